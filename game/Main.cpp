@@ -1,0 +1,3 @@
+#include "platform/app/App.h"
+
+int main(int argc, char** argv) { return plat::RunMain(argc, argv); }

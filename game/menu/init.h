@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Registry.h"
+
+// The boot scene's behaviour: hands over to the main menu at once.
+class init : public plat::Behaviour {
+ public:
+  static void Reflect(plat::ClassBuilder<init>& c);
+  void OnStart() override;
+
+ private:
+  void LoadScene();
+};

@@ -1,0 +1,256 @@
+#include "platform/app/App.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/World.h"
+#include "platform/time/Routine.h"
+#include "platform/time/Time.h"
+#include "platform/time/Tween.h"
+
+#ifndef MD_SOURCE_ASSETS
+#define MD_SOURCE_ASSETS "assets"
+#endif
+
+namespace plat {
+namespace {
+
+App* g_app = nullptr;
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+struct SystemEntry {
+  int order;
+  std::string name;
+  SystemFactory factory;
+};
+std::vector<SystemEntry>& SystemEntries() {
+  static std::vector<SystemEntry> e;
+  return e;
+}
+
+double NowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+bool RegisterSystem(int order, const char* name, SystemFactory factory) {
+  SystemEntries().push_back({order, name, std::move(factory)});
+  return true;
+}
+
+std::string FindAssetsDir(const std::string& requested) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!requested.empty()) return requested;
+  if (const char* env = std::getenv("MD_ASSETS"); env && *env) return env;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path p : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "assets"})
+      if (fs::is_regular_file(p / "project.json", ec)) return p.string();
+  }
+  return MD_SOURCE_ASSETS;
+}
+
+struct App::Recording {
+  std::ofstream out;
+  std::map<uint64_t, std::vector<InputEvent>> replay;
+};
+
+App::App(AppOptions options) : options_(std::move(options)) {
+  g_app = this;
+  // Each run starts as a fresh process would, also inside one test process.
+  Registry::Get().ResetStatics();
+  Time::Reset();
+  Input::Reset();
+  Scheduler::Get().Clear();
+  Tweens::Get().Clear();
+  Log::ClearCapture();
+  if (!options_.logPath.empty() && !Log::OpenFile(options_.logPath))
+    Log::Write("Could not open log file " + options_.logPath);
+  Random::Seed(options_.seeded ? options_.seed : uint64_t(NowSeconds() * 1e6));
+
+  AssetLibrary::Get().SetRoot(FindAssetsDir(options_.assetsDir));
+
+  std::string prefsPath = options_.prefsPath;
+  if (prefsPath.empty() && options_.tempPrefs) {
+    char tmpl[] = "/tmp/meadowdash-run-XXXXXX";
+    if (char* d = mkdtemp(tmpl)) {
+      tempDir_ = d;
+      prefsPath = tempDir_ + "/prefs.db";
+    }
+  }
+  if (prefsPath.empty()) prefsPath = PreferenceStore::DefaultPath();
+  prefs_ = std::make_unique<PreferenceStore>(prefsPath);
+  Prefs::Use(prefs_.get());
+
+  world_ = std::make_unique<World>();
+  World::SetCurrent(world_.get());
+  world_->onObjectDestroyed.push_back([](SceneObject* o) { Tweens::Get().Forget(o); });
+
+  JsonParseResult pr = ParseJsonFile(AssetLibrary::Get().PathOf("project.json"));
+  if (pr.ok) {
+    project_ = pr.value;
+    ProjectSettings& s = world_->settings();
+    if (project_["scenes"].IsArray()) {
+      s.scenes.clear();
+      for (size_t i = 0; i < project_["scenes"].Count(); ++i) s.scenes.push_back(project_["scenes"][i].Text());
+    }
+    if (project_["layers"].IsArray()) {
+      s.layers.clear();
+      for (size_t i = 0; i < project_["layers"].Count(); ++i) s.layers.push_back(project_["layers"][i].Text());
+    }
+    if (auto w = project_["design"]["width"].AsInt()) s.designWidth = *w;
+    if (auto h = project_["design"]["height"].AsInt()) s.designHeight = *h;
+  } else {
+    Log::Write("Could not read the project settings: " + pr.error);
+  }
+
+  auto entries = SystemEntries();
+  std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.order < b.order; });
+  for (auto& e : entries) systems_.push_back(e.factory());
+  for (auto& s : systems_) s->Start(*this);
+
+  if (!options_.recordPath.empty() || !options_.replayPath.empty()) recording_ = std::make_unique<Recording>();
+  if (!options_.recordPath.empty()) StartRecording();
+  if (!options_.replayPath.empty()) {
+    std::ifstream in(options_.replayPath);
+    if (!in) Log::Write("Could not read the input recording " + options_.replayPath);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      uint64_t frame;
+      int type, key, id;
+      float x, y;
+      if (ls >> frame >> type >> key >> x >> y >> id)
+        recording_->replay[frame].push_back({InputEvent::Type(type), Key(key), x, y, id});
+    }
+  }
+}
+
+App::~App() {
+  world_->DestroyAllNow();
+  Scheduler::Get().Clear();
+  Tweens::Get().Clear();
+  for (auto it = systems_.rbegin(); it != systems_.rend(); ++it) (*it)->Shutdown(*this);
+  AssetLibrary::Get().Clear();
+  world_.reset();
+  systems_.clear();
+  Prefs::Use(nullptr);
+  prefs_.reset();
+  if (!tempDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir_, ec);
+  }
+  Log::OpenFile("");
+  if (g_app == this) g_app = nullptr;
+}
+
+App* App::Current() { return g_app; }
+
+bool App::Boot() {
+  const auto& scenes = world_->settings().scenes;
+  std::string first = !options_.startScene.empty() ? options_.startScene : (scenes.empty() ? "" : scenes.front());
+  if (first.empty()) {
+    Log::Write("The build lists no scenes");
+    return false;
+  }
+  return LoadScene(first);
+}
+
+bool App::LoadScene(const std::string& name) { return world_->LoadSceneNow(name); }
+
+void App::StartRecording() {
+  recording_->out.open(options_.recordPath);
+  if (!recording_->out) Log::Write("Could not write the input recording " + options_.recordPath);
+}
+
+void App::FeedReplay() {
+  auto it = recording_->replay.find(Time::frameCount());
+  if (it == recording_->replay.end()) return;
+  for (auto& e : it->second) Input::Queue(e);
+}
+
+void App::Step() {
+  float dt = kHeadlessFrame;
+  if (!options_.headless) {
+    double now = NowSeconds();
+    dt = lastTick_ < 0 ? kHeadlessFrame : float(std::min(now - lastTick_, 0.1));
+    lastTick_ = now;
+  }
+  for (auto& s : systems_) s->PollEvents(*this);
+  if (recording_ && !recording_->replay.empty()) FeedReplay();
+  Input::Sample();
+  if (recording_ && recording_->out.is_open())
+    for (auto& e : Input::FrameEvents())
+      recording_->out << Time::frameCount() << ' ' << int(e.type) << ' ' << int(e.key) << ' ' << e.x << ' ' << e.y
+                      << ' ' << e.pointerId << '\n';
+  Time::Advance(dt);
+  World& w = *world_;
+  w.RunStarts();
+  for (auto& s : systems_) s->Simulate(*this, Time::deltaTime());
+  w.RunFrame();
+  Scheduler::Get().Update();
+  Tweens::Get().Update(Time::deltaTime());
+  for (auto& s : systems_) s->LateUpdate(*this, Time::deltaTime());
+  w.FlushDestroyed();
+  w.PerformPendingLoad();
+  for (auto& s : systems_) s->Render(*this);
+}
+
+void App::StepFrames(int n) {
+  for (int i = 0; i < n && !quit_; ++i) Step();
+}
+
+int App::Run() {
+  int frames = 0;
+  const double frameBudget = 1.0 / 60.0;
+  while (!quit_ && (options_.frames < 0 || frames < options_.frames)) {
+    double start = NowSeconds();
+    Step();
+    ++frames;
+    if (!options_.headless) {
+      // A cap on top of vsync, so an idle menu never spins a core.
+      double left = frameBudget - (NowSeconds() - start);
+      if (left > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    }
+  }
+  if (!options_.screenshotPath.empty() && !Screenshot(options_.screenshotPath)) {
+    Log::Write("Could not write the screenshot " + options_.screenshotPath);
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<Vec2> App::ScreenPointOf(SceneObject* o) {
+  for (auto& s : systems_)
+    if (auto p = s->ScreenPointOf(*this, o)) return p;
+  return std::nullopt;
+}
+
+bool App::Screenshot(const std::string& path) {
+  for (auto& s : systems_)
+    if (s->Screenshot(*this, path)) return true;
+  return false;
+}
+
+void App::NotifyPause(bool paused) {
+  auto handlers = onPause;
+  for (auto& fn : handlers) fn(paused);
+}
+
+}  // namespace plat

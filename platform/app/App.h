@@ -1,0 +1,139 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/json/Json.h"
+
+namespace plat {
+
+class App;
+class World;
+class SceneObject;
+class PreferenceStore;
+
+struct AppOptions {
+  bool headless = false;
+  bool seeded = false;
+  uint64_t seed = 0;
+  std::string prefsPath;    // empty: the user's data folder
+  bool tempPrefs = false;   // a throwaway store (scenario scripts, tests)
+  std::string logPath;
+  std::string scriptPath;
+  std::string screenshotPath;
+  int frames = -1;          // stop after this many frames (-1: run until quit)
+  std::string assetsDir;    // empty: found next to the binary or in the source tree
+  std::string startScene;   // open this scene instead of the first of the build
+  int windowWidth = 1280;
+  int windowHeight = 720;
+  bool fullscreen = false;
+  std::string recordPath;   // write every frame's input events
+  std::string replayPath;   // play recorded input events back
+  bool help = false;
+};
+
+struct ParsedArgs {
+  AppOptions options;
+  bool ok = true;
+  std::string error;
+};
+ParsedArgs ParseArgs(int argc, const char* const* argv);
+std::string HelpText();
+
+// An engine facility driven by the frame loop (window and rendering, physics,
+// audio, animation, UI, ads). Systems register themselves with PLAT_SYSTEM and
+// are created, in their order, by every App.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  // Once, after the world, the assets folder and the store exist.
+  virtual void Start(App&) {}
+  // Before input is sampled: pump window events into the input layer.
+  virtual void PollEvents(App&) {}
+  // After the start pass, before the frame calls; physics steps here.
+  virtual void Simulate(App&, float scaledDelta) {}
+  // After frame calls, routines and tweens: animation, UI, ads.
+  virtual void LateUpdate(App&, float scaledDelta) {}
+  // After destroyed objects are removed and a requested scene is loaded.
+  virtual void Render(App&) {}
+  // Before the world is torn down.
+  virtual void Shutdown(App&) {}
+  // Screen point (pixels from the top left) of an object, for scripted clicks.
+  virtual std::optional<Vec2> ScreenPointOf(App&, SceneObject*) { return std::nullopt; }
+  // Draws the current frame offscreen and writes it as PNG.
+  virtual bool Screenshot(App&, const std::string& path) { return false; }
+};
+
+using SystemFactory = std::function<std::unique_ptr<EngineSystem>()>;
+bool RegisterSystem(int order, const char* name, SystemFactory factory);
+#define PLAT_SYSTEM(T, order) \
+  static const bool plat_system_##T [[maybe_unused]] = ::plat::RegisterSystem(order, #T, [] { return std::make_unique<T>(); })
+
+// The running game: options, world, store, systems and the frame loop.
+// Exactly one exists at a time; tests make one per case.
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  static App* Current();
+
+  const AppOptions& options() const { return options_; }
+  bool headless() const { return options_.headless; }
+  World& world() { return *world_; }
+  PreferenceStore& prefs() { return *prefs_; }
+  // assets/project.json as parsed (systems read their settings from it).
+  const JsonValue& project() const { return project_; }
+
+  // Opens the first scene of the build, as the application does at start.
+  bool Boot();
+  // Loads a scene now (outside the frame loop).
+  bool LoadScene(const std::string& name);
+  // One frame: 1/60 s headless, the measured time otherwise.
+  void Step();
+  void StepFrames(int n);
+  // The main loop: until quit, or --frames frames.
+  int Run();
+  void RequestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  template <class T> T* System() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+  std::optional<Vec2> ScreenPointOf(SceneObject* o);
+  bool Screenshot(const std::string& path);
+
+  // The application lost or regained the foreground.
+  void NotifyPause(bool paused);
+  std::vector<std::function<void(bool)>> onPause;
+
+ private:
+  void StartRecording();
+  void FeedReplay();
+
+  AppOptions options_;
+  std::string tempDir_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<PreferenceStore> prefs_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  JsonValue project_;
+  bool quit_ = false;
+  double lastTick_ = -1;
+  struct Recording;
+  std::unique_ptr<Recording> recording_;
+};
+
+// The whole program: flags, help, headless runs, scripts, the window.
+int RunMain(int argc, const char* const* argv);
+
+// Where the assets folder is for this run.
+std::string FindAssetsDir(const std::string& requested);
+
+}  // namespace plat

@@ -1,0 +1,119 @@
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/app/App.h"
+#include "platform/app/ScriptRunner.h"
+#include "platform/core/Log.h"
+#include "platform/json/Json.h"
+
+namespace plat {
+
+std::string HelpText() {
+  return "Usage: meadowdash [options]\n"
+         "  --help               show this text\n"
+         "  --headless           no window and no audio device; every frame is 1/60 s; as fast as the CPU allows\n"
+         "  --frames N           stop after N frames\n"
+         "  --seed N             seed the random source (runs repeat exactly)\n"
+         "  --prefs PATH         preference store file (default: the user's data folder)\n"
+         "  --log FILE           also append log lines to FILE\n"
+         "  --script FILE        run a scenario script headless; exit 0 pass, 1 fail, 2 bad script\n"
+         "  --screenshot FILE    after the run, write the last frame as PNG (with --frames)\n"
+         "  --scene NAME         open this scene instead of the first of the build\n"
+         "  --assets DIR         the assets folder\n"
+         "  --size WxH           window size (default 1280x720)\n"
+         "  --fullscreen         start in a full-screen window\n"
+         "  --record FILE        write every frame's input events to FILE\n"
+         "  --replay FILE        play input events recorded with --record\n";
+}
+
+ParsedArgs ParseArgs(int argc, const char* const* argv) {
+  ParsedArgs r;
+  AppOptions& o = r.options;
+  auto need = [&](int& i, const char* flag) -> const char* {
+    if (i + 1 >= argc) {
+      r.ok = false;
+      r.error = std::string(flag) + " needs a value";
+      return nullptr;
+    }
+    return argv[++i];
+  };
+  for (int i = 1; i < argc && r.ok; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--headless") o.headless = true;
+    else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--frames" || a == "--seed" || a == "--prefs" || a == "--log" || a == "--script" ||
+             a == "--screenshot" || a == "--scene" || a == "--assets" || a == "--size" || a == "--record" ||
+             a == "--replay") {
+      const char* v = need(i, a.c_str());
+      if (!v) break;
+      std::string value = v;
+      if (a == "--frames") {
+        auto n = ParseInt32(value);
+        if (!n || *n < 0) { r.ok = false; r.error = "--frames needs a number of frames"; }
+        else o.frames = *n;
+      } else if (a == "--seed") {
+        char* end = nullptr;
+        unsigned long long s = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end) { r.ok = false; r.error = "--seed needs a whole number"; }
+        else { o.seeded = true; o.seed = s; }
+      } else if (a == "--size") {
+        int w = 0, h = 0;
+        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 90) {
+          r.ok = false;
+          r.error = "--size needs WIDTHxHEIGHT, at least 160x90";
+        } else {
+          o.windowWidth = w;
+          o.windowHeight = h;
+        }
+      } else if (a == "--prefs") o.prefsPath = value;
+      else if (a == "--log") o.logPath = value;
+      else if (a == "--script") o.scriptPath = value;
+      else if (a == "--screenshot") o.screenshotPath = value;
+      else if (a == "--scene") o.startScene = value;
+      else if (a == "--assets") o.assetsDir = value;
+      else if (a == "--record") o.recordPath = value;
+      else if (a == "--replay") o.replayPath = value;
+    } else {
+      r.ok = false;
+      r.error = "unknown option " + a;
+    }
+  }
+  return r;
+}
+
+static bool DisplayAvailable() {
+  auto set = [](const char* v) {
+    const char* e = std::getenv(v);
+    return e && *e;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+int RunMain(int argc, const char* const* argv) {
+  ParsedArgs args = ParseArgs(argc, argv);
+  if (!args.ok) {
+    std::cerr << "meadowdash: " << args.error << "\n\n" << HelpText();
+    return 2;
+  }
+  AppOptions o = args.options;
+  if (o.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (!o.scriptPath.empty()) return RunScriptFile(o.scriptPath, o);
+  if (!o.screenshotPath.empty() && o.frames < 0) o.frames = 60;
+  if (!o.headless && !DisplayAvailable()) {
+    std::cerr << "meadowdash: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open.\n"
+                 "Run it without a window instead, for example:\n"
+                 "  build/meadowdash --headless --frames 600 --screenshot menu.png\n"
+                 "  build/meadowdash --script tests/scenarios/menu_walk.mds\n"
+                 "or start it under a virtual display: xvfb-run -a build/meadowdash\n";
+    return 1;
+  }
+  App app(o);
+  if (!app.Boot()) return 1;
+  return app.Run();
+}
+
+}  // namespace plat

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace plat {
+
+enum class Key : int {
+  Unknown = 0,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  Escape, Space, Return, Backspace, Tab, Left, Right, Up, Down, F11,
+  Count
+};
+
+// "D", "Escape", "Space", "Left", "0"... (case-insensitive); Unknown if none.
+Key KeyFromName(const std::string& name);
+std::string KeyName(Key k);
+
+// One input happening: a key, or a pointer (mouse or touch) in window pixels.
+struct InputEvent {
+  enum class Type : uint8_t { KeyDown, KeyUp, PointerDown, PointerUp, PointerMove };
+  Type type = Type::KeyDown;
+  Key key = Key::Unknown;
+  float x = 0, y = 0;  // pointer position, screen pixels from the top left
+  int pointerId = 0;   // 0 mouse, >0 touch fingers
+};
+
+// The one input layer. Every source (window events, touch, scenario
+// scripts, a recorded run) queues events; the application samples them once
+// per frame, so a run replays exactly from its per-frame event lists.
+class Input {
+ public:
+  static void Queue(const InputEvent& e);
+  static void QueueKey(Key k, bool down);
+  static void QueuePointer(InputEvent::Type t, float x, float y, int id = 0);
+
+  // Once per frame, before any behaviour runs: applies the queued events.
+  static void Sample();
+  static void Reset();
+
+  static bool KeyWentDown(Key k);  // this frame
+  static bool KeyHeld(Key k);
+  static bool KeyWentUp(Key k);    // this frame
+
+  static bool PointerWentDown();
+  static bool PointerHeld();
+  static bool PointerWentUp();
+  static Vec2 PointerPosition();   // screen pixels
+
+  // The events applied this frame, in order (pointer hit tests, recording).
+  static const std::vector<InputEvent>& FrameEvents();
+
+  // A full-screen overlay (an ad) took this frame's pointer events: the UI
+  // and colliders underneath must not react to them.
+  static void ConsumePointer();
+  static bool PointerConsumed();
+};
+
+}  // namespace plat

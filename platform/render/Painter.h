@@ -1,0 +1,72 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Math.h"
+#include "platform/scene/Assets.h"
+
+namespace plat {
+
+// A rectangle in pixels. Screen rectangles have their origin at the top left
+// of the window (y down); texture rectangles at the top left of the image.
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+  Vec2 Centre() const { return {x + w / 2, y + h / 2}; }
+};
+
+// An image in memory, drawable by the renderer. Loaded from PNG by name
+// ("menu/btn_play" -> assets/sprites/menu/btn_play.png) or made in code.
+class Texture : public Asset {
+ public:
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  // Premultiplied? No: plain RGBA8, row by row from the top (for tests).
+  virtual bool ReadPixel(int x, int y, Color& out) const = 0;
+};
+
+enum class TextAlign { Left, Centre, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+// A TrueType font ("DejaVuSans-Bold" -> assets/fonts/DejaVuSans-Bold.ttf).
+class Font : public Asset {
+ public:
+  // Size in pixels of `text` at `pixelSize`.
+  virtual Vec2 Measure(const std::string& text, int pixelSize) = 0;
+};
+
+// Draws in screen pixels during the frame's draw passes. Implemented by the
+// renderer over the window or over an offscreen surface (screenshots).
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  virtual int width() const = 0;   // target size in pixels
+  virtual int height() const = 0;
+  // Draws the `src` region of a texture (texture pixels) into `dst`, tinted,
+  // rotated by `degrees` clockwise about the centre of `dst`.
+  virtual void DrawTexture(Texture* tex, Rect src, Rect dst, Color tint, float degrees = 0) = 0;
+  virtual void FillRect(Rect dst, Color color) = 0;
+  // One line or several (split at '\n'), aligned inside `box`.
+  virtual void DrawText(Font* font, int pixelSize, const std::string& text, Rect box, TextAlign align,
+                        TextVAlign valign, Color color) = 0;
+  // Restricts drawing to a rectangle until PopClip.
+  virtual void PushClip(Rect r) = 0;
+  virtual void PopClip() = 0;
+};
+
+// Draw passes run every rendered frame in increasing order: world sprites at 0,
+// screen-space UI at 100, ad placeholders at 200, toasts at 300.
+using DrawPass = std::function<void(Painter&)>;
+int AddDrawPass(int order, DrawPass pass);  // returns an id
+void RemoveDrawPass(int id);
+
+// The window (or offscreen target) size and density.
+class Screen {
+ public:
+  static int width();
+  static int height();
+  static float dpi();  // 160 where the system gives none
+};
+
+}  // namespace plat

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/core/Math.h"
+
+namespace plat {
+
+class SceneObject;
+class Collider;
+struct ClassInfo;
+class World;
+
+// What a solid contact tells each of the two objects.
+struct Contact {
+  Collider* other = nullptr;          // the other object's collider
+  SceneObject* otherObject = nullptr;
+  std::string otherTag;
+  Vec2 point;                         // a world point of the contact
+  Vec2 normal;                        // points from the other object towards this one
+};
+
+// Base of everything attached to a scene object: the engine's own components
+// (sprites, colliders, texts, ...) and the game's behaviours.
+//
+// The hooks are called by the engine on the main thread, in this order:
+//  OnCreate   once, when the object is first active in the hierarchy after it
+//             was created (for a scene: after every object of the file exists
+//             and every field is bound, in file order)
+//  OnEnable   each time the component becomes active and enabled
+//  OnStart    once, before the component's first OnFrame
+//  OnFrame    every frame while active and enabled (scaled time in Time)
+//  OnDisable  each time it stops being active and enabled
+//  OnDestroy  once, when its object is destroyed (only if OnCreate ran)
+// Contact hooks are delivered after the physics step, so they may change the
+// world freely (switch colliders off, move bodies, create objects).
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  SceneObject* object() const { return owner_; }
+  const ClassInfo* classInfo() const { return info_; }
+  const std::string& className() const;
+
+  bool enabled() const { return enabled_; }
+  // Switching a component off sends OnDisable (and no further frame calls).
+  void SetEnabled(bool on);
+  // Active in the hierarchy, enabled, created and not being destroyed.
+  bool isActiveAndEnabled() const;
+
+  // Calls a registered operation of this component's class by name; logs one
+  // line and does nothing when the class has no such operation.
+  void CallOperation(const std::string& name, std::optional<int> arg = std::nullopt);
+
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnStart() {}
+  virtual void OnFrame() {}
+  virtual void OnDestroy() {}
+  virtual void OnContactStart(const Contact& contact) {}
+  virtual void OnTriggerEnter(Collider* other) {}
+  virtual void OnTriggerLeave(Collider* other) {}
+  // A pointer press (mouse or touch) landed on this object's collider.
+  virtual void OnPointerPress() {}
+  // The immediate-mode GUI pass of a rendered frame (after the UI); only
+  // here may a component draw with the GUI drawing calls.
+  virtual void OnGui() {}
+
+  // Called on a freshly made copy after its registered fields were copied, for
+  // components whose state is more than their fields.
+  virtual void OnCopied(const Component& original) {}
+
+ private:
+  friend class SceneObject;
+  friend class World;
+  friend class SceneLoader;
+  SceneObject* owner_ = nullptr;
+  const ClassInfo* info_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool enabledState_ = false;  // OnEnable sent and not yet matched by OnDisable
+  bool destroying_ = false;
+  size_t slot_ = size_t(-1);  // index in the world's component list
+};
+
+}  // namespace plat

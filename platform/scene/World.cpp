@@ -1,0 +1,398 @@
+#include "platform/scene/World.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/time/Routine.h"
+
+namespace plat {
+namespace {
+World* g_current = nullptr;
+
+void CollectSubtree(SceneObject* o, std::vector<SceneObject*>& out) {
+  out.push_back(o);
+  for (SceneObject* c : o->children()) CollectSubtree(c, out);
+}
+}  // namespace
+
+int ProjectSettings::LayerIndex(const std::string& name) const {
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (layers[i] == name) return int(i);
+  return -1;
+}
+
+std::string ProjectSettings::LayerName(int index) const {
+  return index >= 0 && size_t(index) < layers.size() ? layers[size_t(index)] : std::string();
+}
+
+World::World() {
+  settings_.layers = {"Default", "UI"};
+  if (!g_current) g_current = this;
+}
+
+World::~World() {
+  DestroyAllNow();
+  if (g_current == this) g_current = nullptr;
+}
+
+World* World::Current() { return g_current; }
+void World::SetCurrent(World* w) { g_current = w; }
+
+std::unique_ptr<SceneObject> World::NewObject(const std::string& name) {
+  auto o = std::make_unique<SceneObject>(this, name);
+  o->id_ = nextId_++;
+  return o;
+}
+
+SceneObject* World::Keep(std::unique_ptr<SceneObject> o) {
+  o->slot_ = objects_.size();
+  objects_.push_back(std::move(o));
+  return objects_.back().get();
+}
+
+SceneObject* World::CreateObject(const std::string& name, SceneObject* parent) {
+  SceneObject* o = Keep(NewObject(name));
+  o->live_ = true;
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+  } else {
+    AdoptRoot(o);
+  }
+  return o;
+}
+
+void World::AdoptRoot(SceneObject* o) {
+  if (std::find(roots_.begin(), roots_.end(), o) == roots_.end()) roots_.push_back(o);
+}
+
+void World::RemoveRoot(SceneObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
+
+void World::RegisterComponent(Component* c) {
+  c->slot_ = components_.size();
+  components_.push_back(c);
+}
+
+void World::EnableComponent(Component* c) {
+  if (c->enabledState_ || !c->enabled_ || c->destroying_) return;
+  c->enabledState_ = true;
+  c->OnEnable();
+}
+
+void World::DisableComponent(Component* c) {
+  if (!c->enabledState_) return;
+  c->enabledState_ = false;
+  c->OnDisable();
+}
+
+void World::ComponentStateChanged(Component* c) {
+  SceneObject* o = c->owner_;
+  if (!o->live_ || o->destroying_ || !o->activeInHierarchy()) return;
+  if (!c->created_) {
+    c->created_ = true;
+    c->OnCreate();
+  }
+  if (!o->activeInHierarchy()) return;
+  if (c->enabled_)
+    EnableComponent(c);
+  else
+    DisableComponent(c);
+}
+
+void World::Activate(SceneObject* o) {
+  if (!o->activeSelf_ || o->destroying_ || !o->live_) return;
+  // Index loops: a hook may add components or children.
+  for (size_t i = 0; i < o->components_.size(); ++i) {
+    Component* c = o->components_[i].get();
+    if (c->destroying_) continue;
+    if (!c->created_) {
+      c->created_ = true;
+      c->OnCreate();
+    }
+    if (!o->activeInHierarchy() || o->destroying_) return;
+    EnableComponent(c);
+    if (!o->activeInHierarchy() || o->destroying_) return;
+  }
+  for (size_t i = 0; i < o->children_.size(); ++i) Activate(o->children_[i]);
+}
+
+void World::Deactivate(SceneObject* o) {
+  if (!o->activeSelf_ || !o->live_) return;
+  for (size_t i = 0; i < o->components_.size(); ++i) DisableComponent(o->components_[i].get());
+  for (size_t i = 0; i < o->children_.size(); ++i) Deactivate(o->children_[i]);
+}
+
+void World::MarkDestroying(SceneObject* o) {
+  o->destroying_ = true;
+  for (auto& c : o->components_) c->destroying_ = true;
+  for (SceneObject* ch : o->children_) MarkDestroying(ch);
+}
+
+void World::Destroy(SceneObject* o) {
+  if (!o || o->destroying_) return;
+  // Hooks see the object as it was when OnDisable/OnDestroy run at the end of
+  // the frame; until then it gets no calls.
+  std::vector<SceneObject*> sub;
+  CollectSubtree(o, sub);
+  for (SceneObject* s : sub) {
+    s->destroying_ = true;
+    for (auto& c : s->components_) c->destroying_ = true;
+  }
+  pendingDestroy_.push_back(o);
+}
+
+void World::DestroyNow(SceneObject* o) {
+  std::vector<SceneObject*> sub;
+  CollectSubtree(o, sub);
+  for (SceneObject* s : sub) {
+    s->destroying_ = true;
+    for (auto& c : s->components_) {
+      c->destroying_ = true;
+      if (c->enabledState_) {
+        c->enabledState_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  for (SceneObject* s : sub)
+    for (auto& c : s->components_) {
+      if (c->created_) c->OnDestroy();
+      Scheduler::Get().Forget(c.get());
+    }
+  for (SceneObject* s : sub)
+    for (auto& fn : onObjectDestroyed) fn(s);
+  if (o->parent_) {
+    auto& sib = o->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    o->parent_ = nullptr;
+  } else {
+    RemoveRoot(o);
+  }
+  for (auto it = sub.rbegin(); it != sub.rend(); ++it) {
+    SceneObject* s = *it;
+    for (auto& c : s->components_)
+      if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
+    size_t slot = s->slot_;
+    if (slot < objects_.size() && objects_[slot].get() == s) objects_[slot].reset();
+  }
+  compactNeeded_ = true;
+}
+
+void World::Discard(const std::vector<SceneObject*>& objects) {
+  for (SceneObject* o : objects) {
+    RemoveRoot(o);
+    if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) objects_[o->slot_].reset();
+  }
+  compactNeeded_ = true;
+  FlushDestroyed();
+}
+
+void World::FlushDestroyed() {
+  while (!pendingDestroy_.empty()) {
+    auto batch = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (SceneObject* o : batch) {
+      // Skip objects already removed as part of a destroyed parent.
+      bool alive = o->slot_ < objects_.size() && objects_[o->slot_].get() == o;
+      if (alive) DestroyNow(o);
+    }
+  }
+  if (!compactNeeded_) return;
+  compactNeeded_ = false;
+  std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& p) { return !p; });
+  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
+  std::erase(components_, nullptr);
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+}
+
+void World::DestroyAllNow() {
+  auto roots = roots_;
+  for (SceneObject* r : roots) Destroy(r);
+  FlushDestroyed();
+  pendingDestroy_.clear();
+}
+
+SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent) {
+  // Clone the subtree without hooks, then copy fields with references remapped.
+  std::vector<std::pair<const SceneObject*, SceneObject*>> objMap;
+  std::vector<std::pair<const Component*, Component*>> compMap;
+  std::function<SceneObject*(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* p) {
+    SceneObject* o = Keep(NewObject(src.name_));
+    o->tag_ = src.tag_;
+    o->layer_ = src.layer_;
+    o->activeSelf_ = src.activeSelf_;
+    o->localPos_ = src.localPos_;
+    o->localEuler_ = src.localEuler_;
+    o->localScale_ = src.localScale_;
+    o->parent_ = p;
+    if (p) p->children_.push_back(o);
+    objMap.push_back({&src, o});
+    for (auto& c : src.components_) {
+      auto nc = c->info_->create();
+      nc->owner_ = o;
+      nc->info_ = c->info_;
+      nc->enabled_ = c->enabled_;
+      compMap.push_back({c.get(), nc.get()});
+      o->components_.push_back(std::move(nc));
+    }
+    for (SceneObject* ch : src.children_) clone(*ch, o);
+    return o;
+  };
+  SceneObject* root = clone(original, nullptr);
+  CopyContext ctx;
+  ctx.mapObject = [&](SceneObject* s) -> SceneObject* {
+    for (auto& [a, b] : objMap)
+      if (a == s) return b;
+    return s;
+  };
+  ctx.mapComponent = [&](Component* s) -> Component* {
+    for (auto& [a, b] : compMap)
+      if (a == s) return b;
+    return s;
+  };
+  for (auto& [src, dst] : compMap) {
+    for (auto& f : src->info_->fields)
+      if (!f.isStatic && f.copy) f.copy(dst, src, ctx);
+    dst->OnCopied(*src);
+  }
+  if (parent) {
+    root->parent_ = parent;
+    parent->children_.push_back(root);
+  } else {
+    root->localPos_ = original.position();
+    root->localEuler_ = original.euler();
+    root->localScale_ = original.worldScale();
+    AdoptRoot(root);
+  }
+  for (auto& [src, dst] : objMap) dst->live_ = true;
+  for (auto& [src, dst] : compMap) RegisterComponent(dst);
+  if (root->activeInHierarchy()) Activate(root);
+  return root;
+}
+
+SceneObject* World::Instantiate(const ObjectTemplate& tpl, Vec3 position, SceneObject* parent) {
+  std::string error;
+  std::vector<SceneObject*> roots;
+  if (!SceneLoader::Build(*this, tpl.document, tpl.file, error, parent, &roots, &position)) {
+    Log::Write(error);
+    return nullptr;
+  }
+  return roots.empty() ? nullptr : roots.front();
+}
+
+SceneObject* World::FindWithTag(const std::string& tag) const {
+  for (auto& o : objects_)
+    if (o && !o->destroying_ && o->live_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+SceneObject* World::FindPath(const std::string& path) const {
+  std::string p = path;
+  if (!p.empty() && p[0] == '/') p.erase(0, 1);
+  size_t slash = p.find('/');
+  std::string head = p.substr(0, slash);
+  for (SceneObject* r : roots_) {
+    if (r->destroying_ || r->name_ != head) continue;
+    if (slash == std::string::npos) return r;
+    if (SceneObject* f = r->FindChild(p.substr(slash + 1))) return f;
+  }
+  return nullptr;
+}
+
+Component* World::FindFirst(const ClassInfo& cls) const {
+  for (Component* c : components_)
+    if (c && c->info_ == &cls && c->isActiveAndEnabled()) return c;
+  return nullptr;
+}
+
+void World::RunStarts() {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->OnStart();
+  }
+}
+
+void World::RunFrame() {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+  }
+}
+
+void World::RequestLoad(const std::string& sceneName) { pendingLoad_ = sceneName; }
+
+void World::RequestLoad(int buildIndex) {
+  if (buildIndex < 0 || size_t(buildIndex) >= settings_.scenes.size()) {
+    Log::Write("No scene with build index " + std::to_string(buildIndex));
+    return;
+  }
+  pendingLoad_ = settings_.scenes[size_t(buildIndex)];
+}
+
+bool World::PerformPendingLoad() {
+  if (!pendingLoad_) return false;
+  std::string name = *pendingLoad_;
+  pendingLoad_.reset();
+  return LoadSceneNow(name);
+}
+
+bool World::LoadSceneNow(const std::string& sceneName) {
+  std::string path = AssetLibrary::Get().FindFile("scenes/" + sceneName, {".json"});
+  if (path.empty()) {
+    Log::Write("No scene named " + sceneName);
+    return false;
+  }
+  // Unload everything but the survivors.
+  auto roots = roots_;
+  for (SceneObject* r : roots)
+    if (!r->keep_) Destroy(r);
+  FlushDestroyed();
+  for (auto& fn : onSceneUnloaded) fn();
+
+  sceneName_ = sceneName;
+  sceneIndex_ = -1;
+  for (size_t i = 0; i < settings_.scenes.size(); ++i)
+    if (settings_.scenes[i] == sceneName) sceneIndex_ = int(i);
+
+  std::string error;
+  bool ok = SceneLoader::LoadFile(*this, path, error);
+  if (!ok) Log::Write(error);
+  for (auto& fn : onSceneLoaded) fn();
+  return ok;
+}
+
+// ---- shorthands ----
+
+SceneObject* FindWithTag(const std::string& tag) { return World::Current() ? World::Current()->FindWithTag(tag) : nullptr; }
+void Destroy(SceneObject* o) {
+  if (o && o->world()) o->world()->Destroy(o);
+}
+SceneObject* Instantiate(const SceneObject& original, SceneObject* parent) {
+  return original.world() ? original.world()->Instantiate(original, parent) : nullptr;
+}
+SceneObject* Instantiate(const ObjectTemplate& tpl, Vec3 position, SceneObject* parent) {
+  return World::Current() ? World::Current()->Instantiate(tpl, position, parent) : nullptr;
+}
+
+void Scenes::Load(const std::string& name) {
+  if (World::Current()) World::Current()->RequestLoad(name);
+}
+void Scenes::Load(int buildIndex) {
+  if (World::Current()) World::Current()->RequestLoad(buildIndex);
+}
+int Scenes::ActiveIndex() { return World::Current() ? World::Current()->activeSceneIndex() : -1; }
+std::string Scenes::ActiveName() { return World::Current() ? World::Current()->activeSceneName() : std::string(); }
+
+std::optional<std::string> Resources::LoadText(const std::string& name) {
+  TextAsset* t = AssetLibrary::Get().Load<TextAsset>(name);
+  if (!t) return std::nullopt;
+  return t->text;
+}
+
+ObjectTemplate* Resources::LoadTemplate(const std::string& name) { return AssetLibrary::Get().Load<ObjectTemplate>(name); }
+
+}  // namespace plat
