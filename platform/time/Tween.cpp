@@ -77,6 +77,10 @@ void Tweens::Forget(SceneObject* o) {
     }
 }
 
+size_t Tweens::count() const {
+  return size_t(std::count_if(running_.begin(), running_.end(), [](const Running& r) { return !r.dead; }));
+}
+
 void Tweens::Clear() { running_.clear(); }
 
 void Tweens::Update(float dt) {

@@ -42,7 +42,7 @@ class Tweens {
                        SceneObject* completeTarget = nullptr, const std::string& completeOp = {});
 
   bool IsRunning(SceneObject* target, Kind kind) const;
-  size_t count() const { return running_.size(); }
+  size_t count() const;  // running tweens
   void Forget(SceneObject* o);  // the object is being destroyed
   void Clear();
   void Update(float scaledDelta);

@@ -1,0 +1,269 @@
+#include "platform/prefs/PreferenceStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "platform/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+class PreferenceStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = testing::TempDir() + "/prefs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/sub/prefs.db";  // parent folder does not exist yet
+    Log::ClearCapture();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // Other programs may touch the file; this stands in for them.
+  static void Sql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  std::vector<std::string> AsideFiles() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(fs::path(path_).parent_path()))
+      if (e.path().filename().string().find(".corrupt-") != std::string::npos) found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::string dir_, path_;
+};
+
+TEST_F(PreferenceStoreTest, MissingKeyGivesZeroOrFallback) {
+  PreferenceStore store(path_);
+  EXPECT_TRUE(store.persistent());
+  EXPECT_EQ(store.path(), path_);
+  EXPECT_EQ(store.Read("never"), 0);
+  EXPECT_EQ(store.Read("never", -5), -5);
+  EXPECT_FALSE(store.Has("never"));
+  store.Write("zero", 0);
+  EXPECT_TRUE(store.Has("zero"));
+  EXPECT_EQ(store.Read("zero", 9), 0);  // a stored 0 is not "missing"
+  EXPECT_TRUE(Log::Captured().empty());
+}
+
+// Keys that differ only in quoting, case or trailing space must stay distinct:
+// any SQL built from key text, or any trimming, would merge or break them.
+TEST_F(PreferenceStoreTest, KeysAndValuesSurviveVerbatimAcrossRestart) {
+  const std::pair<std::string, int32_t> entries[] = {
+      {"HighScore", INT32_MAX},
+      {"highscore", INT32_MIN},
+      {"highscore ", -1},
+      {"it's", 1},
+      {"it''s", 2},
+      {"say \"hi\"", 3},
+      {"'); DROP TABLE prefs;--", 4},
+      {"Ebene 1 – Wiese ✿ 草原", 5},
+      {"", 6},
+      {std::string("nul\0byte", 8), 7},
+      {"nul", 8},
+  };
+  {
+    PreferenceStore store(path_);
+    for (const auto& [k, v] : entries) store.Write(k, v);
+    for (const auto& [k, v] : entries) EXPECT_EQ(store.Read(k), v) << k;
+  }
+  PreferenceStore reopened(path_);
+  ASSERT_TRUE(reopened.persistent());
+  for (const auto& [k, v] : entries) EXPECT_EQ(reopened.Read(k, 99), v) << k;
+  EXPECT_TRUE(Log::Captured().empty());
+}
+
+TEST_F(PreferenceStoreTest, OverwriteKeepsLastValue) {
+  {
+    PreferenceStore store(path_);
+    store.Write("Coins", 10);
+    store.Write("Coins", 25);
+    EXPECT_EQ(store.Read("Coins"), 25);
+  }
+  PreferenceStore reopened(path_);
+  EXPECT_EQ(reopened.Read("Coins"), 25);
+}
+
+// Every write must be committed when Write returns: a game killed right after
+// stays consistent without any shutdown path running.
+TEST_F(PreferenceStoreTest, WritesSurviveKillNine) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    PreferenceStore store(path_);
+    for (int i = 1; i <= 50; ++i) store.Write("Progress", i);
+    store.Write("Unlocked", 3);
+    char ok = store.persistent() ? 'y' : 'n';
+    if (write(fds[1], &ok, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char ok = 0;
+  ASSERT_EQ(read(fds[0], &ok, 1), 1);
+  close(fds[0]);
+  EXPECT_EQ(ok, 'y');
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  PreferenceStore store(path_);
+  EXPECT_TRUE(store.persistent());
+  EXPECT_EQ(store.Read("Progress"), 50);
+  EXPECT_EQ(store.Read("Unlocked"), 3);
+}
+
+TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndReplaced) {
+  fs::create_directories(fs::path(path_).parent_path());
+  std::string header(100, '\x01');
+  header.replace(0, 16, std::string("SQLite format 3\0", 16));  // right magic, broken header
+  const std::string garbage[] = {std::string("not a database\0\xff\xfe garbage", 26), header};
+  const std::regex aside(std::regex_replace(path_, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                         R"(\.corrupt-\d{8}-\d{6}(-\d+)?)");
+
+  // Two corrupt files in a row (usually within the same second) must both be kept.
+  for (size_t round = 0; round < std::size(garbage); ++round) {
+    WriteBytes(path_, garbage[round]);
+    Log::ClearCapture();
+    PreferenceStore store(path_);
+
+    std::vector<std::string> files = AsideFiles();
+    ASSERT_EQ(files.size(), round + 1);
+    size_t matches = 0;
+    for (const std::string& f : files) {
+      EXPECT_TRUE(std::regex_match(f, aside)) << f;
+      if (ReadBytes(f) == garbage[round]) ++matches;
+    }
+    EXPECT_EQ(matches, 1u) << "the garbage must be kept byte for byte";
+
+    ASSERT_EQ(Log::Captured().size(), 1u);
+    const std::string& line = Log::Captured()[0];
+    EXPECT_NE(line.find(path_), std::string::npos) << line;
+    EXPECT_NE(line.find(".corrupt-"), std::string::npos) << line;
+
+    EXPECT_TRUE(store.persistent());
+    EXPECT_EQ(store.Read("Coins", -1), -1);
+    store.Write("Coins", 7);
+    EXPECT_EQ(store.Read("Coins"), 7);
+  }
+  Log::ClearCapture();
+  PreferenceStore reopened(path_);
+  EXPECT_EQ(reopened.Read("Coins"), 7);
+  EXPECT_TRUE(Log::Captured().empty());
+}
+
+TEST_F(PreferenceStoreTest, ForeignTableShapeIsMovedAside) {
+  fs::create_directories(fs::path(path_).parent_path());
+  Sql(path_, "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', x'00');");
+  PreferenceStore store(path_);
+  EXPECT_EQ(AsideFiles().size(), 1u);
+  EXPECT_EQ(Log::Captured().size(), 1u);
+  store.Write("a", 1);
+  EXPECT_EQ(store.Read("a"), 1);
+}
+
+TEST_F(PreferenceStoreTest, ForeignValuesAreClampedAndLoggedOncePerKey) {
+  { PreferenceStore(path_).Write("seed", 0); }
+  Sql(path_,
+      "INSERT INTO prefs VALUES('big', 5000000000), ('small', -5000000000), ('huge', 1e300),"
+      " ('word', 'abc'), ('real', 2.0), ('fine', 12);");
+  PreferenceStore store(path_);
+  const std::pair<const char*, int32_t> cases[] = {
+      {"big", INT32_MAX}, {"small", INT32_MIN}, {"huge", INT32_MAX}, {"word", 0}, {"real", 2}, {"fine", 12},
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& [k, v] : cases) EXPECT_EQ(store.Read(k), v) << k;
+  // 2.0 becomes integer 2 through the column's affinity and 12 is in range: four lines.
+  EXPECT_EQ(Log::Captured().size(), 4u);
+  for (const std::string& line : Log::Captured()) EXPECT_EQ(line.rfind("Preference ", 0), 0u) << line;
+}
+
+TEST_F(PreferenceStoreTest, UnusablePathFallsBackToMemory) {
+  std::string blocker = dir_ + "/file";
+  WriteBytes(blocker, "x");
+  std::string path = blocker + "/prefs.db";  // parent is a regular file
+  PreferenceStore store(path);
+  EXPECT_FALSE(store.persistent());
+  ASSERT_EQ(Log::Captured().size(), 1u);
+  EXPECT_NE(Log::Captured()[0].find(path), std::string::npos);
+  store.Write("Music", 1);
+  EXPECT_EQ(store.Read("Music"), 1);
+  EXPECT_TRUE(store.Has("Music"));
+  EXPECT_EQ(ReadBytes(blocker), "x");
+}
+
+TEST_F(PreferenceStoreTest, FacadeUsesCurrentStoreOrNone) {
+  Prefs::Use(nullptr);
+  EXPECT_EQ(Prefs::Current(), nullptr);
+  EXPECT_EQ(Prefs::GetInt("Sound"), 0);
+  EXPECT_EQ(Prefs::GetInt("Sound", 1), 1);
+  EXPECT_FALSE(Prefs::HasKey("Sound"));
+  Prefs::SetInt("Sound", 0);
+  EXPECT_EQ(Log::Captured().size(), 1u);
+
+  PreferenceStore store(path_);
+  Prefs::Use(&store);
+  Prefs::SetInt("Sound", 0);
+  EXPECT_TRUE(Prefs::HasKey("Sound"));
+  EXPECT_EQ(Prefs::GetInt("Sound", 1), 0);
+  EXPECT_EQ(store.Read("Sound", 1), 0);
+  Prefs::Use(nullptr);
+  EXPECT_EQ(Prefs::GetInt("Sound", 1), 1);
+}
+
+TEST(PreferenceStoreDefaultPath, FollowsDataHomeThenHome) {
+  auto saved = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data", "/home/p", "/data/meadowdash/prefs.db"},
+      {nullptr, "/home/p", "/home/p/.local/share/meadowdash/prefs.db"},
+      {"relative", "/home/p", "/home/p/.local/share/meadowdash/prefs.db"},
+      {nullptr, nullptr, "./meadowdash-prefs.db"},
+  };
+  auto set = [](const char* name, const char* v) { v ? setenv(name, v, 1) : unsetenv(name); };
+  for (const Case& c : cases) {
+    set("XDG_DATA_HOME", c.xdg);
+    set("HOME", c.home);
+    EXPECT_EQ(PreferenceStore::DefaultPath(), c.expected);
+  }
+  set("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
+  set("HOME", home ? home->c_str() : nullptr);
+}
+
+}  // namespace
+}  // namespace plat
