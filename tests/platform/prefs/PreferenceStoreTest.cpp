@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "platform/core/Log.h"
 
@@ -45,6 +45,18 @@ class PreferenceStoreTest : public testing::Test {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+  }
+  // "<path>.corrupt-YYYYMMDD-HHMMSS", optionally followed by "-<counter>".
+  bool IsAsideName(const std::string& name) const {
+    const std::string prefix = path_ + ".corrupt-";
+    if (name.rfind(prefix, 0) != 0) return false;
+    std::string rest = name.substr(prefix.size());
+    auto digits = [&](size_t from, size_t n) {
+      if (rest.size() < from + n) return false;
+      return std::all_of(rest.begin() + from, rest.begin() + from + n, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(0, 8) || rest.size() < 15 || rest[8] != '-' || !digits(9, 6)) return false;
+    return rest.size() == 15 || (rest[15] == '-' && rest.size() > 16 && digits(16, rest.size() - 16));
   }
   std::vector<std::string> AsideFiles() const {
     std::vector<std::string> found;
@@ -145,8 +157,6 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndReplaced) {
   std::string header(100, '\x01');
   header.replace(0, 16, std::string("SQLite format 3\0", 16));  // right magic, broken header
   const std::string garbage[] = {std::string("not a database\0\xff\xfe garbage", 26), header};
-  const std::regex aside(std::regex_replace(path_, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                         R"(\.corrupt-\d{8}-\d{6}(-\d+)?)");
 
   // Two corrupt files in a row (usually within the same second) must both be kept.
   for (size_t round = 0; round < std::size(garbage); ++round) {
@@ -158,7 +168,7 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndReplaced) {
     ASSERT_EQ(files.size(), round + 1);
     size_t matches = 0;
     for (const std::string& f : files) {
-      EXPECT_TRUE(std::regex_match(f, aside)) << f;
+      EXPECT_TRUE(IsAsideName(f)) << f;
       if (ReadBytes(f) == garbage[round]) ++matches;
     }
     EXPECT_EQ(matches, 1u) << "the garbage must be kept byte for byte";

@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+#include "platform/render/Painter.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
+
+namespace plat {
+
+// Text drawn inside its object's rect. `fontSize` is in reference pixels and
+// scales with the canvas. An `outline` colour with alpha above 0 draws the
+// text a pixel or two around itself first, which keeps light text readable
+// over busy backgrounds. No font set means the default "DejaVuSans-Bold".
+class UIText : public Component {
+ public:
+  std::string text;
+  Font* font = nullptr;
+  int fontSize = 36;
+  Color color;
+  std::string align = "center";   // left | center | right
+  std::string valign = "middle";  // top | middle | bottom
+  Color outline{0, 0, 0, 0};
+
+  static void Reflect(ClassBuilder<UIText>& c);
+
+  void SetText(std::string t) { text = std::move(t); }
+  // `scale` converts reference pixels to screen pixels.
+  void Draw(Painter& p, Rect rect, float scale) const;
+
+  TextAlign horizontalAlign() const;
+  TextVAlign verticalAlign() const;
+  Font* resolvedFont() const;
+};
+
+}  // namespace plat

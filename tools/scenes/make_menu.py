@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/Mainmenu.json, the main menu scene.
+
+The menu repeats the same widgets per level and per map, so it is generated
+rather than typed; edit the layout here and run this script again.
+Coordinates are reference pixels of the 1920x1080 canvas, y up, relative to
+the anchor point; world objects use world units (108 px each).
+"""
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+from scene_kit import (audio_manager, button, camera, canvas, image, obj,  # noqa: E402
+                       panel_header, rect, text, write_scene)
+
+MENU = "Menu"
+C = "Canvas"
+LEVELS = 3
+MAPS = 10
+LEVEL_NAMES = ["Sunny Meadow", "Deep Forest", "Sunset Hills"]
+
+
+def title_panel():
+    return obj("Title", rect(size=(1920, 1080)), children=[
+        obj("Logo", rect(anchor=(0.5, 1), size=(1100, 360)), image("menu/title_logo"), position=(0, -250)),
+        obj("PlayButton", rect(anchor=(0.5, 0.5), size=(300, 300)), image("menu/btn_play"),
+            button(MENU, "StartGame"), position=(0, -170)),
+        obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
+            text("Tap play, or press D to sprint and A to jump in a run", 34, color="#2f4a1cff",
+                 outline="#ffffffb0"), position=(0, 70)),
+    ])
+
+
+def level_selector():
+    cards = []
+    for i in range(LEVELS):
+        x = (i - 1) * 440
+        cards.append(obj(f"Level{i}", rect(size=(380, 440)), image(f"menu/level_{i}"),
+                         button(MENU, "LevelSelect", i), position=(x, -40), children=[
+            obj("Label", rect(anchor=(0.5, 0), size=(360, 70)),
+                text(f"{i + 1}. {LEVEL_NAMES[i]}", 36, color="#4a2a10ff"), position=(0, 45)),
+            obj("Lock", rect(size=(380, 440)), image("menu/lock_level", raycast=False)),
+        ]))
+    content = obj("Content", rect(size=(1560, 860)), scale=(0, 0, 0), children=[
+        obj("Panel", rect(size=(1560, 860)), image("menu/panel")),
+        panel_header("Choose a level"),
+        *cards,
+        obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
+            button(MENU, "BackFromMapSelector"), position=(40, -40)),
+        obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
+            button(MENU, "Shop", 0), position=(-40, -40)),
+    ])
+    return obj("LevelSelector", rect(size=(1920, 1080)), active=False, children=[content])
+
+
+def map_cell(j):
+    col, row = j % 5, j // 5
+    x = (col - 2) * 280
+    y = 150 - row * 340
+    return obj(f"Map{j}", rect(size=(180, 180)), image("menu/map_button"), button(MENU, "MapSelect", j),
+               position=(x, y), children=[
+        obj("Number", rect(size=(180, 180)), text("", 72, color="#ffffffff", outline="#1d5a1dff")),
+        obj("Info", rect(anchor=(0.5, 0), size=(240, 110)), image("menu/map_info", raycast=False),
+            position=(0, -70), children=[
+            obj("Cup", rect(anchor=(0.5, 1), size=(56, 56)), image("menu/rec_cup_off", raycast=False),
+                position=(-64, -34)),
+            obj("Life", rect(anchor=(0.5, 1), size=(56, 56)), image("menu/rec_life_off", raycast=False),
+                position=(0, -34)),
+            obj("Carrot", rect(anchor=(0.5, 1), size=(56, 56)), image("menu/rec_carrot_off", raycast=False),
+                position=(64, -34)),
+            obj("Best", rect(anchor=(0.5, 0), size=(220, 44)), text("0", 32, color="#4a2a10ff"),
+                position=(0, 28)),
+        ]),
+        obj("Lock", rect(size=(180, 180)), image("menu/lock_map", raycast=False)),
+    ])
+
+
+def map_selector():
+    return obj("MapSelector", rect(size=(1920, 1080)), active=False,
+               components_extra=[{"type": "ShowRecode"}], children=[
+        obj("Content", rect(size=(1560, 860)), children=[
+            obj("Panel", rect(size=(1560, 860)), image("menu/panel")),
+            panel_header("Choose a map"),
+            *[map_cell(j) for j in range(MAPS)],
+            obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
+                button(MENU, "BackFromLevelSelector"), position=(40, -40)),
+            obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
+                button(MENU, "Shop", 1), position=(-40, -40)),
+        ]),
+    ])
+
+
+def shop_panel():
+    return obj("Shop", rect(size=(1920, 1080)), active=False, children=[
+        obj("Content", rect(size=(1560, 860)), children=[
+            obj("Panel", rect(size=(1560, 860)), image("menu/panel")),
+            panel_header("Shop"),
+            obj("Soon", rect(size=(1200, 200)),
+                text("Bunny skins and power-ups are on their way!", 48, color="#4a2a10ff")),
+            obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
+                button(MENU, "BackFromShop"), position=(40, -40)),
+        ]),
+    ])
+
+
+def corner_widgets():
+    return [
+        obj("CarrotTotal", rect(anchor=(0, 1), pivot=(0, 1), size=(340, 120)), image("menu/carrot_counter"),
+            active=False, position=(30, -30), children=[
+            obj("Count", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(220, 100)),
+                text("0", 56, color="#4a2a10ff", align="center"), position=(-10, 0)),
+        ]),
+        obj("MusicButton", rect(anchor=(1, 1), pivot=(1, 1), size=(140, 140)), image("menu/btn_music_on"),
+            button(MENU, "AudioOnOffButtonClick", 0), position=(-190, -30)),
+        obj("SoundButton", rect(anchor=(1, 1), pivot=(1, 1), size=(140, 140)), image("menu/btn_sound_on"),
+            button(MENU, "AudioOnOffButtonClick", 1), position=(-30, -30)),
+    ]
+
+
+def menu_controller():
+    sel = f"{C}/MapSelector/Content"
+    return obj(MENU, components_extra=[{
+        "type": "Menu1",
+        "backGround": "Background",
+        "menu1": f"{C}/Title",
+        "menu2": f"{C}/LevelSelector",
+        "menu21": f"{C}/LevelSelector/Content",
+        "menu3": f"{C}/MapSelector",
+        "shop": f"{C}/Shop",
+        "levelLock": [f"{C}/LevelSelector/Content/Level{i}/Lock" for i in range(LEVELS)],
+        "mapLock": [f"{sel}/Map{j}/Lock" for j in range(MAPS)],
+        "mapInfo": [f"{sel}/Map{j}/Info" for j in range(MAPS)],
+        "mapNumber": [f"{sel}/Map{j}/Number" for j in range(MAPS)],
+        "cupRecord": [f"{sel}/Map{j}/Info/Cup" for j in range(MAPS)],
+        "lifeRecode": [f"{sel}/Map{j}/Info/Life" for j in range(MAPS)],
+        "carrotCollectRecode": [f"{sel}/Map{j}/Info/Carrot" for j in range(MAPS)],
+        "cupRecodeSpr": ["menu/rec_cup_off", "menu/rec_cup_on"],
+        "lifeRecodeSpr": ["menu/rec_life_off", "menu/rec_life_on"],
+        "carrotCollectRecodeSpr": ["menu/rec_carrot_off", "menu/rec_carrot_on"],
+        "bestScore": [f"{sel}/Map{j}/Info/Best" for j in range(MAPS)],
+        "musicBtn": f"{C}/MusicButton",
+        "soundBtn": f"{C}/SoundButton",
+        "musicSpr": ["menu/btn_music_on", "menu/btn_music_off"],
+        "soundSpr": ["menu/btn_sound_on", "menu/btn_sound_off"],
+        "totalCarrot": f"{C}/CarrotTotal/Count",
+        "totalCarrotHave": f"{C}/CarrotTotal",
+    }])
+
+
+def main():
+    objects = [
+        camera(),
+        audio_manager(),
+        # The tall background: its lower half is the title meadow, its upper
+        # half the sky behind the selectors; the menu slides it between them.
+        obj("Background", position=(0, 5.7, 90),
+            components_extra=[{"type": "SpriteRenderer", "sprite": "menu/bg_menu", "sortingOrder": -10}]),
+        menu_controller(),
+        obj(C, canvas(), children=[title_panel(), level_selector(), map_selector(), shop_panel(),
+                                    *corner_widgets()]),
+    ]
+    write_scene(os.path.join(ROOT, "assets", "scenes", "Mainmenu.json"), objects)
+
+
+if __name__ == "__main__":
+    main()
