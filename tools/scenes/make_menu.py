@@ -21,6 +21,10 @@ C = "Canvas"
 LEVELS = 3
 MAPS = 10
 LEVEL_NAMES = ["Sunny Meadow", "Deep Forest", "Sunset Hills"]
+# Panels stay clear of the screen corners, where the carrot total and the
+# audio switches sit, so no button hides another.
+PANEL = (1400, 780)
+CORNER = (95, -80)  # panel buttons: offset of their centre from the panel's top corners
 
 
 def title_panel():
@@ -41,25 +45,25 @@ def level_selector():
         cards.append(obj(f"Level{i}", rect(size=(380, 440)), image(f"menu/level_{i}"),
                          button(MENU, "LevelSelect", i), position=(x, -40), children=[
             obj("Label", rect(anchor=(0.5, 0), size=(360, 70)),
-                text(f"{i + 1}. {LEVEL_NAMES[i]}", 36, color="#4a2a10ff"), position=(0, 45)),
+                text(f"{i + 1}. {LEVEL_NAMES[i]}", 32, color="#4a2a10ff"), position=(0, 45)),
             obj("Lock", rect(size=(380, 440)), image("menu/lock_level", raycast=False)),
         ]))
-    content = obj("Content", rect(size=(1560, 860)), scale=(0, 0, 0), children=[
-        obj("Panel", rect(size=(1560, 860)), image("menu/panel")),
+    content = obj("Content", rect(size=PANEL), scale=(0, 0, 0), children=[
+        obj("Panel", rect(size=PANEL), image("menu/panel")),
         panel_header("Choose a level"),
         *cards,
         obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
-            button(MENU, "BackFromMapSelector"), position=(40, -40)),
+            button(MENU, "BackFromMapSelector"), position=CORNER),
         obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
-            button(MENU, "Shop", 0), position=(-40, -40)),
+            button(MENU, "Shop", 0), position=(-CORNER[0], CORNER[1])),
     ])
     return obj("LevelSelector", rect(size=(1920, 1080)), active=False, children=[content])
 
 
 def map_cell(j):
     col, row = j % 5, j // 5
-    x = (col - 2) * 280
-    y = 150 - row * 340
+    x = (col - 2) * 250
+    y = 140 - row * 315
     return obj(f"Map{j}", rect(size=(180, 180)), image("menu/map_button"), button(MENU, "MapSelect", j),
                position=(x, y), children=[
         obj("Number", rect(size=(180, 180)), text("", 72, color="#ffffffff", outline="#1d5a1dff")),
@@ -81,27 +85,27 @@ def map_cell(j):
 def map_selector():
     return obj("MapSelector", rect(size=(1920, 1080)), active=False,
                components_extra=[{"type": "ShowRecode"}], children=[
-        obj("Content", rect(size=(1560, 860)), children=[
-            obj("Panel", rect(size=(1560, 860)), image("menu/panel")),
+        obj("Content", rect(size=PANEL), children=[
+            obj("Panel", rect(size=PANEL), image("menu/panel")),
             panel_header("Choose a map"),
             *[map_cell(j) for j in range(MAPS)],
             obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
-                button(MENU, "BackFromLevelSelector"), position=(40, -40)),
+                button(MENU, "BackFromLevelSelector"), position=CORNER),
             obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
-                button(MENU, "Shop", 1), position=(-40, -40)),
+                button(MENU, "Shop", 1), position=(-CORNER[0], CORNER[1])),
         ]),
     ])
 
 
 def shop_panel():
     return obj("Shop", rect(size=(1920, 1080)), active=False, children=[
-        obj("Content", rect(size=(1560, 860)), children=[
-            obj("Panel", rect(size=(1560, 860)), image("menu/panel")),
+        obj("Content", rect(size=PANEL), children=[
+            obj("Panel", rect(size=PANEL), image("menu/panel")),
             panel_header("Shop"),
             obj("Soon", rect(size=(1200, 200)),
                 text("Bunny skins and power-ups are on their way!", 48, color="#4a2a10ff")),
             obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
-                button(MENU, "BackFromShop"), position=(40, -40)),
+                button(MENU, "BackFromShop"), position=CORNER),
         ]),
     ])
 
@@ -114,9 +118,9 @@ def corner_widgets():
                 text("0", 56, color="#4a2a10ff", align="center"), position=(-10, 0)),
         ]),
         obj("MusicButton", rect(anchor=(1, 1), pivot=(1, 1), size=(140, 140)), image("menu/btn_music_on"),
-            button(MENU, "AudioOnOffButtonClick", 0), position=(-190, -30)),
+            button(MENU, "AudioOnOffButtonClick", 0), position=(-190, -20)),
         obj("SoundButton", rect(anchor=(1, 1), pivot=(1, 1), size=(140, 140)), image("menu/btn_sound_on"),
-            button(MENU, "AudioOnOffButtonClick", 1), position=(-30, -30)),
+            button(MENU, "AudioOnOffButtonClick", 1), position=(-30, -20)),
     ]
 
 

@@ -67,7 +67,7 @@ def canvas(sort=0):
 
 def panel_header(title):
     return obj("Header", rect(anchor=(0.5, 1), size=(1000, 100)),
-               text(title, 60, color="#fff8e6ff", outline="#6b3d16ff"), position=(0, -62))
+               text(title, 56, color="#fff8e6ff", outline="#6b3d16ff"), position=(0, -56))
 
 
 def camera(background="#9fd8f5ff"):

@@ -1,0 +1,179 @@
+#include "game/menu/Menu1.h"
+
+#include "game/services/AudioManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+#include "platform/time/Tween.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIText.h"
+
+using plat::Prefs;
+
+Menu1* Menu1::_mainmenu = nullptr;
+int Menu1::selectedLevel = 0;
+int Menu1::selectedMap = 0;
+int Menu1::shopFrom = 0;
+
+namespace {
+// The menu's panel and background moves.
+constexpr float kMoveSeconds = 1.0f;
+const plat::Vec3 kBackgroundDown{0, -5.7f, 90};
+const plat::Vec3 kBackgroundUp{0, 5.7f, 90};
+
+void Show(plat::SceneObject* o, bool on) {
+  if (o) o->SetActive(on);
+}
+}  // namespace
+
+void Menu1::Reflect(plat::ClassBuilder<Menu1>& c) {
+  c.Static("_mainmenu", &Menu1::_mainmenu)
+      .Field("backGround", &Menu1::backGround)
+      .Field("menu1", &Menu1::menu1)
+      .Field("menu2", &Menu1::menu2)
+      .Field("menu21", &Menu1::menu21)
+      .Field("menu3", &Menu1::menu3)
+      .Field("shop", &Menu1::shop)
+      .Field("levelLock", &Menu1::levelLock)
+      .Field("mapLock", &Menu1::mapLock)
+      .Field("mapInfo", &Menu1::mapInfo)
+      .Field("mapNumber", &Menu1::mapNumber)
+      .Field("cupRecord", &Menu1::cupRecord)
+      .Field("lifeRecode", &Menu1::lifeRecode)
+      .Field("carrotCollectRecode", &Menu1::carrotCollectRecode)
+      .Field("cupRecodeSpr", &Menu1::cupRecodeSpr)
+      .Field("lifeRecodeSpr", &Menu1::lifeRecodeSpr)
+      .Field("carrotCollectRecodeSpr", &Menu1::carrotCollectRecodeSpr)
+      .Field("bestScore", &Menu1::bestScore)
+      .Static("selectedLevel", &Menu1::selectedLevel)
+      .Static("selectedMap", &Menu1::selectedMap)
+      .Field("musicBtn", &Menu1::musicBtn)
+      .Field("soundBtn", &Menu1::soundBtn)
+      .Field("musicSpr", &Menu1::musicSpr)
+      .Field("soundSpr", &Menu1::soundSpr)
+      .Field("totalCarrot", &Menu1::totalCarrot)
+      .Field("totalCarrotHave", &Menu1::totalCarrotHave)
+      .Static("shopFrom", &Menu1::shopFrom)
+      .Op("AudioOnOffButtonClick", &Menu1::AudioOnOffButtonClick)
+      .Op("StartGame", &Menu1::StartGame)
+      .Op("LevelSelect", &Menu1::LevelSelect)
+      .Op("MapSelect", &Menu1::MapSelect)
+      .Op("BackFromLevelSelector", &Menu1::BackFromLevelSelector)
+      .Op("BackFromMapSelector", &Menu1::BackFromMapSelector)
+      .Op("Shop", &Menu1::Shop)
+      .Op("BackFromShop", &Menu1::BackFromShop)
+      .Op("Complete", &Menu1::Complete)
+      .Op("Complete1", &Menu1::Complete1);
+}
+
+void Menu1::OnCreate() {
+  if (!totalCarrot) return;
+  totalCarrot->SetText(std::to_string(Prefs::GetInt("carrot")));
+  _mainmenu = this;
+  Prefs::SetInt("level0", 1);
+  for (size_t i = 0; i < levelLock.size(); ++i) {
+    if (!levelLock[i]) return;
+    levelLock[i]->SetActive(Prefs::GetInt("level" + std::to_string(i)) != 1);
+  }
+  Prefs::SetInt("map00", 1);
+  for (size_t i = 0; i < mapNumber.size(); ++i) {
+    if (!mapNumber[i]) return;
+    mapNumber[i]->SetText(std::to_string(i + 1));
+  }
+  // Gameplay may have left the game paused.
+  plat::Time::SetTimeScale(1);
+}
+
+void Menu1::OnStart() {
+  if (AudioManager::audioManager) AudioManager::audioManager->SetupMusicAndSound();
+}
+
+void Menu1::OnDestroy() {
+  // The next menu registers itself; nobody may reach this one any more.
+  if (_mainmenu == this) _mainmenu = nullptr;
+}
+
+void Menu1::AudioOnOffButtonClick(int type) {
+  if (AudioManager::audioManager) AudioManager::audioManager->MusicAndSound(type);
+}
+
+void Menu1::StartGame() {
+  if (!backGround) return;
+  plat::Tweens::MoveTo(backGround, kBackgroundDown, kMoveSeconds, plat::Ease::Linear, object(), "Complete");
+  Show(menu1, false);
+  Show(totalCarrotHave, true);
+}
+
+void Menu1::Complete() {
+  plat::Log::Write("Completed");
+  Show(menu2, true);
+  if (menu21) plat::Tweens::ScaleTo(menu21, plat::Vec3::One(), kMoveSeconds, plat::Ease::EaseOutBounce);
+}
+
+void Menu1::LevelSelect(int currentLevel) {
+  selectedLevel = currentLevel;
+  if (Prefs::GetInt("level" + std::to_string(currentLevel)) != 1) return;
+  Show(menu2, false);
+  Show(menu3, true);
+  if (menu21) menu21->SetLocalScale({0, 0, 0});
+  for (size_t j = 0; j < mapLock.size(); ++j) {
+    if (j >= mapInfo.size() || !mapInfo[j] || !mapLock[j]) return;
+    bool unlocked = Prefs::GetInt("map" + std::to_string(currentLevel) + std::to_string(j)) == 1;
+    mapInfo[j]->SetActive(unlocked);
+    mapLock[j]->SetActive(!unlocked);
+  }
+}
+
+void Menu1::MapSelect(int currentMap) {
+  selectedMap = currentMap;
+  bool levelKnown = selectedLevel >= 0 && size_t(selectedLevel) < levelLock.size();
+  bool mapKnown = currentMap >= 0 && size_t(currentMap) < mapLock.size();
+  if (!levelKnown || !mapKnown) return;
+  if (Prefs::GetInt("map" + std::to_string(selectedLevel) + std::to_string(currentMap)) != 1) return;
+  if (AudioManager::audioManager && AudioManager::audioManager->audioMan) AudioManager::audioManager->audioMan->Stop();
+  plat::Scenes::Load("Gameplay");
+}
+
+void Menu1::BackFromLevelSelector() {
+  Show(menu2, true);
+  if (menu21) plat::Tweens::ScaleTo(menu21, plat::Vec3::One(), kMoveSeconds, plat::Ease::EaseOutBounce);
+  Show(menu3, false);
+}
+
+void Menu1::BackFromMapSelector() {
+  if (!backGround) return;
+  plat::Tweens::MoveTo(backGround, kBackgroundUp, kMoveSeconds, plat::Ease::Linear, object(), "Complete1");
+  Show(menu2, false);
+  if (menu21) menu21->SetLocalScale({0, 0, 0});
+  Show(totalCarrotHave, false);
+}
+
+void Menu1::Complete1() { Show(menu1, true); }
+
+void Menu1::Shop(int index) {
+  if (index == 1) {
+    shopFrom = 1;
+    Show(menu3, false);
+  } else if (index == 0) {
+    shopFrom = 0;
+    Show(menu2, false);
+  } else {
+    return;
+  }
+  Show(shop, true);
+}
+
+void Menu1::BackFromShop() {
+  if (shopFrom == 1) {
+    Show(shop, false);
+    Show(menu3, true);
+  } else if (shopFrom == 0) {
+    Show(shop, false);
+    Show(menu2, true);
+  }
+}
+
+PLAT_REGISTER(Menu1);

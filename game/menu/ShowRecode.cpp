@@ -1,0 +1,31 @@
+#include "game/menu/ShowRecode.h"
+
+#include "game/menu/Menu1.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIText.h"
+
+using plat::Prefs;
+
+void ShowRecode::OnEnable() {
+  Menu1* m = Menu1::_mainmenu;
+  if (!m) return;
+  const std::string level = std::to_string(Menu1::selectedLevel);
+  // Each record icon shows sprite 1 when its flag key holds exactly 1.
+  auto look = [](const std::vector<plat::Sprite*>& sprites, bool achieved) -> plat::Sprite* {
+    size_t i = achieved ? 1 : 0;
+    return i < sprites.size() ? sprites[i] : nullptr;
+  };
+  for (size_t i = 0; i < m->cupRecord.size(); ++i) {
+    const std::string map = std::to_string(i);
+    if (i >= m->bestScore.size() || i >= m->lifeRecode.size() || i >= m->carrotCollectRecode.size()) return;
+    if (!m->bestScore[i] || !m->cupRecord[i] || !m->lifeRecode[i] || !m->carrotCollectRecode[i]) return;
+    m->bestScore[i]->SetText(std::to_string(Prefs::GetInt("best" + level + map)));
+    m->cupRecord[i]->SetSprite(look(m->cupRecodeSpr, Prefs::GetInt("cup" + level + map) == 1));
+    m->lifeRecode[i]->SetSprite(look(m->lifeRecodeSpr, Prefs::GetInt("life" + level + map) == 1));
+    m->carrotCollectRecode[i]->SetSprite(look(m->carrotCollectRecodeSpr, Prefs::GetInt("carrot" + level + map) == 1));
+  }
+}
+
+PLAT_REGISTER(ShowRecode);

@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Registry.h"
+
+namespace plat {
+class AudioSource;
+class AudioClip;
+}  // namespace plat
+
+// Owns the music and effects channels, their clips and the two on/off
+// settings. The first instance survives scene loads; later copies remove
+// themselves when created.
+class AudioManager : public plat::Behaviour {
+ public:
+  plat::AudioSource* audioMan = nullptr;   // music
+  plat::AudioSource* audioMan1 = nullptr;  // effects
+  plat::AudioClip* menuBg = nullptr;
+  std::vector<plat::AudioClip*> gameBg;    // one per level
+  std::vector<plat::AudioClip*> audioEff;  // effect slots: carrot, cup, check point, death, game over/finish
+  std::string KKeyMusic = "music";
+  std::string kKeySound = "sound";
+  bool isMusicMute = false;
+  static AudioManager* audioManager;
+  static bool isSoundMute;
+
+  static void Reflect(plat::ClassBuilder<AudioManager>& c);
+  void OnCreate() override;
+  void OnDestroy() override;
+
+  void SetupMusicAndSound();
+  void MusicAndSound(int type);
+
+ private:
+  void MusicOn();
+  void MusicOff();
+  void SoundOn();
+  void SoundOff();
+};

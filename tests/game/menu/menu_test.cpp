@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "game/menu/Menu1.h"
+#include "game/services/AudioManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIText.h"
+#include "tests/support/TestApp.h"
+
+namespace {
+
+// The main menu as the player meets it: the real scenes and assets.
+class MenuTest : public ::testing::Test {
+ protected:
+  void Boot() {
+    app = mdtest::MakeApp(MD_SOURCE_ASSETS);
+    for (auto& [k, v] : presets) app->prefs().Write(k, v);
+    ASSERT_TRUE(app->Boot());
+    app->StepFrames(3);
+    ASSERT_EQ(app->world().activeSceneName(), "Mainmenu");
+    menu = Menu1::_mainmenu;
+    ASSERT_NE(menu, nullptr);
+  }
+  int Pref(const std::string& k) { return app->prefs().Read(k); }
+  bool Active(plat::SceneObject* o) { return o && o->activeInHierarchy(); }
+  void Seconds(float s) { app->StepFrames(int(s * 60 + 0.5f)); }
+  // Title -> level selector, waiting out the background move.
+  void ToLevelSelector() {
+    menu->StartGame();
+    Seconds(1.1f);
+  }
+
+  std::vector<std::pair<std::string, int>> presets;
+  std::unique_ptr<plat::App> app;
+  Menu1* menu = nullptr;
+};
+
+TEST_F(MenuTest, FreshStoreUnlocksOnlyTheFirstLevelAndMap) {
+  Boot();
+  EXPECT_EQ(Pref("level0"), 1);
+  EXPECT_EQ(Pref("map00"), 1);
+  EXPECT_EQ(Pref("sound"), 1);
+  EXPECT_FALSE(app->prefs().Has("music")) << "music is only read at start";
+  EXPECT_EQ(menu->totalCarrot->text, "0");
+  ASSERT_EQ(menu->levelLock.size(), 3u);
+  EXPECT_FALSE(menu->levelLock[0]->activeSelf());
+  EXPECT_TRUE(menu->levelLock[1]->activeSelf());
+  EXPECT_TRUE(menu->levelLock[2]->activeSelf());
+  for (size_t i = 0; i < menu->mapNumber.size(); ++i) EXPECT_EQ(menu->mapNumber[i]->text, std::to_string(i + 1));
+  EXPECT_TRUE(Active(menu->menu1));
+  EXPECT_FALSE(Active(menu->totalCarrotHave));
+
+  AudioManager* audio = AudioManager::audioManager;
+  ASSERT_NE(audio, nullptr);
+  EXPECT_TRUE(audio->audioMan->isPlaying());
+  EXPECT_EQ(audio->audioMan->clip(), audio->menuBg);
+  EXPECT_FALSE(audio->audioMan->mute());
+  EXPECT_EQ(menu->musicBtn->sprite(), menu->musicSpr[0]);
+  EXPECT_EQ(menu->soundBtn->sprite(), menu->soundSpr[0]);
+
+  ToLevelSelector();
+  menu->LevelSelect(0);
+  EXPECT_TRUE(Active(menu->menu3));
+  EXPECT_TRUE(Active(menu->mapInfo[0]));
+  EXPECT_FALSE(Active(menu->mapLock[0]));
+  for (size_t j = 1; j < 10; ++j) {
+    EXPECT_TRUE(Active(menu->mapLock[j])) << j;
+    EXPECT_FALSE(menu->mapInfo[j]->activeSelf()) << j;
+  }
+  for (size_t j = 0; j < 10; ++j) {
+    EXPECT_EQ(menu->bestScore[j]->text, "0");
+    EXPECT_EQ(menu->cupRecord[j]->sprite(), menu->cupRecodeSpr[0]);
+  }
+}
+
+TEST_F(MenuTest, LockedLevelAndMapChangeOnlyTheSelection) {
+  Boot();
+  ToLevelSelector();
+  menu->LevelSelect(2);
+  EXPECT_EQ(Menu1::selectedLevel, 2);
+  EXPECT_TRUE(Active(menu->menu2));
+  EXPECT_FALSE(Active(menu->menu3));
+
+  menu->LevelSelect(0);
+  menu->MapSelect(4);
+  app->StepFrames(2);
+  EXPECT_EQ(Menu1::selectedMap, 4);
+  EXPECT_EQ(app->world().activeSceneName(), "Mainmenu");
+  EXPECT_TRUE(Active(menu->menu3));
+
+  // An unlocked map afterwards enters it, with the music stopped first.
+  AudioManager* audio = AudioManager::audioManager;
+  menu->MapSelect(0);
+  EXPECT_FALSE(audio->audioMan->isPlaying());
+  app->Step();
+  EXPECT_EQ(app->world().activeSceneName(), "Gameplay");
+  EXPECT_EQ(Menu1::selectedLevel, 0);
+  EXPECT_EQ(Menu1::selectedMap, 0);
+  EXPECT_EQ(AudioManager::audioManager, audio) << "the audio service survives the load";
+}
+
+TEST_F(MenuTest, RecordsShowTheChosenLevel) {
+  presets = {{"level1", 1}, {"map15", 1}, {"best15", 270}, {"cup15", 1}, {"life15", 2}, {"carrot15", 1},
+             {"best05", 288}};
+  Boot();
+  ToLevelSelector();
+  menu->LevelSelect(1);
+  EXPECT_EQ(menu->bestScore[5]->text, "270");
+  EXPECT_EQ(menu->cupRecord[5]->sprite(), menu->cupRecodeSpr[1]);
+  EXPECT_EQ(menu->lifeRecode[5]->sprite(), menu->lifeRecodeSpr[0]) << "only 1 counts as achieved";
+  EXPECT_EQ(menu->carrotCollectRecode[5]->sprite(), menu->carrotCollectRecodeSpr[1]);
+  EXPECT_EQ(menu->bestScore[4]->text, "0");
+  EXPECT_TRUE(Active(menu->mapInfo[5]));
+  EXPECT_FALSE(menu->mapInfo[4]->activeSelf());
+}
+
+TEST_F(MenuTest, ShopReturnsToWhereItWasOpened) {
+  Boot();
+  ToLevelSelector();
+  menu->Shop(0);
+  EXPECT_EQ(Menu1::shopFrom, 0);
+  EXPECT_TRUE(Active(menu->shop));
+  EXPECT_FALSE(Active(menu->menu2));
+  menu->BackFromShop();
+  EXPECT_FALSE(Active(menu->shop));
+  EXPECT_TRUE(Active(menu->menu2));
+
+  menu->LevelSelect(0);
+  menu->Shop(1);
+  EXPECT_EQ(Menu1::shopFrom, 1);
+  EXPECT_FALSE(Active(menu->menu3));
+  app->prefs().Write("best00", 260);  // a record that changed meanwhile is shown on return
+  menu->BackFromShop();
+  EXPECT_TRUE(Active(menu->menu3));
+  EXPECT_EQ(menu->bestScore[0]->text, "260");
+
+  menu->Shop(5);
+  EXPECT_FALSE(Active(menu->shop)) << "an unknown index does nothing";
+  EXPECT_EQ(Menu1::shopFrom, 1);
+}
+
+TEST_F(MenuTest, MovesShowTheirDestinationOnlyWhenTheMoveEnds) {
+  Boot();
+  plat::Log::ClearCapture();
+  menu->StartGame();
+  EXPECT_FALSE(Active(menu->menu1));
+  EXPECT_TRUE(Active(menu->totalCarrotHave));
+  Seconds(0.9f);
+  EXPECT_FALSE(Active(menu->menu2)) << "nothing is shown during the move";
+  Seconds(0.2f);
+  EXPECT_TRUE(Active(menu->menu2));
+  EXPECT_TRUE(plat::Log::Contains("Completed"));
+  EXPECT_NEAR(menu->backGround->position().y, -5.7f, 1e-4);
+  EXPECT_LT(menu->menu21->localScale().x, 1.0f) << "the content bounces in";
+  Seconds(1.0f);
+  EXPECT_EQ(menu->menu21->localScale(), plat::Vec3::One());
+
+  menu->LevelSelect(0);
+  EXPECT_EQ(menu->menu21->localScale(), plat::Vec3(0, 0, 0));
+  menu->BackFromLevelSelector();
+  EXPECT_TRUE(Active(menu->menu2));
+  EXPECT_FALSE(Active(menu->menu3));
+  Seconds(0.1f);
+  float early = menu->menu21->localScale().x;
+  EXPECT_GT(early, 0.0f);
+  EXPECT_LT(early, 1.0f);
+  Seconds(1.0f);
+
+  menu->BackFromMapSelector();
+  EXPECT_FALSE(Active(menu->menu2));
+  EXPECT_FALSE(Active(menu->totalCarrotHave));
+  Seconds(0.9f);
+  EXPECT_FALSE(Active(menu->menu1));
+  Seconds(0.2f);
+  EXPECT_TRUE(Active(menu->menu1));
+  EXPECT_NEAR(menu->backGround->position().y, 5.7f, 1e-4);
+}
+
+TEST_F(MenuTest, MusicOffAtStartThenSwitchedOn) {
+  presets = {{"music", 0}};
+  Boot();
+  AudioManager* audio = AudioManager::audioManager;
+  EXPECT_TRUE(audio->isMusicMute);
+  EXPECT_TRUE(audio->audioMan->mute());
+  EXPECT_FALSE(audio->audioMan->isPlaying());
+  EXPECT_EQ(menu->musicBtn->sprite(), menu->musicSpr[1]);
+  menu->AudioOnOffButtonClick(0);
+  EXPECT_TRUE(audio->audioMan->isPlaying());
+  EXPECT_EQ(audio->audioMan->clip(), audio->menuBg);
+  EXPECT_EQ(Pref("music"), 1);
+  EXPECT_EQ(menu->musicBtn->sprite(), menu->musicSpr[0]);
+}
+
+TEST_F(MenuTest, SoundToggleIsStoredAndOtherTypesDoNothing) {
+  Boot();
+  AudioManager* audio = AudioManager::audioManager;
+  menu->AudioOnOffButtonClick(1);
+  EXPECT_TRUE(AudioManager::isSoundMute);
+  EXPECT_TRUE(audio->audioMan1->mute());
+  EXPECT_EQ(Pref("sound"), 0);
+  EXPECT_EQ(menu->soundBtn->sprite(), menu->soundSpr[1]);
+  menu->AudioOnOffButtonClick(2);
+  menu->AudioOnOffButtonClick(-1);
+  EXPECT_EQ(Pref("sound"), 0);
+  EXPECT_FALSE(app->prefs().Has("music"));
+  EXPECT_TRUE(AudioManager::isSoundMute);
+  EXPECT_FALSE(audio->isMusicMute);
+  menu->AudioOnOffButtonClick(1);
+  EXPECT_EQ(Pref("sound"), 1);
+  EXPECT_FALSE(audio->audioMan1->mute());
+}
+
+TEST_F(MenuTest, SurvivingAudioServiceAndALaterCopy) {
+  presets = {{"music", 0}};
+  Boot();
+  AudioManager* first = AudioManager::audioManager;
+  plat::Scenes::Load("Mainmenu");
+  app->StepFrames(2);
+  int count = 0;
+  app->world().ForEach<AudioManager>([&](AudioManager&) { ++count; });
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(AudioManager::audioManager, first);
+  EXPECT_TRUE(first->isMusicMute) << "the survivor's state is the one used";
+  EXPECT_EQ(Menu1::_mainmenu->musicBtn->sprite(), Menu1::_mainmenu->musicSpr[1]);
+}
+
+TEST_F(MenuTest, MenuRestoresTimeScaleAndKeepsSelection) {
+  Boot();
+  Menu1::selectedLevel = 1;
+  Menu1::selectedMap = 7;
+  plat::Time::SetTimeScale(0);
+  plat::Scenes::Load("Mainmenu");
+  app->Step();
+  EXPECT_EQ(plat::Time::timeScale(), 1.0f);
+  EXPECT_EQ(Menu1::selectedLevel, 1);
+  EXPECT_EQ(Menu1::selectedMap, 7);
+  EXPECT_TRUE(Active(Menu1::_mainmenu->menu1)) << "panels open as the scene gives them";
+}
+
+}  // namespace

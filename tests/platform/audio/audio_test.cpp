@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/scene/World.h"
+#include "tests/support/TestApp.h"
+
+namespace {
+
+// The dummy driver consumes sound in real time, so a clip's end is waited for.
+bool WaitUntil(const std::function<bool()>& done, double seconds = 5) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = mdtest::MakeApp(MD_TEST_DATA "/audio");
+    ASSERT_TRUE(app->LoadScene("Audio"));
+    effects = app->world().FindPath("Effects")->Get<plat::AudioSource>();
+    music = app->world().FindPath("Music")->Get<plat::AudioSource>();
+    beep = plat::AssetLibrary::Get().Load<plat::AudioClip>("sfx/beep");
+    tune = plat::AssetLibrary::Get().Load<plat::AudioClip>("music/tune");
+    ASSERT_TRUE(effects && music && beep && tune);
+  }
+  void TearDown() override { app.reset(); }
+
+  std::unique_ptr<plat::App> app;
+  plat::AudioSource* effects = nullptr;
+  plat::AudioSource* music = nullptr;
+  plat::AudioClip* beep = nullptr;
+  plat::AudioClip* tune = nullptr;
+};
+
+TEST_F(AudioTest, OpensOnTheDummyDriverAndDecodesWavAndOgg) {
+  EXPECT_TRUE(plat::Audio::deviceOpen());
+  EXPECT_EQ(plat::Audio::driverName(), "dummy");
+  EXPECT_GE(plat::Audio::channelCount(), 32);
+  EXPECT_NEAR(beep->length(), 0.05f, 0.002f);
+  EXPECT_NEAR(tune->length(), 0.5f, 0.01f);
+  EXPECT_EQ(effects->clip(), beep);
+  EXPECT_TRUE(music->loop());
+  EXPECT_TRUE(music->isPlaying()) << "playOnStart";
+}
+
+TEST_F(AudioTest, PlayAndStop) {
+  effects->SetClip(tune);
+  effects->Play();
+  ASSERT_TRUE(effects->isPlaying());
+  int ch = effects->channel();
+  EXPECT_TRUE(plat::Audio::ChannelPlaying(ch));
+  EXPECT_NE(ch, music->channel());
+
+  effects->Play();  // from the beginning, replacing the running clip
+  EXPECT_EQ(effects->channels().size(), 1u);
+
+  effects->Stop();
+  EXPECT_FALSE(effects->isPlaying());
+  EXPECT_FALSE(plat::Audio::ChannelPlaying(ch));
+  EXPECT_EQ(effects->channel(), -1);
+  EXPECT_TRUE(music->isPlaying()) << "another source's clip is not touched";
+}
+
+TEST_F(AudioTest, LoopFlagKeepsTheClipRunningPastItsEnd) {
+  auto* other = app->world().CreateObject("Other")->Add<plat::AudioSource>();
+  other->SetClip(beep);
+  other->SetLoop(true);
+  effects->Play();
+  other->Play();
+  ASSERT_TRUE(effects->isPlaying());
+  ASSERT_TRUE(WaitUntil([&] { return !effects->isPlaying(); })) << "a one-pass clip ends";
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));  // past two more passes of the beep
+  EXPECT_TRUE(other->isPlaying());
+}
+
+TEST_F(AudioTest, MuteKeepsPlayingSilentlyAndUnmuteIsHeardAgain) {
+  int ch = music->channel();
+  ASSERT_GE(ch, 0);
+  EXPECT_NEAR(plat::Audio::ChannelVolume(ch), 0.5f, 0.01f);
+
+  music->SetMute(true);
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_EQ(plat::Audio::ChannelVolume(ch), 0.0f);
+
+  music->SetClip(tune);  // unchanged clip: keeps playing
+  music->Play();         // started while muted: plays, silently
+  ASSERT_TRUE(music->isPlaying());
+  ch = music->channel();
+  EXPECT_EQ(plat::Audio::ChannelVolume(ch), 0.0f);
+
+  music->SetMute(false);
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_NEAR(plat::Audio::ChannelVolume(ch), 0.5f, 0.01f);
+
+  // A write through the field (scene data, scripts) reaches the channel within a frame.
+  const plat::FieldInfo* f = music->classInfo()->FindField("mute");
+  ASSERT_TRUE(f && f->set(music, "true"));
+  app->StepFrames(1);
+  EXPECT_EQ(plat::Audio::ChannelVolume(ch), 0.0f);
+  EXPECT_TRUE(music->mute());
+}
+
+TEST_F(AudioTest, OneShotsOverlapOnFreeChannelsWithTheSourcesMute) {
+  effects->SetMute(true);
+  effects->SetClip(tune);
+  effects->Play();
+  effects->PlayOneShot(tune);
+  effects->PlayOneShot(tune);
+  std::vector<int> chans = effects->channels();
+  ASSERT_EQ(chans.size(), 3u);
+  std::sort(chans.begin(), chans.end());
+  EXPECT_EQ(std::unique(chans.begin(), chans.end()), chans.end()) << "each on its own channel";
+  for (int ch : chans) {
+    EXPECT_TRUE(plat::Audio::ChannelPlaying(ch));
+    EXPECT_EQ(plat::Audio::ChannelVolume(ch), 0.0f) << "muted one-shots play silently, not skipped";
+  }
+  effects->SetMute(false);
+  for (int ch : chans) EXPECT_EQ(plat::Audio::ChannelVolume(ch), 1.0f);
+
+  effects->Stop();
+  EXPECT_TRUE(effects->channels().empty());
+  EXPECT_TRUE(music->isPlaying());
+}
+
+TEST_F(AudioTest, GlobalPauseHoldsEveryChannelAndNewOnes) {
+  int ch = music->channel();
+  plat::Audio::SetPaused(true);
+  EXPECT_TRUE(plat::Audio::paused());
+  EXPECT_TRUE(plat::Audio::ChannelPaused(ch));
+  EXPECT_TRUE(music->isPlaying()) << "paused, not stopped";
+  effects->PlayOneShot(tune);
+  ASSERT_EQ(effects->channels().size(), 1u);
+  EXPECT_TRUE(plat::Audio::ChannelPaused(effects->channels()[0]));
+
+  plat::Audio::SetPaused(false);
+  EXPECT_FALSE(plat::Audio::ChannelPaused(ch));
+  EXPECT_FALSE(plat::Audio::ChannelPaused(effects->channels()[0]));
+}
+
+TEST_F(AudioTest, DestroyedAndSwitchedOffSourcesStopTheirChannels) {
+  int ch = music->channel();
+  effects->PlayOneShot(tune);
+  int shot = effects->channels().at(0);
+
+  plat::Destroy(music->object());
+  app->StepFrames(1);
+  EXPECT_FALSE(plat::Audio::ChannelPlaying(ch));
+
+  effects->SetEnabled(false);
+  EXPECT_FALSE(plat::Audio::ChannelPlaying(shot));
+  effects->Play();
+  EXPECT_FALSE(effects->isPlaying()) << "a switched-off source plays nothing";
+}
+
+TEST_F(AudioTest, MissingOrBrokenClipLogsOneLineAndGivesNull) {
+  for (const char* name : {"sfx/nothing", "sfx/broken"}) {
+    plat::Log::ClearCapture();
+    EXPECT_EQ(plat::AssetLibrary::Get().Load<plat::AudioClip>(name), nullptr) << name;
+    EXPECT_EQ(plat::AssetLibrary::Get().Load<plat::AudioClip>(name), nullptr) << name;
+    ASSERT_EQ(plat::Log::Captured().size(), 1u) << name;
+    EXPECT_NE(plat::Log::Captured()[0].find(name), std::string::npos);
+  }
+  effects->SetClip(nullptr);
+  effects->Play();
+  effects->PlayOneShot(nullptr);
+  EXPECT_TRUE(effects->channels().empty());
+}
+
+// Without a usable device the mixer falls back to the silent driver, with one line.
+TEST(AudioDevice, UnusableDriverFallsBackToSilence) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = before ? before : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  plat::Log::ClearCapture();
+  plat::Audio::Open(false);
+  if (before)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+  EXPECT_TRUE(plat::Audio::deviceOpen());
+  EXPECT_EQ(plat::Audio::driverName(), "dummy");
+  ASSERT_EQ(plat::Log::Captured().size(), 1u);
+  EXPECT_EQ(plat::Log::Captured()[0].rfind("No sound device: ", 0), 0u);
+  EXPECT_NE(plat::Log::Captured()[0].find("; playing on in silence"), std::string::npos);
+  plat::Audio::Close();
+  EXPECT_FALSE(plat::Audio::deviceOpen());
+}
+
+}  // namespace

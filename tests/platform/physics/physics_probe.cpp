@@ -1,0 +1,5 @@
+#include "tests/platform/physics/PhysicsProbe.h"
+
+namespace physicstest {
+PLAT_REGISTER(PhysicsProbe);
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "tests/platform/physics/PhysicsProbe.h"
+
+using namespace physicstest;
+using plat::Vec2;
+using plat::Vec3;
+
+namespace {
+
+class PhysicsQueries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = MakePhysicsApp("Empty");
+    plat::World& w = app->world();
+    int ground = w.settings().LayerIndex("Ground"), bridge = w.settings().LayerIndex("caugo");
+    Spawn<plat::BoxCollider>(w, "Ground", {0, 0, 0}, ground)->size = {2, 2};
+    Spawn<plat::BoxCollider>(w, "Bridge", {5, 0, 0}, bridge)->size = {2, 2};
+    auto* trigger = Spawn<plat::CircleCollider>(w, "GroundTrigger", {-5, 0, 0}, ground);
+    trigger->isTrigger = true;
+    auto* off = Spawn<plat::BoxCollider>(w, "SwitchedOff", {0, -5, 0}, ground);
+    off->SetEnabled(false);
+    Spawn<plat::EdgeCollider>(w, "Line", {0, 5, 0}, ground)->points = {{-3, 0}, {0, 0}, {3, 0}};
+    // A shape of a moving body, on the bridge layer.
+    auto* body = Spawn<plat::RigidBody>(w, "Plank", {10, 0, 0}, bridge);
+    body->gravityScale = 0;
+    body->object()->Add<plat::BoxCollider>();
+  }
+  std::unique_ptr<plat::App> app;
+};
+
+TEST_F(PhysicsQueries, OverlapCircleSeesOnlyItsLayer) {
+  struct Case {
+    Vec2 centre;
+    float radius;
+    const char* layer;
+    bool found;
+  } cases[] = {
+      {{0, 0}, 0.3f, "Ground", true},
+      {{0, 0}, 0.3f, "caugo", false},
+      {{5, 0}, 0.3f, "caugo", true},
+      {{5, 0}, 0.3f, "Ground", false},
+      {{2.5f, 0}, 0.3f, "Ground", false},  // in the gap
+      {{2.5f, 0}, 0.3f, "caugo", false},
+      {{1.3f, 1.3f}, 0.5f, "Ground", true},  // reaches the ground box's corner
+      {{1.4f, 1.4f}, 0.5f, "Ground", false}, // only its bounding boxes overlap
+      {{-5, 0.6f}, 0.3f, "Ground", true},    // triggers count
+      {{0, -5}, 1.0f, "Ground", false},      // switched off
+      {{2.5f, 5.2f}, 0.3f, "Ground", true},  // near the second segment of the line
+      {{2.5f, 5.4f}, 0.3f, "Ground", false},
+      {{10.4f, 0}, 0.3f, "caugo", true},
+      {{10, 0}, 0.3f, "Default", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layer) + " at " + plat::ToText(c.centre) + " r " + std::to_string(c.radius));
+    EXPECT_EQ(plat::Physics::OverlapCircle(c.centre, c.radius, c.layer), c.found);
+  }
+  int both = plat::Physics::LayerMask("Ground") | plat::Physics::LayerMask("caugo");
+  EXPECT_TRUE(plat::Physics::OverlapCircle({2.5f, 0}, 1.6f, both));
+  EXPECT_FALSE(plat::Physics::OverlapCircle({2.5f, 0}, 1.4f, both));
+}
+
+TEST_F(PhysicsQueries, QueriesFollowPlacementsWrittenSinceTheLastStep) {
+  plat::SceneObject* plank = app->world().FindPath("Plank");
+  plat::SceneObject* ground = app->world().FindPath("Ground");
+  plank->SetPosition({20, 0, 0});
+  ground->SetPosition({30, 0, 0});
+  EXPECT_FALSE(plat::Physics::OverlapCircle({10, 0}, 0.3f, "caugo"));
+  EXPECT_TRUE(plat::Physics::OverlapCircle({20, 0}, 0.3f, "caugo"));
+  EXPECT_FALSE(plat::Physics::OverlapCircle({0, 0}, 0.3f, "Ground"));
+  EXPECT_TRUE(plat::Physics::OverlapCircle({30, 0}, 0.3f, "Ground"));
+  // A layer change moves the shape to the other mask.
+  ground->SetLayer(app->world().settings().LayerIndex("caugo"));
+  EXPECT_TRUE(plat::Physics::OverlapCircle({30, 0}, 0.3f, "caugo"));
+  EXPECT_FALSE(plat::Physics::OverlapCircle({30, 0}, 0.3f, "Ground"));
+}
+
+TEST_F(PhysicsQueries, UnknownLayerFindsNothingAndSaysSoOnce) {
+  plat::Log::ClearCapture();
+  EXPECT_EQ(plat::Physics::LayerMask("Nope"), 0);
+  EXPECT_FALSE(plat::Physics::OverlapCircle({0, 0}, 5, "Nope"));
+  EXPECT_FALSE(plat::Physics::OverlapCircle({0, 0}, 5, "Nope"));
+  int lines = 0;
+  for (auto& l : plat::Log::Captured()) lines += l.find("'Nope'") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(plat::Physics::LayerMask("caugo"), 1 << 3);
+}
+
+TEST_F(PhysicsQueries, OverlapPointListsTheCollidersUnderIt) {
+  plat::World& w = app->world();
+  auto* a = Spawn<plat::BoxCollider>(w, "A", {0, 20, 0});
+  auto* b = Spawn<plat::CircleCollider>(w, "B", {0.8f, 20, 0});
+  b->isTrigger = true;
+  using List = std::vector<plat::Collider*>;
+  EXPECT_EQ(plat::Physics::OverlapPoint({0.4f, 20}), (List{a, b}));
+  EXPECT_EQ(plat::Physics::OverlapPoint({-0.4f, 20}), (List{a}));
+  EXPECT_EQ(plat::Physics::OverlapPoint({0, 5}), List{}) << "lines have no inside";
+  a->object()->SetActive(false);
+  EXPECT_EQ(plat::Physics::OverlapPoint({0.4f, 20}), (List{b}));
+}
+
+TEST_F(PhysicsQueries, WorldBoundsFollowOffsetScaleAndRotation) {
+  plat::World& w = app->world();
+  auto* box = Spawn<plat::BoxCollider>(w, "Scaled", {3, 4, 0});
+  box->size = {2, 1};
+  box->offset = {1, 0};
+  box->object()->SetLocalScale({2, -1, 1});
+  plat::WorldRect r = box->WorldBounds();
+  EXPECT_FLOAT_EQ(r.x, 3);
+  EXPECT_FLOAT_EQ(r.y, 3.5f);
+  EXPECT_FLOAT_EQ(r.w, 4);
+  EXPECT_FLOAT_EQ(r.h, 1);
+  box->object()->SetEuler({0, 0, 90});
+  r = box->WorldBounds();
+  EXPECT_NEAR(r.x, 2.5f, 1e-5f);
+  EXPECT_NEAR(r.y, 4, 1e-5f);
+  EXPECT_NEAR(r.w, 1, 1e-5f);
+  EXPECT_NEAR(r.h, 4, 1e-5f);
+  // The shape in the world agrees with the bounds.
+  EXPECT_TRUE(plat::Physics::OverlapPoint({3, 7.9f}).size() == 1);
+  EXPECT_TRUE(plat::Physics::OverlapPoint({3, 3.9f}).empty());
+}
+
+}  // namespace
