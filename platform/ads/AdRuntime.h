@@ -14,6 +14,15 @@ namespace ads_detail {
 
 enum class AdEvent { BannerLoaded, BannerFailed, Loaded, FailedToLoad, Opening };
 
+// The screen the placeholders are laid out on: the window, or the design
+// size where no renderer reports one (headless runs).
+struct ScreenInfo {
+  int width;
+  int height;
+  float dpi;
+};
+ScreenInfo CurrentScreen();
+
 // Live ad objects by id, and their pending events. Events are delivered in
 // request order by AdsSystem::LateUpdate; an event whose object is gone is
 // dropped, so an ad may be destroyed at any time, also inside its own handler.

@@ -83,7 +83,8 @@ bool AdSettings::LoadFile(const std::string& path) {
     std::optional<std::string> text = pr.value[m.name].AsString();
     if (!text || text->empty()) {
       // The value itself is not echoed: it may be the key.
-      Log::Write(std::string("Ad setting ") + m.name + " in " + path + " is not a non-empty string; kept the build's value");
+      Log::Write(std::string("Ad setting ") + m.name + " in " + path +
+                 " is not a non-empty string; kept the previous value");
       allUsed = false;
       continue;
     }

@@ -1,0 +1,153 @@
+#include "platform/ads/AdsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/ads/AdRuntime.h"
+#include "platform/ads/AdSettings.h"
+#include "platform/ads/BannerView.h"
+#include "platform/ads/InterstitialAd.h"
+#include "platform/ads/PluginClass.h"
+#include "platform/ads/Toast.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Assets.h"
+
+namespace plat {
+
+using ads_detail::AdRuntime;
+
+namespace {
+
+Font* PlaceholderFont() { return AssetLibrary::Get().Load<Font>("DejaVuSans-Bold"); }
+
+std::string LastChars(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
+
+void Text(Painter& p, const std::string& text, int size, Rect box, Color color, TextAlign align = TextAlign::Centre) {
+  if (Font* f = PlaceholderFont()) p.DrawText(f, size, text, box, align, TextVAlign::Middle, color);
+}
+
+// Rounded corners from one-pixel rows: the painter only fills rectangles.
+// Snapped to whole pixels so rows neither overlap (darker seams in
+// translucent boxes) nor leave gaps.
+void FillRounded(Painter& p, Rect r, float radius, Color c) {
+  r = {std::round(r.x), std::round(r.y), std::round(r.w), std::round(r.h)};
+  const int rows = int(std::round(std::min({radius, r.w / 2, r.h / 2})));
+  const float rad = float(rows);
+  for (int i = 0; i < rows; ++i) {
+    const float dy = rad - (float(i) + 0.5f);
+    const float inset = std::round(rad - std::sqrt(std::max(0.0f, rad * rad - dy * dy)));
+    p.FillRect({r.x + inset, r.y + float(i), r.w - 2 * inset, 1}, c);
+    p.FillRect({r.x + inset, r.y + r.h - float(i) - 1, r.w - 2 * inset, 1}, c);
+  }
+  p.FillRect({r.x, r.y + rad, r.w, r.h - 2 * rad}, c);
+}
+
+void DrawBanner(Painter& p, const BannerView& b, int screenW, int screenH) {
+  // Laid out on the target being drawn, which may be an offscreen shot.
+  const float h = std::round(BannerView::SmartHeightPixels(screenH, ads_detail::CurrentScreen().dpi));
+  const Rect strip{0, b.position() == BannerPosition::Top ? 0.0f : float(screenH) - h, float(screenW), h};
+  p.FillRect(strip, {0.96f, 0.96f, 0.93f, 1});
+  p.FillRect({strip.x, strip.y + strip.h - 2, strip.w, 2}, {0.55f, 0.55f, 0.5f, 1});
+  const float pad = std::max(4.0f, h * 0.15f);
+  const Rect badge{pad, strip.y + pad, h * 1.2f, h - 2 * pad};
+  p.FillRect(badge, {0.98f, 0.75f, 0.1f, 1});
+  const int text = std::max(10, int(h * 0.45f));
+  Text(p, "Ad", text, badge, {0.1f, 0.1f, 0.1f, 1});
+  Text(p, "Test banner  -  unit ..." + LastChars(b.unitId(), 4), text,
+       {badge.x + badge.w + pad, strip.y, strip.w - badge.w - 3 * pad, h}, {0.2f, 0.2f, 0.2f, 1}, TextAlign::Left);
+}
+
+void DrawInterstitial(Painter& p, const InterstitialAd& ad, int screenW, int screenH) {
+  const float w = float(screenW), h = float(screenH);
+  p.FillRect({0, 0, w, h}, {0.02f, 0.02f, 0.05f, 0.82f});
+  const Rect panel{w * 0.15f, h * 0.12f, w * 0.7f, h * 0.76f};
+  FillRounded(p, panel, std::min(w, h) * 0.02f, {0.95f, 0.95f, 0.97f, 1});
+  const int title = std::max(18, int(h * 0.07f));
+  Text(p, "Advertisement", title, {panel.x, panel.y + panel.h * 0.08f, panel.w, float(title) * 1.4f},
+       {0.12f, 0.12f, 0.18f, 1});
+  Text(p, "Test interstitial  -  unit ..." + LastChars(ad.unitId(), 4), std::max(12, title / 3),
+       {panel.x, panel.y + panel.h * 0.35f, panel.w, float(title)}, {0.35f, 0.35f, 0.4f, 1});
+  const Rect close = AdsSystem::CloseButtonRect(screenW, screenH);
+  FillRounded(p, close, close.h * 0.2f, {0.85f, 0.2f, 0.2f, 1});
+  Text(p, "Close", std::max(16, int(close.h * 0.45f)), close, {1, 1, 1, 1});
+}
+
+}  // namespace
+
+void AdsSystem::DrawAds(Painter& p) {
+  const int w = p.width(), h = p.height();
+  for (BannerView* b : AdRuntime::Get().Banners())
+    if (b->isVisible()) DrawBanner(p, *b, w, h);
+  if (AdsSystem::InterstitialShowing())
+    if (InterstitialAd* ad = AdRuntime::Get().PresentingAd()) DrawInterstitial(p, *ad, w, h);
+}
+
+void AdsSystem::DrawToast(Painter& p) {
+  const std::string text = Toast::current();
+  const float alpha = Toast::opacity();
+  if (text.empty() || alpha <= 0) return;
+  Font* font = PlaceholderFont();
+  if (!font) return;
+  const float w = float(p.width()), h = float(p.height());
+  const int size = std::max(14, int(h * 0.03f));
+  const Vec2 m = font->Measure(text, size);
+  const float padX = float(size), padY = float(size) * 0.6f;
+  const float boxW = std::min(m.x + 2 * padX, w * 0.9f), boxH = m.y + 2 * padY;
+  const Rect box{(w - boxW) / 2, h * 0.88f - boxH, boxW, boxH};
+  FillRounded(p, box, boxH / 2, {0.13f, 0.13f, 0.13f, 0.85f * alpha});
+  p.DrawText(font, size, text, box, TextAlign::Centre, TextVAlign::Middle, {1, 1, 1, alpha});
+}
+
+void AdsSystem::Start(App& app) {
+  AdRuntime::Get().BeginRun(app.headless());
+  PluginClass::ResetDesktopState();
+  Toast::Clear();
+  AdSettings::Reset();
+  const std::string path = AssetLibrary::Get().PathOf("ads.json");
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) AdSettings::LoadFile(path);
+  // Also registered headless: screenshots of a headless run show the placeholders.
+  adsPass_ = AddDrawPass(200, &AdsSystem::DrawAds);
+  toastPass_ = AddDrawPass(300, &AdsSystem::DrawToast);
+}
+
+void AdsSystem::LateUpdate(App&, float) { AdRuntime::Get().DeliverDue(); }
+
+void AdsSystem::Shutdown(App&) {
+  if (adsPass_ >= 0) RemoveDrawPass(adsPass_);
+  if (toastPass_ >= 0) RemoveDrawPass(toastPass_);
+  adsPass_ = toastPass_ = -1;
+  PluginClass::ResetDesktopState();
+  AdRuntime::Get().EndRun();
+  Toast::Clear();
+}
+
+bool AdsSystem::InterstitialShowing() {
+  const AdRuntime& rt = AdRuntime::Get();
+  return rt.presenting() != 0 && rt.presentingShown();
+}
+
+bool AdsSystem::CloseInterstitial() { return AdRuntime::Get().RequestClose(); }
+
+Rect AdsSystem::CloseButtonRect(int screenWidth, int screenHeight) {
+  const float w = std::max(240.0f, float(screenWidth) * 0.18f);
+  const float h = std::max(120.0f, float(screenHeight) * 0.12f);
+  return {(float(screenWidth) - w) / 2, float(screenHeight) * 0.88f - h - float(screenHeight) * 0.05f, w, h};
+}
+
+void AdInputGuard::Simulate(App&, float) {
+  if (!AdsSystem::InterstitialShowing()) return;
+  Input::ConsumePointer();
+  const ads_detail::ScreenInfo s = ads_detail::CurrentScreen();
+  const Rect close = AdsSystem::CloseButtonRect(s.width, s.height);
+  bool hit = Input::KeyWentDown(Key::Escape);
+  for (const InputEvent& e : Input::FrameEvents())
+    if (e.type == InputEvent::Type::PointerDown && close.Contains({e.x, e.y})) hit = true;
+  if (hit) AdsSystem::CloseInterstitial();
+}
+
+PLAT_SYSTEM(AdInputGuard, 10);
+PLAT_SYSTEM(AdsSystem, 800);
+
+}  // namespace plat

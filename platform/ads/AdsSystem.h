@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/app/App.h"
+#include "platform/render/Painter.h"
+
+namespace plat {
+
+// Drives the ad stand-ins and the toast (order 800): reads the ad settings at
+// start, delivers the ads' events in LateUpdate (after the frame's behaviours,
+// routines and tweens, so handlers see a settled frame), and draws the banner
+// and interstitial placeholders (draw pass 200) and the toast (pass 300).
+class AdsSystem : public EngineSystem {
+ public:
+  void Start(App& app) override;
+  void LateUpdate(App& app, float scaledDelta) override;
+  void Shutdown(App& app) override;
+
+  // An interstitial's placeholder is on screen (opening delivered, not closed).
+  static bool InterstitialShowing();
+  // As if the player pressed Close: onClosed comes at this frame's
+  // LateUpdate. False when no placeholder is up.
+  static bool CloseInterstitial();
+
+  // Placeholder layout in screen pixels, shared by drawing and hit tests.
+  static Rect CloseButtonRect(int screenWidth, int screenHeight);
+
+  // The draw passes: visible banners and the open interstitial (200), the
+  // toast (300). Text needs the "DejaVuSans-Bold" font; without it only the
+  // shapes are drawn.
+  static void DrawAds(Painter& p);
+  static void DrawToast(Painter& p);
+
+ private:
+  int adsPass_ = -1;
+  int toastPass_ = -1;
+};
+
+// While an interstitial is up it owns the pointer: this system (order 10, so
+// its Simulate runs before any system that hit-tests pointer presses: physics
+// colliders, the UI at 50) marks the frame's pointer events consumed, and
+// turns a press on the Close button, or Escape, into a close. It runs in
+// Simulate because Input::Sample clears the consumed mark every frame.
+// Escape is not consumed (the input layer has no such mark for keys).
+class AdInputGuard : public EngineSystem {
+ public:
+  void Simulate(App& app, float scaledDelta) override;
+};
+
+}  // namespace plat
