@@ -30,6 +30,7 @@ const CommandSpec kCommands[] = {
     {"expect-field", 2, 3},  {"expect-active", 2, 2},  {"expect-text", 1, -1},  {"set-pref", 2, 2},
     {"expect-pref", 2, 3},   {"expect-log", 1, -1},    {"expect-no-log", 1, -1}, {"clear-log", 0, 0},
     {"expect-timescale", 1, 1}, {"expect-scene", 1, 1}, {"spawn", 3, 3},        {"screenshot", 1, 1},
+    {"expect-position", 3, 4},  {"expect-object", 2, 2},
 };
 
 const CommandSpec* FindSpec(const std::string& name) {
@@ -192,13 +193,19 @@ bool ScriptRunner::Parse(const std::string& text, std::string& error) {
     if ((w0 == "frames" && !ParseInt32(c.words[1])) || (w0 == "seconds" && !ParseFloat(c.words[1])) ||
         (w0 == "set-pref" && !ParseInt32(c.words[2])) || (w0 == "expect-timescale" && !ParseFloat(c.words[1])) ||
         (w0 == "spawn" && (!ParseFloat(c.words[2]) || !ParseFloat(c.words[3]))) ||
-        (w0 == "call" && c.words.size() == 4 && !ParseInt32(c.words[3]))) {
+        (w0 == "call" && c.words.size() == 4 && !ParseInt32(c.words[3])) ||
+        (w0 == "expect-position" &&
+         (!ParseFloat(c.words[2]) || !ParseFloat(c.words[3]) || (c.words.size() == 5 && !ParseFloat(c.words[4]))))) {
       error = "line " + std::to_string(lineNo) + ": expected a number in '" + c.text + "'";
       return false;
     }
     if (w0 == "key" && ((c.words[1] != "down" && c.words[1] != "up" && c.words[1] != "tap") ||
                         KeyFromName(c.words[2]) == Key::Unknown)) {
       error = "line " + std::to_string(lineNo) + ": expected key down|up|tap KEY";
+      return false;
+    }
+    if (w0 == "expect-object" && c.words[2] != "active" && c.words[2] != "inactive" && c.words[2] != "missing") {
+      error = "line " + std::to_string(lineNo) + ": expected active, inactive or missing";
       return false;
     }
     if (w0 == "expect-active" && c.words[2] != "true" && c.words[2] != "false") {
@@ -347,6 +354,19 @@ bool ScriptRunner::Execute(App& app, const Command& c, std::string& found) {
     Vec3 p = player->position() + Vec3(*ParseFloat(w[2]), *ParseFloat(w[3]), 0);
     if (!app.world().Instantiate(*t, p)) { found = "template " + w[1] + " could not be created"; return false; }
     return true;
+  }
+  if (cmd == "expect-position") {
+    SceneObject* o = app.world().FindPath(w[1]);
+    if (!o) { found = "no object at " + w[1]; return false; }
+    float tol = w.size() == 5 ? *ParseFloat(w[4]) : 0.05f;
+    Vec3 p = o->position();
+    found = "(" + FloatText(p.x) + ", " + FloatText(p.y) + ")";
+    return std::fabs(p.x - *ParseFloat(w[2])) <= tol && std::fabs(p.y - *ParseFloat(w[3])) <= tol;
+  }
+  if (cmd == "expect-object") {
+    SceneObject* o = app.world().FindPath(w[1]);
+    found = !o ? "missing" : (o->activeInHierarchy() ? "active" : "inactive");
+    return found == w[2];
   }
   if (cmd == "screenshot") {
     if (!app.Screenshot(w[1])) { found = "no screenshot could be written"; return false; }

@@ -73,9 +73,9 @@ class RecordingPainter : public plat::Painter {
   int width() const override { return w_; }
   int height() const override { return h_; }
   void DrawTexture(plat::Texture*, Rect src, Rect dst, Color tint, float) override {
-    ops.push_back({"texture", src, dst, tint});
+    ops.push_back({"texture", src, dst, tint, 0, {}, {}, {}});
   }
-  void FillRect(Rect dst, Color color) override { ops.push_back({"fill", {}, dst, color}); }
+  void FillRect(Rect dst, Color color) override { ops.push_back({"fill", {}, dst, color, 0, {}, {}, {}}); }
   void DrawText(plat::Font*, int px, const std::string& text, Rect box, plat::TextAlign a, plat::TextVAlign va,
                 Color color) override {
     ops.push_back({"text", {}, box, color, px, text, a, va});

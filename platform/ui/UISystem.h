@@ -1,0 +1,43 @@
+#pragma once
+#include <optional>
+
+#include "platform/app/App.h"
+#include "platform/input/Input.h"
+
+namespace plat {
+
+class UIButton;
+
+// Draws the canvases and turns pointer events into button clicks and presses
+// on colliders. Runs its input in Simulate, before the behaviours' frame
+// calls, so a click's effects are seen by the same frame.
+//
+// A press goes to the top-most UI target under it; the nearest button at or
+// above that target (an icon inside a button still presses the button) is
+// held until the same pointer is released, and fires if the release lands on
+// the same button. A press with no UI target under it goes to the colliders
+// at that world point (OnPointerPress of every component of their objects).
+// Every touch finger is its own pointer; only the first one down drives
+// buttons, so a second finger neither presses nor releases them.
+class UISystem : public EngineSystem {
+ public:
+  void Start(App& app) override;
+  void Simulate(App& app, float scaledDelta) override;
+  void Shutdown(App& app) override;
+  // A UI object: the centre of its rect; a collider object: the centre of its
+  // world bounds through the main camera.
+  std::optional<Vec2> ScreenPointOf(App& app, SceneObject* o) override;
+
+ private:
+  void Press(App& app, const InputEvent& e);
+  void Release(App& app, const InputEvent& e);
+  void PressColliders(App& app, Vec2 screenPoint);
+  void SetPressed(UIButton* b);
+
+  int screenPass_ = -1;
+  int worldPass_ = -1;
+  int driver_ = -1;             // pointer that drives buttons, -1 none
+  UIButton* pressed_ = nullptr;  // held by the driver
+};
+
+}  // namespace plat
