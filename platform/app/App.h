@@ -30,6 +30,7 @@ struct AppOptions {
   std::string startScene;   // open this scene instead of the first of the build
   int windowWidth = 1280;
   int windowHeight = 720;
+  bool sizeGiven = false;   // --size was given (headless: the offscreen size)
   bool fullscreen = false;
   std::string recordPath;   // write every frame's input events
   std::string replayPath;   // play recorded input events back

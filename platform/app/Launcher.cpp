@@ -65,6 +65,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
         } else {
           o.windowWidth = w;
           o.windowHeight = h;
+          o.sizeGiven = true;
         }
       } else if (a == "--prefs") o.prefsPath = value;
       else if (a == "--log") o.logPath = value;

@@ -1,0 +1,19 @@
+#include "platform/audio/AudioSystem.h"
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/World.h"
+
+namespace plat {
+
+PLAT_SYSTEM(AudioSystem, 700);
+
+void AudioSystem::Start(App& app) { Audio::Open(app.headless()); }
+
+void AudioSystem::LateUpdate(App& app, float) {
+  app.world().ForEach<AudioSource>([](AudioSource& s) { s.Sync(); });
+}
+
+void AudioSystem::Shutdown(App&) { Audio::Close(); }
+
+}  // namespace plat
