@@ -1,7 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/scene/Assets.h"
@@ -24,6 +26,12 @@ class Texture : public Asset {
   virtual int height() const = 0;
   // Premultiplied? No: plain RGBA8, row by row from the top (for tests).
   virtual bool ReadPixel(int x, int y, Color& out) const = 0;
+
+  // A texture made in code from RGBA8 pixels, row by row from the top
+  // (4 * w * h bytes). Null, with a log line, for a bad size.
+  static std::unique_ptr<Texture> FromPixels(int w, int h, const std::vector<uint8_t>& rgba);
+  // A PNG at any path (screenshots read back, tools). Null, with a log line, on failure.
+  static std::unique_ptr<Texture> LoadFile(const std::string& path);
 };
 
 enum class TextAlign { Left, Centre, Right };
@@ -34,6 +42,8 @@ class Font : public Asset {
  public:
   // Size in pixels of `text` at `pixelSize`.
   virtual Vec2 Measure(const std::string& text, int pixelSize) = 0;
+  // Distance between the baselines of two lines at `pixelSize`.
+  virtual int LineHeight(int pixelSize) { return int(pixelSize * 1.17f + 0.5f); }
 };
 
 // Draws in screen pixels during the frame's draw passes. Implemented by the
@@ -44,7 +54,9 @@ class Painter {
   virtual int width() const = 0;   // target size in pixels
   virtual int height() const = 0;
   // Draws the `src` region of a texture (texture pixels) into `dst`, tinted,
-  // rotated by `degrees` clockwise about the centre of `dst`.
+  // rotated by `degrees` clockwise about the centre of `dst`. A negative
+  // width or height of `dst` mirrors the image along that axis, the rect then
+  // extending left or up from x or y.
   virtual void DrawTexture(Texture* tex, Rect src, Rect dst, Color tint, float degrees = 0) = 0;
   virtual void FillRect(Rect dst, Color color) = 0;
   // One line or several (split at '\n'), aligned inside `box`.
@@ -53,6 +65,12 @@ class Painter {
   // Restricts drawing to a rectangle until PopClip.
   virtual void PushClip(Rect r) = 0;
   virtual void PopClip() = 0;
+
+  // Fills `dst` with the texture repeated: `tiling` texture sizes across dst,
+  // shifted by `offset` (in texture sizes; any value, negative too). Offsets
+  // and tiling are along the texture's axes (u right, v down). Drawn as one
+  // DrawTexture per tile piece, so it is seamless at any offset.
+  void DrawTextureTiled(Texture* tex, Rect dst, Vec2 offset, Vec2 tiling, Color tint, float degrees = 0);
 };
 
 // Draw passes run every rendered frame in increasing order: world sprites at 0,

@@ -36,6 +36,21 @@ class GuiProbe : public plat::Component {
 };
 PLAT_REGISTER(GuiProbe);
 
+// Places one glyph with its pen at (100, kBaseline), the way a textured label does.
+class GlyphProbe : public plat::Component {
+ public:
+  static constexpr float kBaseline = 500;
+  plat::GlyphFont* font = nullptr;
+  int code = 'A';
+  void OnGui() override {
+    plat::GlyphInfo g;
+    if (!font->GetCharacterInfo(code, g)) return;
+    plat::Gui::DrawTexture(Rect{100 + g.vert.x, kBaseline - g.vert.y, g.vert.w, -g.vert.h},
+                           font->material()->mainTexture, g.uv);
+  }
+};
+PLAT_REGISTER(GlyphProbe);
+
 std::string TempPng(const char* tag) {
   return (std::filesystem::temp_directory_path() / (std::string("md_render_") + tag + "_" +
                                                     std::to_string(::getpid()) + ".png"))
@@ -309,6 +324,27 @@ TEST_F(RenderTest, GlyphFontSuppliesItsCharactersOnly) {
   plat::GlyphInfo none;
   EXPECT_FALSE(gf->GetCharacterInfo('Z', none));
   EXPECT_FALSE(gf->GetCharacterInfo(0x4E2D, none));
+
+  // Drawn as a label places it, the glyph stands upright on the baseline: ink
+  // only above it, and an 'A' is narrow at the top and wide at the foot.
+  app->world().CreateObject("Label")->Add<GlyphProbe>()->font = gf;
+  auto shot = Shot("glyph");
+  ASSERT_TRUE(shot);
+  auto inkInRow = [&](int y) {
+    int n = 0;
+    Color c;
+    for (int x = 90; x < 150; ++x)
+      if (shot->ReadPixel(x, y, c) && c.r > 0.5f) ++n;
+    return n;
+  };
+  const int base = int(GlyphProbe::kBaseline), top = base - int(a.vert.y);
+  int above = 0, below = 0;
+  for (int y = top - 10; y < top - 1; ++y) above += inkInRow(y);
+  for (int y = base + 1; y < base + 10; ++y) below += inkInRow(y);
+  EXPECT_EQ(above, 0);
+  EXPECT_EQ(below, 0);
+  EXPECT_LT(inkInRow(top + 3), inkInRow(base - 3));
+  EXPECT_GT(inkInRow(base - 3), 6);
 }
 
 TEST_F(RenderTest, BrokenAssetDataLogsAndGivesNothing) {

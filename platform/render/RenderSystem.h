@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/app/App.h"
+#include "platform/render/Painter.h"
+
+namespace plat {
+
+// The window and the frame's drawing. Windowed, it owns an SDL window drawn
+// at the design size (letterboxed), pumps window events into the input layer
+// and renders every frame. Headless, it opens nothing and draws only for
+// screenshots, into an offscreen software surface.
+class RenderSystem : public EngineSystem {
+ public:
+  RenderSystem();
+  ~RenderSystem() override;
+
+  void Start(App& app) override;
+  void PollEvents(App& app) override;
+  void Render(App& app) override;
+  void Shutdown(App& app) override;
+  std::optional<Vec2> ScreenPointOf(App& app, SceneObject* o) override;
+  bool Screenshot(App& app, const std::string& path) override;
+
+  bool hasWindow() const;
+  // Runs every draw pass, the world (0) and GUI (150) passes among them, into
+  // `p`; the caller clears the target first.
+  static void DrawFrame(Painter& p);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A software target of real pixels: draws the current frame (every draw pass,
+// as the window would) without a window. Screenshots and benchmarks use it.
+class OffscreenFrame {
+ public:
+  OffscreenFrame(int width, int height);
+  ~OffscreenFrame();
+  OffscreenFrame(const OffscreenFrame&) = delete;
+  OffscreenFrame& operator=(const OffscreenFrame&) = delete;
+  bool ok() const;
+  bool Draw();
+  bool SavePng(const std::string& path);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat
