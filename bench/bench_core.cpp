@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/app/App.h"
@@ -39,19 +38,8 @@ std::string TwoThousandObjects() {
   return s + "]}";
 }
 
-plat::AppOptions Headless() {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  plat::AppOptions o;
-  o.headless = true;
-  o.tempPrefs = true;
-  o.seeded = true;
-  o.assetsDir = MD_SOURCE_ASSETS;
-  return o;
-}
-
 void BM_SceneLoad2000(benchmark::State& state) {
-  plat::App app(Headless());
+  plat::App app(plat::AppOptions::Headless(MD_SOURCE_ASSETS));
   plat::JsonValue doc = plat::ParseJson(TwoThousandObjects()).value;
   for (auto _ : state) {
     std::string error;
@@ -64,7 +52,7 @@ void BM_SceneLoad2000(benchmark::State& state) {
 BENCHMARK(BM_SceneLoad2000)->Unit(benchmark::kMillisecond);
 
 void BM_Frame2000(benchmark::State& state) {
-  plat::App app(Headless());
+  plat::App app(plat::AppOptions::Headless(MD_SOURCE_ASSETS));
   std::string error;
   plat::SceneLoader::Build(app.world(), plat::ParseJson(TwoThousandObjects()).value, "bench", error);
   app.Step();

@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 #include "platform/app/App.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -81,13 +79,7 @@ void BuildTrack(plat::World& w) {
 }
 
 void BM_MapFrameSimulatedAndDrawn(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  plat::AppOptions o;
-  o.headless = true;
-  o.tempPrefs = true;
-  o.seeded = true;
-  o.assetsDir = MD_SOURCE_ASSETS;
+  plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
   o.windowWidth = 1280;
   o.windowHeight = 720;
   o.sizeGiven = true;

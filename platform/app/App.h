@@ -35,6 +35,18 @@ struct AppOptions {
   std::string recordPath;   // write every frame's input events
   std::string replayPath;   // play recorded input events back
   bool help = false;
+
+  // A headless run on a throwaway store, seeded: what tests, bots and
+  // benchmarks start.
+  static AppOptions Headless(std::string assets, uint64_t seed = 7) {
+    AppOptions o;
+    o.headless = true;
+    o.tempPrefs = true;
+    o.seeded = true;
+    o.seed = seed;
+    o.assetsDir = std::move(assets);
+    return o;
+  }
 };
 
 struct ParsedArgs {
