@@ -7,7 +7,9 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/TestApp.h"
 
@@ -239,6 +241,28 @@ TEST_F(MenuTest, MenuRestoresTimeScaleAndKeepsSelection) {
   EXPECT_EQ(Menu1::selectedLevel, 1);
   EXPECT_EQ(Menu1::selectedMap, 7);
   EXPECT_TRUE(Active(Menu1::_mainmenu->menu1)) << "panels open as the scene gives them";
+}
+
+}  // namespace
+
+namespace {
+
+// 9 mm on a 320 dpi phone held sideways, where one design pixel is one screen pixel.
+constexpr float kMinTouchPixels = 9.0f / 25.4f * 320.0f;
+
+TEST(MenuLayoutTest, EveryButtonIsAComfortableTouchTarget) {
+  auto app = mdtest::MakeApp(MD_SOURCE_ASSETS);
+  ASSERT_TRUE(app->LoadScene("Mainmenu"));
+  int buttons = 0;
+  app->world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
+    auto* r = b.object()->Get<plat::UIRect>();
+    ASSERT_NE(r, nullptr) << b.object()->Path();
+    plat::Vec3 s = b.object()->localScale();
+    EXPECT_GE(r->size.x * s.x, kMinTouchPixels) << b.object()->Path();
+    EXPECT_GE(r->size.y * s.y, kMinTouchPixels) << b.object()->Path();
+    ++buttons;
+  });
+  EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 2) << "play, levels, their back/shop, maps, their back/shop, shop back, audio";
 }
 
 }  // namespace
