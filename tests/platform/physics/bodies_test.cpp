@@ -29,6 +29,13 @@ TEST(PhysicsBodies, StepsInFixedStepsOfTheProjectGravity) {
   app->StepFrames(60);  // one second at 60 frames
   EXPECT_EQ(physics->stepCount(), 50u);
   EXPECT_NEAR(body->velocity().y, -10, 1e-3f) << "project.json sets gravity [0, -10]";
+  // A stalled frame runs at most 8 steps and leaves no backlog behind.
+  uint64_t before = physics->stepCount();
+  physics->Simulate(*app, 1.0f);
+  EXPECT_EQ(physics->stepCount(), before + 8);
+  physics->Simulate(*app, 0.0f);
+  EXPECT_EQ(physics->stepCount(), before + 8);
+
   plat::Physics::SetGravity({0, 0});
   Vec2 v = body->velocity();
   app->StepFrames(30);
@@ -57,6 +64,27 @@ TEST(PhysicsBodies, TeleportedBodyFallsOnFromItsNewPlace) {
   app->StepFrames(30);
   EXPECT_LT(o->position().y, y - 1);
   EXPECT_FLOAT_EQ(o->position().x, 3);
+}
+
+TEST(PhysicsBodies, RotationGoesBothWaysBetweenObjectAndBody) {
+  auto app = MakePhysicsApp("Empty");
+  Spawn<plat::BoxCollider>(app->world(), "Ground", {0, -0.5f, 0})->size = {20, 1};
+  // A tilted box tips over flat, and its object turns with it.
+  auto* box = FallingBox(app->world(), {0, 1.5f, 0});
+  box->object()->SetEuler({0, 0, 60});
+  // A body with fixed rotation keeps the tilt game code gives it.
+  auto* runner = FallingBox(app->world(), {5, 3, 0});
+  runner->fixedRotation = true;
+  app->StepFrames(150);
+  float z = box->object()->euler().z;
+  EXPECT_NEAR(std::remainder(z, 90.0f), 0, 0.5f) << z;
+  EXPECT_GT(std::fabs(z), 80) << "it tipped on to its next side";
+  EXPECT_NEAR(box->object()->position().y, 0.5f, 0.03f);
+
+  runner->object()->SetEuler({0, 0, -28});
+  app->StepFrames(5);
+  EXPECT_NEAR(runner->object()->euler().z, -28, 1e-3f);
+  EXPECT_TRUE(plat::Physics::OverlapPoint({5 + 0.45f, 0.5f - 0.2f}).empty()) << "the body turned with its object";
 }
 
 TEST(PhysicsBodies, TimeScaleZeroStandsStillAndResumes) {

@@ -113,7 +113,7 @@ TEST(PhysicsContacts, AMovedStaticTriggerKeepsItsPairWithoutFlicker) {
 }
 
 // A runner inside two overlapping triggers: both pairs start in the same step.
-class TwoZones : public ::testing::Test {
+class PhysicsTwoZones : public ::testing::Test {
  protected:
   void SetUp() override {
     app = MakePhysicsApp("Empty");
@@ -145,7 +145,7 @@ class TwoZones : public ::testing::Test {
   std::vector<std::string> sink;
 };
 
-TEST_F(TwoZones, RunnerDestroyedInItsFirstEnterHearsAndCausesNothingMore) {
+TEST_F(PhysicsTwoZones, RunnerDestroyedInItsFirstEnterHearsAndCausesNothingMore) {
   bool acted = false;
   runnerProbe->onEnter = [&](plat::Collider*) {
     if (acted) return;
@@ -162,7 +162,7 @@ TEST_F(TwoZones, RunnerDestroyedInItsFirstEnterHearsAndCausesNothingMore) {
   EXPECT_TRUE(Mentioning("leave").empty());
 }
 
-TEST_F(TwoZones, RunnerDeactivatedInItsFirstEnterEndsBothPairs) {
+TEST_F(PhysicsTwoZones, RunnerDeactivatedInItsFirstEnterEndsBothPairs) {
   bool acted = false;
   runnerProbe->onEnter = [&](plat::Collider*) {
     if (acted) return;
@@ -181,11 +181,12 @@ TEST_F(TwoZones, RunnerDeactivatedInItsFirstEnterEndsBothPairs) {
   EXPECT_EQ(Mentioning("Zone1:").size(), 3u);
 }
 
-TEST_F(TwoZones, SceneLoadedFromAHandlerRemovesEveryoneMidDelivery) {
+TEST_F(PhysicsTwoZones, SceneLoadedFromAHandlerRemovesEveryoneMidDelivery) {
   // The zone that loads survives the load, so its handler returns safely;
   // the runner and the other zone are freed while events still name them.
   plat::SceneObject* zone0 = app->world().FindPath("Zone0");
   zone0->KeepAcrossLoads();
+  zone0->Add<PhysicsProbe>()->sink = &sink;  // hears after the loading one, if anything still arrives
   size_t atLoad = 0;
   zone0->Get<PhysicsProbe>()->onEnter = [&](plat::Collider*) {
     if (atLoad) return;

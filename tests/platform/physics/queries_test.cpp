@@ -72,6 +72,13 @@ TEST_F(PhysicsQueries, QueriesFollowPlacementsWrittenSinceTheLastStep) {
   EXPECT_TRUE(plat::Physics::OverlapCircle({20, 0}, 0.3f, "caugo"));
   EXPECT_FALSE(plat::Physics::OverlapCircle({0, 0}, 0.3f, "Ground"));
   EXPECT_TRUE(plat::Physics::OverlapCircle({30, 0}, 0.3f, "Ground"));
+  // A switched-off body takes its shapes out of the world.
+  auto* body = plank->Get<plat::RigidBody>();
+  body->SetEnabled(false);
+  EXPECT_FALSE(plat::Physics::OverlapCircle({20, 0}, 0.3f, "caugo"));
+  EXPECT_FALSE(plank->Get<plat::BoxCollider>()->simulated());
+  body->SetEnabled(true);
+  EXPECT_TRUE(plat::Physics::OverlapCircle({20, 0}, 0.3f, "caugo"));
   // A layer change moves the shape to the other mask.
   ground->SetLayer(app->world().settings().LayerIndex("caugo"));
   EXPECT_TRUE(plat::Physics::OverlapCircle({30, 0}, 0.3f, "caugo"));
@@ -100,6 +107,13 @@ TEST_F(PhysicsQueries, OverlapPointListsTheCollidersUnderIt) {
   EXPECT_EQ(plat::Physics::OverlapPoint({0, 5}), List{}) << "lines have no inside";
   a->object()->SetActive(false);
   EXPECT_EQ(plat::Physics::OverlapPoint({0.4f, 20}), (List{b}));
+
+  // A concave outline keeps its notch open.
+  auto* cup = Spawn<plat::PolygonCollider>(w, "Cup", {0, 30, 0});
+  cup->points = {{-1, 0}, {1, 0}, {1, 2}, {0.5f, 2}, {0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, 2}, {-1, 2}};
+  EXPECT_EQ(plat::Physics::OverlapPoint({0, 31.5f}), List{});
+  EXPECT_EQ(plat::Physics::OverlapPoint({0.75f, 31.5f}), (List{cup}));
+  EXPECT_EQ(plat::Physics::OverlapPoint({0, 30.25f}), (List{cup}));
 }
 
 TEST_F(PhysicsQueries, WorldBoundsFollowOffsetScaleAndRotation) {

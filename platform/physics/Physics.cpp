@@ -1,0 +1,38 @@
+#include "platform/physics/Physics.h"
+
+#include "platform/physics/PhysicsSystem.h"
+
+namespace plat {
+
+bool Physics::OverlapCircle(Vec2 centre, float radius, const std::string& layerName) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  if (!s) return false;
+  int mask = s->LayerMask(layerName);
+  return mask != 0 && s->OverlapCircle(centre, radius, mask);
+}
+
+bool Physics::OverlapCircle(Vec2 centre, float radius, int layerMask) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s && s->OverlapCircle(centre, radius, layerMask);
+}
+
+int Physics::LayerMask(const std::string& layerName) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s ? s->LayerMask(layerName) : 0;
+}
+
+std::vector<Collider*> Physics::OverlapPoint(Vec2 world) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s ? s->OverlapPoint(world) : std::vector<Collider*>{};
+}
+
+void Physics::SetGravity(Vec2 g) {
+  if (PhysicsSystem* s = PhysicsSystem::Current()) s->SetGravity(g);
+}
+
+Vec2 Physics::gravity() {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s ? s->gravity() : Vec2(0, -9.81f);
+}
+
+}  // namespace plat

@@ -1,0 +1,135 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/app/App.h"
+#include "platform/core/Math.h"
+
+class b2Body;
+class b2Contact;
+class b2World;
+
+namespace plat {
+
+class Collider;
+class RigidBody;
+
+// Runs the 2D physics of an App on Box2D.
+//
+// Settings come from project.json "physics": "gravity" [x, y] (default
+// [0, -9.81]), "fixedStep" seconds (default 0.02) and "ignore", a list of
+// [layerA, layerB] pairs whose colliders pass through each other.
+//
+// The world advances in fixed steps of scaled game time (at most 8 a frame),
+// so it stands still at time scale 0 and runs the same way on every headless
+// run. Around each step: placements written by game code are applied to the
+// bodies, the step runs, dynamic and kinematic bodies are written back, then
+// contact events are delivered to the components of both objects (and of the
+// objects holding their bodies), in the order the solver found them.
+class PhysicsSystem : public EngineSystem {
+ public:
+  PhysicsSystem();
+  ~PhysicsSystem() override;
+  // The running application's physics; nullptr when there is none.
+  static PhysicsSystem* Current();
+
+  void Start(App& app) override;
+  void Simulate(App& app, float scaledDelta) override;
+  void Shutdown(App& app) override;
+
+  float fixedStep() const { return fixedStep_; }
+  uint64_t stepCount() const { return steps_; }
+  Vec2 gravity() const;
+  void SetGravity(Vec2 g);
+  int LayerMask(const std::string& name);
+  // Category bit of a layer index; 0 for layers the physics cannot hold.
+  static uint16_t CategoryOf(int layer);
+
+  // Applies pending placements and shape changes; queries call it so they
+  // see the world as game code left it.
+  void Sync();
+  bool OverlapCircle(Vec2 centre, float radius, int mask);
+  std::vector<Collider*> OverlapPoint(Vec2 p);
+
+  // Component plumbing.
+  void AddCollider(Collider* c);
+  void DisableCollider(Collider* c);
+  void ForgetCollider(Collider* c);
+  void AddBody(RigidBody* rb);
+  void SetBodySimulated(RigidBody* rb, bool on);
+  void ForgetBody(RigidBody* rb);
+  Vec2 BodyVelocity(const RigidBody* rb) const;
+  void SetBodyVelocity(RigidBody* rb, Vec2 v);
+  void AddBodyImpulse(RigidBody* rb, Vec2 impulse);
+
+ private:
+  class Listener;
+  enum class EventKind { TriggerEnter, TriggerLeave, ContactStart };
+  struct Event {
+    EventKind kind;
+    Collider* a;
+    Collider* b;
+    Vec2 point, normal;  // solid contacts: normal points from a to b
+    bool dead = false;
+  };
+  struct PairKey {
+    Collider* a;
+    Collider* b;
+    bool operator==(const PairKey&) const = default;
+  };
+  struct PairHash {
+    size_t operator()(const PairKey& k) const {
+      return std::hash<const void*>()(k.a) * 31 + std::hash<const void*>()(k.b);
+    }
+  };
+  struct Limbo {
+    PairKey key;
+    Collider* a;
+    Collider* b;
+    bool sensor;
+  };
+
+  void Step();
+  void Deliver();
+  void DeliverTo(size_t eventIndex, Collider* self, Collider* other, bool selfIsA);
+  void WriteBack();
+  void ResolveLimbo();
+  b2Body* EnsureBody(RigidBody* rb);
+  void SyncBody(RigidBody& rb);
+  void SyncCollider(Collider& c);
+  void Rebuild(Collider& c);
+  void DestroyFixtures(Collider& c, bool rebuilding);
+  void ApplyMass(RigidBody& rb);
+  RigidBody* OwnerOf(const Collider& c) const;
+  void RelativePose(const Collider& c, const RigidBody* owner, Vec2& pos, float& angle, Vec2& scale) const;
+  void Purge(Collider* c);
+  void OnBegin(b2Contact* contact);
+  void OnEnd(b2Contact* contact);
+  void Warn(const std::string& key, const std::string& line);
+  void WarnShape(Collider& c, const std::string& problem);
+  int IndexOfLayer(const std::string& name) const;
+
+  std::unique_ptr<b2World> world_;
+  std::unique_ptr<Listener> listener_;
+  b2Body* static_ = nullptr;
+  std::vector<RigidBody*> bodies_;
+  std::vector<Collider*> colliders_;
+  std::vector<Event> events_;
+  std::unordered_map<PairKey, int, PairHash> pairs_;
+  std::vector<Limbo> limbo_;
+  std::vector<std::string> layers_;
+  std::unordered_set<std::string> warned_;
+  uint16_t masks_[16];
+  double accumulator_ = 0;
+  float fixedStep_ = 0.02f;
+  uint64_t steps_ = 0;
+  bool structureDirty_ = false;
+  bool rebuilding_ = false;
+  bool delivering_ = false;
+};
+
+}  // namespace plat
