@@ -266,3 +266,34 @@ TEST(MenuLayoutTest, EveryButtonIsAComfortableTouchTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// The audio switches are kept in the store: the next start of the game
+// shows and applies them.
+TEST(MenuRestartTest, AudioSettingsSurviveARestart) {
+  std::string prefs = testing::TempDir() + "/menu-restart.db";
+  std::remove(prefs.c_str());
+  plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+  o.tempPrefs = false;
+  o.prefsPath = prefs;
+  {
+    plat::App app(o);
+    ASSERT_TRUE(app.Boot());
+    app.StepFrames(3);
+    Menu1::_mainmenu->AudioOnOffButtonClick(0);
+    Menu1::_mainmenu->AudioOnOffButtonClick(1);
+  }
+  plat::App app(o);
+  ASSERT_TRUE(app.Boot());
+  app.StepFrames(3);
+  Menu1* menu = Menu1::_mainmenu;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(AudioManager::audioManager->isMusicMute);
+  EXPECT_TRUE(AudioManager::isSoundMute);
+  EXPECT_FALSE(AudioManager::audioManager->audioMan->isPlaying());
+  EXPECT_EQ(menu->musicBtn->sprite(), menu->musicSpr[1]);
+  EXPECT_EQ(menu->soundBtn->sprite(), menu->soundSpr[1]);
+}
+
+}  // namespace
