@@ -209,19 +209,11 @@ std::unique_ptr<AnimationClip> AnimationClip::FromJson(const JsonValue& doc, std
 namespace {
 const bool kClipLoader = AssetLibrary::RegisterLoader<AnimationClip>(
     [](AssetLibrary& lib, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
-      std::string path = lib.FindFile("animations/" + name, {".anim.json"});
-      if (path.empty()) {
-        error = "no animation file animations/" + name + ".anim.json";
-        return nullptr;
-      }
-      JsonParseResult pr = ParseJsonFile(path);
-      if (!pr.ok) {
-        error = pr.error;
-        return nullptr;
-      }
+      auto f = lib.ReadJson("animations/" + name, ".anim.json", error);
+      if (!f) return nullptr;
       std::string why;
-      auto clip = AnimationClip::FromJson(pr.value, why);
-      if (!clip) error = path + ": " + why;
+      auto clip = AnimationClip::FromJson(f->document, why);
+      if (!clip) error = f->path + ": " + why;
       return clip;
     });
 }  // namespace

@@ -156,19 +156,11 @@ std::unique_ptr<AnimatorController> AnimatorController::FromJson(const JsonValue
 namespace {
 const bool kControllerLoader = AssetLibrary::RegisterLoader<AnimatorController>(
     [](AssetLibrary& lib, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
-      std::string path = lib.FindFile("animations/" + name, {".controller.json"});
-      if (path.empty()) {
-        error = "no controller file animations/" + name + ".controller.json";
-        return nullptr;
-      }
-      JsonParseResult pr = ParseJsonFile(path);
-      if (!pr.ok) {
-        error = pr.error;
-        return nullptr;
-      }
+      auto f = lib.ReadJson("animations/" + name, ".controller.json", error);
+      if (!f) return nullptr;
       std::string why;
-      auto c = AnimatorController::FromJson(pr.value, lib, why);
-      if (!c) error = path + ": " + why;
+      auto c = AnimatorController::FromJson(f->document, lib, why);
+      if (!c) error = f->path + ": " + why;
       return c;
     });
 }  // namespace

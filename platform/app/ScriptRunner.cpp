@@ -18,13 +18,13 @@
 namespace plat {
 namespace {
 
-struct CommandSpec {
+struct CommandForm {
   const char* name;
   int minArgs;
   int maxArgs;  // -1: free text after the minimum
 };
 
-const CommandSpec kCommands[] = {
+const CommandForm kCommands[] = {
     {"boot", 0, 0},          {"load", 1, 1},           {"frames", 1, 1},        {"seconds", 1, 1},
     {"key", 2, 2},           {"call", 2, 3},           {"click", 1, 1},         {"set-field", 2, -1},
     {"expect-field", 2, 3},  {"expect-active", 2, 2},  {"expect-text", 1, -1},  {"set-pref", 2, 2},
@@ -33,7 +33,7 @@ const CommandSpec kCommands[] = {
     {"expect-position", 3, 4},  {"expect-object", 2, 2},
 };
 
-const CommandSpec* FindSpec(const std::string& name) {
+const CommandForm* FindForm(const std::string& name) {
   for (auto& c : kCommands)
     if (name == c.name) return &c;
   return nullptr;
@@ -108,15 +108,15 @@ struct FieldRef {
 };
 
 // "Class.field" or "Object/Path:Class.field".
-bool ResolveField(App& app, const std::string& spec, FieldRef& out, std::string& found) {
-  std::string objPath, rest = spec;
-  if (size_t colon = spec.find(':'); colon != std::string::npos) {
-    objPath = spec.substr(0, colon);
-    rest = spec.substr(colon + 1);
+bool ResolveField(App& app, const std::string& target, FieldRef& out, std::string& found) {
+  std::string objPath, rest = target;
+  if (size_t colon = target.find(':'); colon != std::string::npos) {
+    objPath = target.substr(0, colon);
+    rest = target.substr(colon + 1);
   }
   size_t dot = rest.find('.');
   if (dot == std::string::npos) {
-    found = "'" + spec + "' is not of the form Class.field";
+    found = "'" + target + "' is not of the form Class.field";
     return false;
   }
   std::string clsName = rest.substr(0, dot), fieldName = rest.substr(dot + 1);
@@ -179,13 +179,13 @@ bool ScriptRunner::Parse(const std::string& text, std::string& error) {
     c.text = Trim(raw);
     std::istringstream ws(t);
     for (std::string w; ws >> w;) c.words.push_back(w);
-    const CommandSpec* spec = FindSpec(c.words[0]);
-    if (!spec) {
+    const CommandForm* form = FindForm(c.words[0]);
+    if (!form) {
       error = "line " + std::to_string(lineNo) + ": unknown command '" + c.words[0] + "'";
       return false;
     }
     int args = int(c.words.size()) - 1;
-    if (args < spec->minArgs || (spec->maxArgs >= 0 && args > spec->maxArgs)) {
+    if (args < form->minArgs || (form->maxArgs >= 0 && args > form->maxArgs)) {
       error = "line " + std::to_string(lineNo) + ": wrong number of arguments for " + c.words[0];
       return false;
     }

@@ -199,22 +199,15 @@ const bool kSpriteLoader = AssetLibrary::RegisterLoader<Sprite>(
 
 const bool kMaterialLoader = AssetLibrary::RegisterLoader<Material>(
     [](AssetLibrary& lib, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
-      std::string path = lib.FindFile("materials/" + name, {".json"});
-      if (path.empty()) {
-        error = "no material materials/" + name + ".json";
-        return nullptr;
-      }
-      JsonParseResult pr = ParseJsonFile(path);
-      if (!pr.ok) {
-        error = pr.error;
-        return nullptr;
-      }
+      auto f = lib.ReadJson("materials/" + name, ".json", error);
+      if (!f) return nullptr;
+      const JsonValue& doc = f->document;
       auto m = std::make_unique<Material>();
-      if (auto t = pr.value["texture"].AsString()) m->mainTexture = lib.Load<Texture>(*t);  // a miss is logged
-      if (auto r = pr.value["repeat"].AsBool()) m->repeat = *r;
+      if (auto t = doc["texture"].AsString()) m->mainTexture = lib.Load<Texture>(*t);  // a miss is logged
+      if (auto r = doc["repeat"].AsBool()) m->repeat = *r;
       float tl[2];
-      if (pr.value.Has("tiling")) {
-        if (!ReadFloats(pr.value["tiling"], 2, tl) || tl[0] <= 0 || tl[1] <= 0) {
+      if (doc.Has("tiling")) {
+        if (!ReadFloats(doc["tiling"], 2, tl) || tl[0] <= 0 || tl[1] <= 0) {
           Log::Write("Material " + name + ": tiling needs two positive numbers; using [1, 1]");
         } else {
           m->tiling = {tl[0], tl[1]};

@@ -62,6 +62,21 @@ std::string AssetLibrary::FindFile(const std::string& base, std::initializer_lis
   return {};
 }
 
+std::optional<AssetLibrary::JsonFile> AssetLibrary::ReadJson(const std::string& base, const char* extension,
+                                                             std::string& error) const {
+  std::string path = FindFile(base, {extension});
+  if (path.empty()) {
+    error = "no file " + base + extension;
+    return std::nullopt;
+  }
+  JsonParseResult r = ParseJsonFile(path);
+  if (!r.ok) {
+    error = path + ": " + r.error;
+    return std::nullopt;
+  }
+  return JsonFile{path, r.value};
+}
+
 Asset* AssetLibrary::LoadAs(std::type_index type, const std::string& name) {
   auto key = std::make_pair(type, name);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();

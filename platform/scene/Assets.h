@@ -6,6 +6,8 @@
 #include <string>
 #include <typeindex>
 
+#include "platform/json/Json.h"
+
 namespace plat {
 
 // Something loaded from the assets folder by name and shared by every user:
@@ -33,6 +35,14 @@ class AssetLibrary {
   std::string PathOf(const std::string& relative) const;
   // First of root/base + each extension that exists, or empty.
   std::string FindFile(const std::string& base, std::initializer_list<const char*> extensions) const;
+
+  // A JSON asset file: root/base + extension, parsed. On failure `error` says
+  // which file is missing or what is wrong in it.
+  struct JsonFile {
+    std::string path;
+    JsonValue document;
+  };
+  std::optional<JsonFile> ReadJson(const std::string& base, const char* extension, std::string& error) const;
 
   template <class T> T* Load(const std::string& name) { return static_cast<T*>(LoadAs(typeid(T), name)); }
   Asset* LoadAs(std::type_index type, const std::string& name);

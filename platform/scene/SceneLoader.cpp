@@ -9,19 +9,11 @@ namespace {
 
 const bool kTemplateLoader = AssetLibrary::RegisterLoader<ObjectTemplate>(
     [](AssetLibrary& lib, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
-      std::string path = lib.FindFile("resources/" + name, {".object.json"});
-      if (path.empty()) {
-        error = "no object template " + name;
-        return nullptr;
-      }
-      JsonParseResult r = ParseJsonFile(path);
-      if (!r.ok) {
-        error = path + ": " + r.error;
-        return nullptr;
-      }
+      auto f = lib.ReadJson("resources/" + name, ".object.json", error);
+      if (!f) return nullptr;
       auto t = std::make_unique<ObjectTemplate>();
-      t->file = path;
-      t->document = r.value;
+      t->file = f->path;
+      t->document = f->document;
       return t;
     });
 
