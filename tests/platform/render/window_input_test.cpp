@@ -73,7 +73,7 @@ TEST_F(WindowInputTest, MouseAndFingersLandInDesignPixels) {
   EXPECT_NEAR(plat::Input::PointerPosition().y, (250 - 218.75) * 1.92, 3);
 }
 
-TEST_F(WindowInputTest, KeysAndClosingTheWindow) {
+TEST_F(WindowInputTest, KeysFocusAndClosingTheWindow) {
   SDL_Event k{};
   k.type = SDL_KEYDOWN;
   k.key.keysym.sym = SDLK_d;
@@ -86,6 +86,18 @@ TEST_F(WindowInputTest, KeysAndClosingTheWindow) {
   app->Step();
   EXPECT_FALSE(plat::Input::KeyWentDown(plat::Key::D));
   EXPECT_TRUE(plat::Input::KeyHeld(plat::Key::D));
+
+  std::vector<bool> pauses;
+  app->onPause.push_back([&](bool paused) { pauses.push_back(paused); });
+  SDL_Event w{};
+  w.type = SDL_WINDOWEVENT;
+  w.window.windowID = SDL_GetWindowID(window);
+  w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  Push(w);
+  w.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  Push(w);
+  app->Step();
+  EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "losing and regaining the foreground is told once each";
 
   SDL_Event q{};
   q.type = SDL_QUIT;
