@@ -142,6 +142,7 @@ void AdInputGuard::Simulate(App&, float) {
   const ads_detail::ScreenInfo s = ads_detail::CurrentScreen();
   const Rect close = AdsSystem::CloseButtonRect(s.width, s.height);
   bool hit = Input::KeyWentDown(Key::Escape);
+  Input::ConsumeKey(Key::Escape);  // the game underneath must not take it as its own
   for (const InputEvent& e : Input::FrameEvents())
     if (e.type == InputEvent::Type::PointerDown && close.Contains({e.x, e.y})) hit = true;
   if (hit) AdsSystem::CloseInterstitial();

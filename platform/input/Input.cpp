@@ -108,5 +108,8 @@ Vec2 Input::PointerPosition() { return S().pointer; }
 const std::vector<InputEvent>& Input::FrameEvents() { return S().frame; }
 void Input::ConsumePointer() { S().consumed = true; }
 bool Input::PointerConsumed() { return S().consumed; }
+void Input::ConsumeKey(Key k) {
+  if (size_t(k) < kKeys) S().down[size_t(k)] = false;
+}
 
 }  // namespace plat

@@ -57,6 +57,9 @@ class Input {
   // and colliders underneath must not react to them.
   static void ConsumePointer();
   static bool PointerConsumed();
+  // The overlay used this frame's press of the key: it no longer counts as
+  // having gone down (it stays held until released).
+  static void ConsumeKey(Key k);
 };
 
 }  // namespace plat
