@@ -188,6 +188,9 @@ void RenderSystem::Impl::CloseWindow() {
   window = nullptr;
   if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video = false;
+  // Smooth scaling is the window's; offscreen frames drawn later in this
+  // process must not depend on a window having been open.
+  SDL_ResetHint(SDL_HINT_RENDER_SCALE_QUALITY);
 }
 
 int RenderSystem::Impl::FingerSlot(SDL_FingerID id, bool claim) {

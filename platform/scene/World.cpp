@@ -133,22 +133,16 @@ void World::Destroy(SceneObject* o) {
   if (!o || o->destroying_) return;
   // Hooks see the object as it was when OnDisable/OnDestroy run at the end of
   // the frame; until then it gets no calls.
-  std::vector<SceneObject*> sub;
-  CollectSubtree(o, sub);
-  for (SceneObject* s : sub) {
-    s->destroying_ = true;
-    for (auto& c : s->components_) c->destroying_ = true;
-  }
+  MarkDestroying(o);
   pendingDestroy_.push_back(o);
 }
 
 void World::DestroyNow(SceneObject* o) {
+  MarkDestroying(o);
   std::vector<SceneObject*> sub;
   CollectSubtree(o, sub);
   for (SceneObject* s : sub) {
-    s->destroying_ = true;
     for (auto& c : s->components_) {
-      c->destroying_ = true;
       if (c->enabledState_) {
         c->enabledState_ = false;
         c->OnDisable();
