@@ -51,7 +51,7 @@ void BuildTrack(plat::World& w) {
   }
   for (int i = 0; i < 50; ++i) {
     plat::SceneObject* o = w.CreateObject("Crate" + std::to_string(i));
-    o->SetPosition({-8 + i * 1.3f, 3 + (i % 5), 0});
+    o->SetPosition({-8 + i * 1.3f, float(3 + i % 5), 0});
     o->Add<plat::RigidBody>();
     o->Add<plat::BoxCollider>()->size = {0.4f, 0.4f};
     addSprite(o, tile);

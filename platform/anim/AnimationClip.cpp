@@ -108,14 +108,7 @@ const AnimKey& AnimTrack::StepKey(float t) const {
 }
 
 std::unique_ptr<AnimationClip> AnimationClip::FromJson(const JsonValue& doc, std::string& error) {
-  if (!doc.IsObject()) {
-    error = "expected an object";
-    return nullptr;
-  }
-  if (doc["format"].AsInt() != kFormat) {
-    error = "unsupported format " + doc["format"].Text() + " (expected " + std::to_string(kFormat) + ")";
-    return nullptr;
-  }
+  if (!HasFormatVersion(doc, kFormat, error)) return nullptr;
   auto clip = std::make_unique<AnimationClip>();
   float lastTime = 0;
 

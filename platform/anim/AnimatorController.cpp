@@ -21,14 +21,7 @@ int AnimatorController::ParameterIndex(const std::string& name) const {
 
 std::unique_ptr<AnimatorController> AnimatorController::FromJson(const JsonValue& doc, AssetLibrary& lib,
                                                                  std::string& error) {
-  if (!doc.IsObject()) {
-    error = "expected an object";
-    return nullptr;
-  }
-  if (doc["format"].AsInt() != kFormat) {
-    error = "unsupported format " + doc["format"].Text() + " (expected " + std::to_string(kFormat) + ")";
-    return nullptr;
-  }
+  if (!HasFormatVersion(doc, kFormat, error)) return nullptr;
   auto c = std::make_unique<AnimatorController>();
 
   const JsonValue params = doc["parameters"];

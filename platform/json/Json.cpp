@@ -218,4 +218,11 @@ std::optional<float> ParseFloat(const std::string& text) {
   return float(d);
 }
 
+bool HasFormatVersion(const JsonValue& doc, int expected, std::string& error) {
+  JsonValue format = doc["format"];
+  if (format.AsInt() == expected) return true;
+  error = "unknown format version " + (format.valid() ? format.Text() : std::string("(none)"));
+  return false;
+}
+
 }  // namespace plat

@@ -84,4 +84,9 @@ std::optional<int32_t> ParseInt32(const std::string& text);
 // trailing white space allowed; anything else (hex, inf, nan, junk) gives nullopt.
 std::optional<float> ParseFloat(const std::string& text);
 
+// Every asset file carries {"format": N}. True when the document is an object
+// of that version; otherwise error says "unknown format version X" (X is the
+// value found, or "(none)").
+bool HasFormatVersion(const JsonValue& doc, int expected, std::string& error);
+
 }  // namespace plat

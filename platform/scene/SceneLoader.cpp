@@ -171,9 +171,8 @@ class SceneLoader::Builder {
 
 bool SceneLoader::Build(World& world, const JsonValue& doc, const std::string& file, std::string& error,
                         SceneObject* parent, std::vector<SceneObject*>* roots, const Vec3* rootPosition) {
-  auto format = doc["format"].AsInt();
-  if (!format || *format != kFormat) {
-    error = file + ": unknown format version " + (doc["format"].valid() ? doc["format"].Text() : std::string("(none)"));
+  if (!HasFormatVersion(doc, kFormat, error)) {
+    error = file + ": " + error;
     return false;
   }
   JsonValue objects = doc["objects"];

@@ -277,7 +277,9 @@ TEST_F(AdSdkTest, OpenPlaceholderTakesThePointerAndClosesOnCloseOrEscape) {
     }
     Frames(1);
     EXPECT_EQ(events.back(), "closed") << "closed in the frame of the press";
-    if (c.escape) EXPECT_FALSE(Input::KeyWentDown(plat::Key::Escape)) << "the game does not see the Escape too";
+    if (c.escape) {
+      EXPECT_FALSE(Input::KeyWentDown(plat::Key::Escape)) << "the game does not see the Escape too";
+    }
     EXPECT_FALSE(AdsSystem::InterstitialShowing());
     if (c.escape) Input::QueueKey(plat::Key::Escape, false);
     else Input::QueuePointer(InputEvent::Type::PointerUp, 0, 0);
