@@ -332,7 +332,7 @@ void PhysicsSystem::OnBegin(b2Contact* contact) {
   Collider* b = ColliderOf(fb);
   if (!a || !b || a == b) return;
   // Colliders made of several fixtures (split polygons, edges) touch once.
-  PairKey key = std::less<Collider*>()(a, b) ? PairKey{a, b} : PairKey{b, a};
+  PairKey key = PairKey::Of(a, b);
   if (pairs_[key]++ > 0) return;
   for (size_t i = 0; i < limbo_.size(); ++i)
     if (limbo_[i].key == key) {
@@ -365,7 +365,7 @@ void PhysicsSystem::OnEnd(b2Contact* contact) {
   Collider* a = ColliderOf(fa);
   Collider* b = ColliderOf(fb);
   if (!a || !b || a == b) return;
-  PairKey key = std::less<Collider*>()(a, b) ? PairKey{a, b} : PairKey{b, a};
+  PairKey key = PairKey::Of(a, b);
   auto it = pairs_.find(key);
   if (it == pairs_.end()) return;
   if (--it->second > 0) return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,9 +77,13 @@ class PhysicsSystem : public EngineSystem {
     Vec2 point, normal;  // solid contacts: normal points from a to b
     bool dead = false;
   };
+  // Unordered: (a, b) and (b, a) give the same key.
   struct PairKey {
     Collider* a;
     Collider* b;
+    static PairKey Of(Collider* x, Collider* y) {
+      return std::less<Collider*>()(x, y) ? PairKey{x, y} : PairKey{y, x};
+    }
     bool operator==(const PairKey&) const = default;
   };
   struct PairHash {
