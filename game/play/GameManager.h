@@ -1,13 +1,57 @@
 #pragma once
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
+#include "platform/time/Routine.h"
 
-// The gameplay scene's manager. So far it holds the part of the selection
-// state that the menus share with gameplay; the run itself comes with the
-// gameplay scene.
+namespace plat {
+class SceneObject;
+class Animator;
+class Sprite;
+}  // namespace plat
+
+// The gameplay scene's controller: sets up the attempt at the selected map,
+// serves the pause, help, retry, next, shop and menu buttons, holds the
+// per-attempt values the other gameplay classes share and runs the power-ups
+// and the respawn.
 class GameManager : public plat::Behaviour {
  public:
+  static GameManager* _gameManager;
+  plat::SceneObject* pausePanel = nullptr;
+  plat::SceneObject* help = nullptr;
+  plat::Animator* anim = nullptr;
+  int itemCheckPoint = 0;
+  int itemFlash = 0;
+  int itemMagnet = 0;
+  plat::SceneObject* flash = nullptr;
+  bool useFlash = false;
+  bool useMagnet = false;
+  bool useCheckPoint = false;
+  int cup = 0;
+  float scrollBGSpeed = 0;
+  plat::Sprite* springs = nullptr;
   // Set when the player leaves a map through the shop button.
   static bool loadShopFromGamePlay;
+
   static void Reflect(plat::ClassBuilder<GameManager>& c);
+
+  void OnCreate() override;
+  void OnDestroy() override;
+
+  void PauseGame();
+  void ResumeGame();
+  void Retry();
+  void HelpGame();
+  void CloseHelp();
+  void Next();
+  void Shop();
+  void BackToMenu();
+  void FlashItem();
+  void MagnetItem();
+  void CheckPointItem();
+
+ private:
+  plat::Routine TimeUSeItem();
+  void Respawn();
+
+  plat::SceneObject* map = nullptr;
 };

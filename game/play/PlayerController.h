@@ -1,0 +1,80 @@
+#pragma once
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Registry.h"
+#include "platform/time/Routine.h"
+
+namespace plat {
+class SceneObject;
+class Animator;
+class RigidBody;
+class Sprite;
+class SpriteRenderer;
+class Texture;
+class Material;
+class Collider;
+}  // namespace plat
+
+// The bunny: set-up for a map, the run, jumps, slopes and bridges, and what
+// each contact means (carrots, cups, check points, springs, hazards, the
+// finish). The run state lives in its static fields.
+class PlayerController : public plat::Behaviour {
+ public:
+  plat::RigidBody* _body = nullptr;
+  plat::Animator* _anim = nullptr;
+  plat::SceneObject* checkGroundPos = nullptr;
+  std::vector<plat::Texture*> bunnyTexture;
+  plat::Material* materialBunny = nullptr;
+  plat::SceneObject* skate = nullptr;
+  static int currentPoint;
+  static bool start;
+  plat::SceneObject* checkPointNotice = nullptr;
+  int totalCarrotOfCurrentMap = 0;
+  static int life;
+  static bool isDie;
+  static bool finish;
+  plat::SpriteRenderer* leftLeg = nullptr;
+  plat::SpriteRenderer* rightLeg = nullptr;
+  plat::SpriteRenderer* leftHand = nullptr;
+  plat::SpriteRenderer* rightHand = nullptr;
+  plat::SpriteRenderer* body = nullptr;
+  std::vector<plat::Sprite*> bunnyLeftLeg;
+  std::vector<plat::Sprite*> bunnyRightLeg;
+  std::vector<plat::Sprite*> bunnyBody;
+  std::vector<plat::Sprite*> bunnyLeftHand;
+  std::vector<plat::Sprite*> bunnyRightHand;
+  bool isGround = false;
+  bool isFast = false;
+  bool canSlide = false;
+
+  static void Reflect(plat::ClassBuilder<PlayerController>& c);
+
+  void OnStart() override;
+  void OnFrame() override;
+  void OnContactStart(const plat::Contact& contact) override;
+  void OnTriggerEnter(plat::Collider* other) override;
+  void OnTriggerLeave(plat::Collider* other) override;
+
+  void StartSprint();
+  void StopSprint();
+  void Jump();
+  void CheckGround();
+  void NoticeFinish();
+
+  // A respawn after a game over puts the character back in play: one life
+  // and a working death guard (see GameManager::Next).
+  void Revive();
+
+ private:
+  void ChooseJumpAnimation();
+  plat::Routine ContinousGame();
+  plat::Routine WaitToGetCup();
+
+  bool checkJump = false;
+  bool checkSide = false;
+  bool canDie = false;
+  int jumpType = 0;
+  int colletectedCarrot = 0;
+  bool canGetCup = false;
+};
