@@ -1,0 +1,12 @@
+// Placeholder definitions; the prop is being written.
+#include "game/play/Cup.h"
+
+#include "platform/scene/SceneObject.h"
+
+void Cup::Reflect(plat::ClassBuilder<Cup>& c) {
+  c.Field("_anim", &Cup::_anim).Op("DestroyCup", &Cup::DestroyCup);
+}
+void Cup::OnStart() {}
+void Cup::DestroyCup() {}
+
+PLAT_REGISTER(Cup);
