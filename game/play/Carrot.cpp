@@ -1,6 +1,8 @@
 // Placeholder definitions; the prop is being written.
 #include "game/play/Carrot.h"
 
+#include "platform/anim/Animator.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 
 void Carrot::Reflect(plat::ClassBuilder<Carrot>& c) {

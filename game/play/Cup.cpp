@@ -1,6 +1,8 @@
 // Placeholder definitions; the prop is being written.
 #include "game/play/Cup.h"
 
+#include "platform/anim/Animator.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 
 void Cup::Reflect(plat::ClassBuilder<Cup>& c) {
