@@ -13,7 +13,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import (audio_manager, button, camera, canvas, image, obj,  # noqa: E402
+from scene_kit import (ads_handler, audio_manager, button, camera, canvas, image, obj,  # noqa: E402
                        panel_header, rect, text, write_scene)
 
 MENU = "Menu"
@@ -158,6 +158,7 @@ def main():
     objects = [
         camera(),
         audio_manager(),
+        ads_handler(),
         # The tall background: its lower half is the title meadow, its upper
         # half the sky behind the selectors; the menu slides it between them.
         obj("Background", position=(0, 5.7, 90),
