@@ -39,6 +39,20 @@ void ResetRun() {
   PlayerController::finish = false;
 }
 
+// Coming from the menu, the audio service that survived the load plays the
+// level music. A scene opened straight from the build (tests, scripts) has
+// only its own, created after this manager: its channels are bound already,
+// so it plays before it registers itself.
+AudioManager* AudioService() {
+  if (AudioManager::audioManager) return AudioManager::audioManager;
+  AudioManager* found = nullptr;
+  if (plat::World* w = plat::World::Current())
+    w->ForEach<AudioManager>([&](AudioManager& a) {
+      if (!found) found = &a;
+    });
+  return found;
+}
+
 void Show(plat::SceneObject* o, bool on) {
   if (o) o->SetActive(on);
 }
@@ -87,7 +101,7 @@ void GameManager::OnCreate() {
   if (!map) return;
   map->SetPosition(kMapPosition);
 
-  AudioManager* audio = AudioManager::audioManager;
+  AudioManager* audio = AudioService();
   if (!audio || !audio->audioMan || level < 0 || size_t(level) >= audio->gameBg.size()) return;
   audio->audioMan->SetClip(audio->gameBg[size_t(level)]);
   audio->audioMan->SetLoop(true);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@ class GameplayTest : public ::testing::Test {
     std::vector<std::pair<std::string, int>> prefs;
     int width = 0, height = 0;  // the offscreen size, when given
     std::string assets = MD_TEST_DATA "/gameplay";
+    std::function<void()> beforeLoad;  // runs on the new app, before the scene loads
   };
 
   // Opens "Gameplay" for a selection and runs its first frame.
@@ -45,6 +47,7 @@ class GameplayTest : public ::testing::Test {
     for (auto& [k, v] : o.prefs) app->prefs().Write(k, v);
     Menu1::selectedLevel = o.level;
     Menu1::selectedMap = o.map;
+    if (o.beforeLoad) o.beforeLoad();
     plat::Log::ClearCapture();
     ASSERT_TRUE(app->LoadScene("Gameplay"));
     app->Step();
