@@ -220,7 +220,7 @@ def corner_widgets():
 
 def menu_controller():
     sel = f"{C}/MapSelector/Content"
-    return obj(MENU, components_extra=[{
+    return obj(MENU, components_extra=[{"type": "MenuBackKey"}, {
         "type": "Menu1",
         "backGround": "Background",
         "menu1": f"{C}/Title",
