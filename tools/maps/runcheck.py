@@ -10,6 +10,7 @@ fixture has no HUD, so pickups are not counted here.
 """
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
