@@ -8,6 +8,7 @@
   assets/sprites/{props,levels}/*.sprite.json pivots of the world sprites
 
   build_maps.py          rebuild everything above
+  build_maps.py --check  build into a scratch folder and fail if any committed file differs
   build_maps.py --docs   also write docs/maps.md: a screenshot of each level and a table of the
                          maps, with the autoplay bot's results when build/meadowdash supports it
 """
@@ -535,8 +536,12 @@ def write_props():
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--docs", action="store_true", help="also write docs/maps.md (screenshots, bot results)")
+    ap.add_argument("--check", action="store_true", help="fail when the committed outputs are not what the sources build")
     ap.add_argument("--source", default=os.path.join(HERE, "maps.txt"))
     args = ap.parse_args()
+    global ASSETS
+    if args.check:
+        real, ASSETS = ASSETS, tempfile.mkdtemp(prefix="mdmaps")
     skeletons, maps = parse_source(args.source)
     write_props()
     all_stats = []
@@ -548,6 +553,24 @@ def main():
             all_stats.append(stats)
     write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
     print(f"built {len(all_stats)} maps, DataMap and {len(P.PROP_TEMPLATES)} prop templates")
+    if args.check:
+        stale = []
+        for folder, _, files in os.walk(ASSETS):
+            for f in files:
+                rel = os.path.relpath(os.path.join(folder, f), ASSETS)
+                mine = open(os.path.join(folder, f), "rb").read()
+                try:
+                    theirs = open(os.path.join(real, rel), "rb").read()
+                except OSError:
+                    theirs = None
+                if mine != theirs:
+                    stale.append(rel)
+        import shutil
+        shutil.rmtree(ASSETS, ignore_errors=True)
+        if stale:
+            sys.exit("not rebuilt from tools/maps (run tools/maps/build_maps.py): " + ", ".join(sorted(stale)[:10]))
+        print("every built file matches its sources")
+        return
     with open(os.path.join(tempfile.gettempdir(), "meadowdash_map_stats.json"), "w") as f:
         json.dump(all_stats, f)
     if args.docs:
