@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
@@ -210,6 +211,7 @@ void App::Step() {
   w.FlushDestroyed();
   w.PerformPendingLoad();
   for (auto& s : systems_) s->Render(*this);
+  if (StopSignalReceived()) quit_ = true;
 }
 
 void App::StepFrames(int n) {
@@ -228,6 +230,10 @@ int App::Run() {
       double left = frameBudget - (NowSeconds() - start);
       if (left > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(left));
     }
+  }
+  if (int sig = StopSignalReceived()) {
+    Log::Write("Stopped by signal " + std::to_string(sig));
+    return 128 + sig;
   }
   if (!options_.screenshotPath.empty() && !Screenshot(options_.screenshotPath)) {
     Log::Write("Could not write the screenshot " + options_.screenshotPath);
