@@ -191,6 +191,37 @@ TEST_F(RespawnTest, PutsTheCharacterBackAtTheStartOrItsCheckPoint) {
   }
 }
 
+// Beyond the bare steps: the respawn gives back one life and re-arms the
+// death guard, so a hazard kills again and Next on a later win panel moves on.
+TEST_F(RespawnTest, GivesBackALifeAndTheDeathGuard) {
+  GameOver(6, 0, 2);
+  PC* bunny = Bunny()->Get<PC>();
+  ASSERT_NE(bunny, nullptr);
+  ASSERT_EQ(FieldText(bunny, "canDie"), "false");
+  gm->Next();
+  EXPECT_EQ(PC::life, 1);
+  EXPECT_EQ(hud->life->text, "1");
+  EXPECT_EQ(FieldText(bunny, "canDie"), "true");
+
+  plat::Contact hazard;
+  hazard.otherTag = "dead";
+  bunny->OnContactStart(hazard);
+  EXPECT_TRUE(plat::Log::Contains("DIED"));
+  EXPECT_EQ(PC::life, 0);
+  EXPECT_TRUE(Active("Canvas/Finish/Lose"));
+
+  gm->Next();
+  EXPECT_EQ(Pref("itemRespawn"), 0);
+  ASSERT_EQ(PC::life, 1);
+  PC::finish = true;
+  hud->finishGame->SetActive(true);
+  hud->winGame->SetActive(true);
+  plat::Log::ClearCapture();
+  gm->Next();
+  EXPECT_EQ(Menu1::selectedMap, 7);
+  EXPECT_TRUE(plat::Log::Contains("MAP 7"));
+}
+
 TEST_F(RespawnTest, CheckPointBeyondTheMapLeavesTheCharacterWhereItIs) {
   GameOver(6, 5, 1);  // map 6 has 2 check points
   gm->Next();
