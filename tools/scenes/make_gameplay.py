@@ -123,7 +123,7 @@ def build_animations():
     # Start: "Ready?" pops and waits, shrinks away; "Go!" pops; Ready at 2 s.
     clip("gameplay_startgame", 2.0, [
         track("Ready", "active", {"t": 0, "v": True}, {"t": 1.25, "v": False}),
-        track("Ready", "scale", *pop_keys(0.0, 1.2, 0.4), key(1.05, [1, 1, 1]), key(1.25, [0, 0, 1])),
+        track("Ready", "scale", *pop_keys(0.0, 1.15, 0.4), key(1.05, [1, 1, 1]), key(1.25, [0, 0, 1])),
         track("Go", "active", {"t": 0, "v": False}, {"t": 1.25, "v": True}),
         track("Go", "scale", key(0, [0, 0, 1]), *pop_keys(1.25, 1.3, 0.35)),
     ], [(2.0, "Ready")])
@@ -302,9 +302,11 @@ def road():
         ui("VirtualEnd", (0, 0.5), (0, 0), (ROAD, 0)),
         ui("Marker", (0, 0.5), (80, 80), (0, 2), (0.5, 0.5), image(G + "bunny_marker", raycast=False)),
         # Copied once per check point and squashed to (0.5, 0.3): drawn 40x60
-        # standing on the bar's middle line.
+        # standing on the bar's middle line. A copy keeps the original's
+        # active flag, so the template stays active and is hidden by its
+        # scale of 0 instead; the copies get their own scale.
         ui("CheckPoint", (0, 0.5), (80, 200), (0, 0), (0.5, 0), image(G + "flag_marker", raycast=False),
-           active=False),
+           scale=(0, 0, 0)),
     ])
 
 
@@ -451,9 +453,9 @@ def game_manager():
         animator("gameplay_manager", unscaled=True),
         game("StartGameAnim", ready=f"{GM}/Ready", go=f"{GM}/Go"),
     ], children=[
-        ui("Ready", (0.5, 0.5), (800, 280), (0, 120), (0.5, 0.5), image(G + "caption_ready", raycast=False),
+        ui("Ready", (0.5, 0.5), (800, 280), (0, 20), (0.5, 0.5), image(G + "caption_ready", raycast=False),
            scale=(0, 0, 1)),
-        ui("Go", (0.5, 0.5), (560, 320), (0, 120), (0.5, 0.5), image(G + "caption_go", raycast=False),
+        ui("Go", (0.5, 0.5), (560, 320), (0, 20), (0.5, 0.5), image(G + "caption_go", raycast=False),
            scale=(0, 0, 1), active=False),
         help_panel(),
     ])
