@@ -27,14 +27,22 @@ PANEL = (1400, 780)
 CORNER = (95, -80)  # panel buttons: offset of their centre from the panel's top corners
 
 
+VERSION = "1.0"
+CREDITS = f"Meadow Dash {VERSION}  ·  made by the Meadow Dash team  ·  DejaVu fonts"
+
+
 def title_panel():
-    return obj("Title", rect(size=(1920, 1080)), children=[
+    # The credits line is drawn glyph by glyph in the GUI pass, along the
+    # bottom edge, while the title panel is shown.
+    credits = {"type": "TitleCredits", "font": "Credits", "text": CREDITS, "baseline": [32, 1056],
+               "color": "#fffbeeff", "shadow": "#2f4a1cb0"}
+    return obj("Title", rect(size=(1920, 1080)), components_extra=[credits], children=[
         obj("Logo", rect(anchor=(0.5, 1), size=(1100, 360)), image("menu/title_logo"), position=(0, -250)),
         obj("PlayButton", rect(anchor=(0.5, 0.5), size=(300, 300)), image("menu/btn_play"),
             button(MENU, "StartGame"), position=(0, -170)),
         obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
             text("Tap play, or press D to sprint and A to jump in a run", 34, color="#2f4a1cff",
-                 outline="#ffffffb0"), position=(0, 70)),
+                 outline="#ffffffb0"), position=(0, 100)),
     ])
 
 
