@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
@@ -210,6 +211,7 @@ void App::Step() {
   w.FlushDestroyed();
   w.PerformPendingLoad();
   for (auto& s : systems_) s->Render(*this);
+  if (StopSignalReceived()) quit_ = true;
 }
 
 void App::StepFrames(int n) {
@@ -228,6 +230,10 @@ int App::Run() {
       double left = frameBudget - (NowSeconds() - start);
       if (left > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(left));
     }
+  }
+  if (int sig = StopSignalReceived()) {
+    Log::Write("Stopped by signal " + std::to_string(sig));
+    return 128 + sig;
   }
   if (!options_.screenshotPath.empty() && !Screenshot(options_.screenshotPath)) {
     Log::Write("Could not write the screenshot " + options_.screenshotPath);
@@ -251,6 +257,24 @@ bool App::Screenshot(const std::string& path) {
 void App::NotifyPause(bool paused) {
   auto handlers = onPause;
   for (auto& fn : handlers) fn(paused);
+  std::vector<int> ids;
+  for (auto& [id, fn] : pauseListeners_) ids.push_back(id);
+  for (int id : ids) {
+    auto it = std::find_if(pauseListeners_.begin(), pauseListeners_.end(), [id](auto& l) { return l.first == id; });
+    if (it == pauseListeners_.end()) continue;
+    auto fn = it->second;  // the listener may remove itself
+    fn(paused);
+  }
+}
+
+int App::AddPauseListener(std::function<void(bool)> fn) {
+  int id = nextPauseListener_++;
+  pauseListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void App::RemovePauseListener(int id) {
+  std::erase_if(pauseListeners_, [id](auto& l) { return l.first == id; });
 }
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 
 #include "platform/app/App.h"
 #include "platform/app/ScriptRunner.h"
+#include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
 
@@ -102,6 +103,7 @@ int RunMain(int argc, const char* const* argv) {
     std::cout << HelpText();
     return 0;
   }
+  InstallStopSignalHandlers();
   if (!o.scriptPath.empty()) return RunScriptFile(o.scriptPath, o);
   if (!o.screenshotPath.empty() && o.frames < 0) o.frames = 60;
   if (!o.headless && !DisplayAvailable()) {

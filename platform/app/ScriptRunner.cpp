@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/app/App.h"
+#include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -149,7 +150,7 @@ bool ResolveField(App& app, const std::string& target, FieldRef& out, std::strin
 }
 
 void Frames(App& app, int n) {
-  for (int i = 0; i < n; ++i) app.Step();
+  for (int i = 0; i < n && !app.quitRequested(); ++i) app.Step();
 }
 
 }  // namespace
@@ -221,6 +222,10 @@ bool ScriptRunner::Parse(const std::string& text, std::string& error) {
 bool ScriptRunner::Run(App& app, std::string& failure) {
   expectations_ = 0;
   for (const Command& c : commands_) {
+    if (int sig = StopSignalReceived()) {
+      failure = "stopped by signal " + std::to_string(sig) + " before line " + std::to_string(c.line);
+      return false;
+    }
     std::string found;
     if (!Execute(app, c, found)) {
       failure = "line " + std::to_string(c.line) + ": " + c.text + "\n  found: " + found;
@@ -394,6 +399,7 @@ int RunScriptFile(const std::string& path, AppOptions options) {
   std::string failure;
   if (!runner.Run(app, failure)) {
     std::cerr << path << ": " << failure << "\n";
+    if (int sig = StopSignalReceived()) return 128 + sig;
     return 1;
   }
   std::cerr << path << ": " << runner.expectationCount() << " expectations held\n";
