@@ -118,13 +118,6 @@ SHOP = f"{C}/Shop"
 SHOP_CONTENT = f"{SHOP}/Content"
 
 
-def portrait(n):
-    # The skins the character wears in play; a stand-in while that art is missing.
-    if os.path.exists(os.path.join(ROOT, "assets", "sprites", "bunny", f"portrait{n}.png")):
-        return f"bunny/portrait{n}"
-    return "shop/portrait_placeholder"
-
-
 def price_tag(amount):
     return obj("Price", rect(size=(200, 70)), position=(0, 5), children=[
         obj("Carrot", rect(size=(56, 56)), image("menu/rec_carrot_on", raycast=False), position=(-62, 0)),
@@ -140,7 +133,7 @@ def skin_entry(n):
     return obj(f"Skin{n}", rect(size=(240, 400)), button("Canvas/Shop", "BuyBunny", n), position=(x, -40),
                children=[
         obj("Card", rect(size=(240, 300)), image("shop/skin_card"), position=(0, 50), children=[
-            obj("Portrait", rect(size=(210, 210)), image(portrait(n)), position=(0, 30)),
+            obj("Portrait", rect(size=(210, 210)), image(f"bunny/portrait{n}"), position=(0, 30)),
         ]),
         obj("BuyButton", rect(size=(220, 90)), image("shop/btn_buy"), position=(0, -155), children=[
             price_tag(BUNNY_PRICES[n]),
@@ -177,7 +170,7 @@ def shop_panel():
             obj("Panel", rect(size=PANEL), image("menu/panel")),
             panel_header("Shop"),
             *tabs,
-            obj("Bunnies", rect(size=(1360, 560)), position=(0, -70),
+            obj("Bunnies", rect(size=(1360, 560)), position=(0, -55),
                 children=[skin_entry(n) for n in range(SKINS)]),
             obj("PowerUps", rect(size=(1360, 560)), position=(0, -90), active=False,
                 children=[power_up_entry(i) for i in range(len(POWER_UPS))]),
