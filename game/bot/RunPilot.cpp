@@ -19,9 +19,10 @@ constexpr float kStepUp = 0.2f;     // a rise the body walks up (slopes), per fr
 constexpr float kStepDown = 0.3f;   // a drop it follows without leaving the ground
 constexpr int kMaxHits = 32;
 
-constexpr int kDeath = -100000;
-constexpr int kStuck = -50000;
-constexpr int kNoLanding = -30000;
+// A plan that fails scores by when it fails: later leaves time for another plan.
+constexpr int kFail = -100000;
+constexpr int kDeath = kFail - 100;  // a hazard, or the bottom of the level
+constexpr int kStuck = kFail;        // a wall it cannot walk up
 
 void Collect(plat::SceneObject* o, std::vector<plat::Collider*>& out) {
   for (auto* c : o->GetAll<plat::Collider>()) out.push_back(c);
@@ -127,13 +128,15 @@ void RunPilot::FindItems(const Body& body) {
     else if (tag == "finish") kind = Item::Goal;
     else continue;
     plat::WorldRect r = c->WorldBounds();
-    items_.push_back({kind, {r.x, r.y, r.x + r.w, r.y + r.h}});
+    // Hazards are given a margin: the model is not the physics.
+    float m = kind == Item::Hazard ? 0.1f : 0;
+    items_.push_back({kind, {r.x - m, r.y - m, r.x + r.w + m, r.y + r.h + m}});
   }
 }
 
 int RunPilot::Score(const Body& body, const Plan& plan) {
   float x = body.position.x, y = body.position.y, vy = body.verticalSpeed;
-  bool grounded = body.grounded;
+  bool grounded = OnGround(body);
   int frames = int(std::lround(tuning_.horizon * 60));
   std::vector<char> used(items_.size(), 0);
   int score = 0;
@@ -143,7 +146,7 @@ int RunPilot::Score(const Body& body, const Plan& plan) {
   };
   for (int k = 0; k < frames; ++k) {
     if (k == plan.jumpFrame) {
-      if (!grounded) return kDeath * 2;  // not a plan that can be played
+      if (!grounded) return kFail * 2;  // not a plan that can be played
       vy = tuning_.jumpSpeed;
       grounded = false;
     }
@@ -210,13 +213,16 @@ int RunPilot::Score(const Body& body, const Plan& plan) {
     }
   }
   if (!grounded) {
-    // Still in the air: something must be under it.
+    // Still in the air: falling into nothing, or onto a hazard, is a death
+    // that is merely not over yet.
     const Gap* g = GapAt(x + (body.left + body.right) / 2, y + body.bottom + 0.05f);
-    if (!g || g->floor <= -kOpen / 2) return kNoLanding;
-    if (g->deadly) return kNoLanding + 1000;
+    if (!g || g->floor <= -kOpen / 2 || g->deadly) return kDeath + (frames - 15) * 10;
   }
   return score;
 }
+
+// Near the ground and not on the way up from a jump just made.
+bool RunPilot::OnGround(const Body& body) { return body.grounded && body.verticalSpeed <= 0.5f; }
 
 RunPilot::Decision RunPilot::Decide(const Body& body) {
   if (!scanned_) {
@@ -232,20 +238,51 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
     }
   }
   FindItems(body);
-  static constexpr int kJumpFrames[] = {-1, 0, 3, 6, 10, 14, 19, 25, 32, 40};
-  Decision best;
-  bool have = false;
+  // Candidate jumps every other frame up to 0.75 s ahead, and the jump the
+  // last choice planned, now one frame nearer.
+  constexpr int kLatest = 44;
+  bool canJump = OnGround(body);
+  struct Tried {
+    float speed;
+    int jumpFrame;
+    int score;
+  };
+  std::vector<Tried> tried;
   for (float speed : {tuning_.sprintSpeed, tuning_.runSpeed}) {
-    for (int jf : kJumpFrames) {
-      if (jf == 0 && !body.grounded) continue;
-      int s = Score(body, {speed, jf});
-      // Ties go to sprinting, then to not jumping, then to jumping later.
-      s = s * 16 + (speed == tuning_.sprintSpeed ? 8 : 0) + (jf < 0 ? 6 : std::min(jf, 40) / 8);
-      if (!have || s > best.score) {
-        best = {speed == tuning_.sprintSpeed, jf == 0, s};
-        have = true;
+    tried.push_back({speed, -1, Score(body, {speed, -1})});
+    for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) tried.push_back({speed, jf, Score(body, {speed, jf})});
+    if (planned_ > 0 && (planned_ - 1) % 2 == 1) tried.push_back({speed, planned_ - 1, Score(body, {speed, planned_ - 1})});
+  }
+  int top = tried.front().score;
+  for (auto& t : tried) top = std::max(top, t.score);
+  // Sprint when it does as well; then no jump, or the jump already planned;
+  // else the middle of the first stretch of equally good jump times, so the
+  // jump has room on both sides when the run drifts from the model.
+  float speed = tuning_.runSpeed;
+  for (auto& t : tried)
+    if (t.score == top && t.speed == tuning_.sprintSpeed) speed = tuning_.sprintSpeed;
+  auto good = [&](int jf) {
+    for (auto& t : tried)
+      if (t.speed == speed && t.jumpFrame == jf) return t.score == top;
+    return false;
+  };
+  int jump = -1;
+  if (!good(-1)) {
+    if (planned_ > 0 && good(planned_ - 1)) {
+      jump = planned_ - 1;
+    } else {
+      int first = -1, last = -1;
+      for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) {
+        if (good(jf)) {
+          if (first < 0) first = jf;
+          last = jf;
+        } else if (first >= 0) {
+          break;
+        }
       }
+      jump = first < 0 ? -1 : (first + last) / 2;
     }
   }
-  return best;
+  planned_ = jump;
+  return {speed == tuning_.sprintSpeed, jump == 0, top};
 }

@@ -56,6 +56,7 @@ class RunPilot {
   void Reset() {
     columns_.clear();
     scanned_ = false;
+    planned_ = -1;
   }
 
  private:
@@ -84,6 +85,7 @@ class RunPilot {
   const Gap* GapAt(float x, float y);
   void FindItems(const Body& body);
   int Score(const Body& body, const Plan& plan);
+  static bool OnGround(const Body& body);
 
   Tuning tuning_;
   std::unordered_map<int64_t, Column> columns_;
@@ -91,4 +93,5 @@ class RunPilot {
   float scanTop_ = 0, scanBottom_ = 0;
   bool scanned_ = false;
   int solidMask_ = -1;
+  int planned_ = -1;  // frames until the jump of the last choice; -1: none
 };
