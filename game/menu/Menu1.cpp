@@ -1,5 +1,6 @@
 #include "game/menu/Menu1.h"
 
+#include "game/services/AdsHandler.h"
 #include "game/services/AudioManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -114,6 +115,7 @@ void Menu1::Complete() {
 }
 
 void Menu1::LevelSelect(int currentLevel) {
+  if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowBannerAd(true);
   selectedLevel = currentLevel;
   if (Prefs::GetInt("level" + std::to_string(currentLevel)) != 1) return;
   Show(menu2, false);
@@ -149,6 +151,7 @@ void Menu1::BackFromMapSelector() {
   Show(menu2, false);
   if (menu21) menu21->SetLocalScale({0, 0, 0});
   Show(totalCarrotHave, false);
+  if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowBannerAd(false);
 }
 
 void Menu1::Complete1() { Show(menu1, true); }

@@ -1,15 +1,48 @@
-// Placeholder definitions; the prop is being written.
 #include "game/play/Carrot.h"
 
+#include <cmath>
+
+#include "game/play/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+
+namespace {
+constexpr float kMagnetSpeed = 10;  // world units per second
+}
 
 void Carrot::Reflect(plat::ClassBuilder<Carrot>& c) {
-  c.Field("_anim", &Carrot::_anim).Field("_target", &Carrot::_target).Op("Hide", &Carrot::Hide);
+  c.Field("_anim", &Carrot::_anim)
+      .Field("_target", &Carrot::_target)
+      .Field("_spr", &Carrot::_spr)
+      .Op("Hide", &Carrot::Hide);
 }
-void Carrot::OnCreate() {}
-void Carrot::OnFrame() {}
-void Carrot::Hide() {}
+
+void Carrot::OnCreate() {
+  _target = plat::FindWithTag("Player");
+  _spr = object()->Get<plat::SpriteRenderer>();
+  // Still until the bunny takes it; the collect animation is switched on then.
+  if (_anim) _anim->SetEnabled(false);
+}
+
+void Carrot::OnFrame() {
+  GameManager* gm = GameManager::_gameManager;
+  if (!gm || !gm->useMagnet) return;
+  if (!_spr || !_spr->isVisible() || !_target) return;
+  // Straight at the bunny at a constant speed, landing exactly on it.
+  const plat::Vec3 p = object()->position();
+  const plat::Vec3 d = _target->position() - p;
+  const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  const float step = kMagnetSpeed * plat::Time::deltaTime();
+  if (dist <= step || dist == 0) {
+    object()->SetPosition(_target->position());
+    return;
+  }
+  object()->SetPosition(p + d * (step / dist));
+}
+
+void Carrot::Hide() { object()->SetActive(false); }
 
 PLAT_REGISTER(Carrot);

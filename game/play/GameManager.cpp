@@ -1,28 +1,323 @@
-// Placeholder definitions; the manager is being written.
 #include "game/play/GameManager.h"
 
-#include "platform/scene/SceneObject.h"
+#include <string>
+
+#include "game/data/LevelData.h"
+#include "game/menu/Menu1.h"
+#include "game/play/PlayerController.h"
+#include "game/services/AudioManager.h"
+#include "game/ui/UIManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/App.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Sprite.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UIText.h"
+
+using plat::Prefs;
 
 GameManager* GameManager::_gameManager = nullptr;
 bool GameManager::loadShopFromGamePlay = false;
 
-void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
-  c.Static("_gameManager", &GameManager::_gameManager).Static("loadShopFromGamePlay", &GameManager::loadShopFromGamePlay);
+namespace {
+
+const plat::Vec3 kMapPosition{-7, -1.23f, 100};
+constexpr float kPausedTimeScale = 0;
+constexpr float kNormalTimeScale = 1;
+constexpr int kMenuLevel = 3;
+constexpr int kLastMap = 9;
+constexpr float kItemSeconds = 10;
+
+void ResetRun() {
+  PlayerController::start = false;
+  PlayerController::isDie = false;
+  PlayerController::finish = false;
 }
-void GameManager::OnCreate() {}
-void GameManager::OnDestroy() {}
-void GameManager::PauseGame() {}
-void GameManager::ResumeGame() {}
-void GameManager::Retry() {}
-void GameManager::HelpGame() {}
-void GameManager::CloseHelp() {}
-void GameManager::Next() {}
-void GameManager::Shop() {}
-void GameManager::BackToMenu() {}
-void GameManager::FlashItem() {}
-void GameManager::MagnetItem() {}
-void GameManager::CheckPointItem() {}
-plat::Routine GameManager::TimeUSeItem() { co_return; }
-void GameManager::Respawn() {}
+
+// Coming from the menu, the audio service that survived the load plays the
+// level music. A scene opened straight from the build (tests, scripts) has
+// only its own, created after this manager: its channels are bound already,
+// so it plays before it registers itself.
+AudioManager* AudioService() {
+  if (AudioManager::audioManager) return AudioManager::audioManager;
+  AudioManager* found = nullptr;
+  if (plat::World* w = plat::World::Current())
+    w->ForEach<AudioManager>([&](AudioManager& a) {
+      if (!found) found = &a;
+    });
+  return found;
+}
+
+void Show(plat::SceneObject* o, bool on) {
+  if (o) o->SetActive(on);
+}
+
+}  // namespace
+
+void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
+  c.Static("_gameManager", &GameManager::_gameManager)
+      .Field("pausePanel", &GameManager::pausePanel)
+      .Field("help", &GameManager::help)
+      .Field("anim", &GameManager::anim)
+      .Field("itemCheckPoint", &GameManager::itemCheckPoint)
+      .Field("itemFlash", &GameManager::itemFlash)
+      .Field("itemMagnet", &GameManager::itemMagnet)
+      .Field("flash", &GameManager::flash)
+      .Field("useFlash", &GameManager::useFlash)
+      .Field("useMagnet", &GameManager::useMagnet)
+      .Field("useCheckPoint", &GameManager::useCheckPoint)
+      .Field("cup", &GameManager::cup)
+      .Field("scrollBGSpeed", &GameManager::scrollBGSpeed)
+      .Field("springs", &GameManager::springs)
+      .Static("loadShopFromGamePlay", &GameManager::loadShopFromGamePlay)
+      .Field("map", &GameManager::map)
+      .Op("PauseGame", &GameManager::PauseGame)
+      .Op("ResumeGame", &GameManager::ResumeGame)
+      .Op("Retry", &GameManager::Retry)
+      .Op("HelpGame", &GameManager::HelpGame)
+      .Op("CloseHelp", &GameManager::CloseHelp)
+      .Op("Next", &GameManager::Next)
+      .Op("Shop", &GameManager::Shop)
+      .Op("BackToMenu", &GameManager::BackToMenu)
+      .Op("FlashItem", &GameManager::FlashItem)
+      .Op("MagnetItem", &GameManager::MagnetItem)
+      .Op("CheckPointItem", &GameManager::CheckPointItem);
+}
+
+void GameManager::OnCreate() {
+  if (plat::App* app = plat::App::Current())
+    pauseListener_ = app->AddPauseListener([this](bool paused) { OnAppPause(paused); });
+
+  const int level = Menu1::selectedLevel;
+  const std::string name = std::to_string(level) + std::to_string(Menu1::selectedMap);
+  plat::ObjectTemplate* content = plat::Resources::LoadTemplate(name);
+  if (!content) return;
+  map = plat::Instantiate(*content, plat::Vec3{});
+  if (!map) return;
+  map->SetPosition(kMapPosition);
+
+  AudioManager* audio = AudioService();
+  if (!audio || !audio->audioMan || level < 0 || size_t(level) >= audio->gameBg.size()) return;
+  audio->audioMan->SetClip(audio->gameBg[size_t(level)]);
+  audio->audioMan->SetLoop(true);
+  audio->audioMan->Play();
+
+  if (!anim) return;
+  anim->Play("startgame");
+
+  _gameManager = this;
+
+  UIManager* hud = UIManager::_uiManager;
+  itemCheckPoint = Prefs::GetInt("itemCheckPoint");
+  if (!hud) return;
+  hud->SetItemCheckPoint(itemCheckPoint);
+  itemFlash = Prefs::GetInt("itemFlash");
+  hud->SetItemFlash(itemFlash);
+  itemMagnet = Prefs::GetInt("itemMagnet");
+  hud->SetItemMagnet(itemMagnet);
+
+  ResetRun();
+  PlayerController::currentPoint = 0;
+
+  // The end-of-map panel that reloaded this scene left game time stopped.
+  plat::Time::SetTimeScale(kNormalTimeScale);
+}
+
+void GameManager::OnDestroy() {
+  if (plat::App* app = plat::App::Current()) app->RemovePauseListener(pauseListener_);
+  // Nobody may reach a manager that is gone; the next set-up registers anew.
+  if (_gameManager == this) _gameManager = nullptr;
+}
+
+bool GameManager::Paused() const { return pausePanel && pausePanel->activeInHierarchy(); }
+
+bool GameManager::EndPanelShown() const {
+  UIManager* hud = UIManager::_uiManager;
+  return hud && hud->finishGame && hud->finishGame->activeInHierarchy();
+}
+
+void GameManager::OnFrame() {
+  // Escape is the phone's back key: it pauses and resumes, but leaves the
+  // end-of-map panel to its own buttons.
+  if (!plat::Input::KeyWentDown(plat::Key::Escape) || EndPanelShown()) return;
+  if (Paused())
+    ResumeGame();
+  else
+    PauseGame();
+}
+
+void GameManager::OnAppPause(bool paused) {
+  // Only a run in progress stops itself; coming back leaves it paused until
+  // the player resumes.
+  if (!paused || Paused() || EndPanelShown()) return;
+  if (!PlayerController::start || PlayerController::isDie || PlayerController::finish) return;
+  PauseGame();
+}
+
+void GameManager::PauseGame() {
+  if (!pausePanel) return;
+  pausePanel->SetActive(true);
+  plat::Time::SetTimeScale(kPausedTimeScale);
+}
+
+void GameManager::ResumeGame() {
+  if (!pausePanel) return;
+  pausePanel->SetActive(false);
+  plat::Time::SetTimeScale(kNormalTimeScale);
+}
+
+void GameManager::Retry() {
+  PlayerController::currentPoint = 0;
+  ResetRun();
+  if (!pausePanel) return;
+  pausePanel->SetActive(false);
+  plat::Time::SetTimeScale(kNormalTimeScale);
+  plat::Scenes::Load(plat::Scenes::ActiveIndex());
+}
+
+void GameManager::HelpGame() {
+  if (!anim) return;
+  anim->SetEnabled(true);
+  anim->Play("helpenter");
+  if (!help) return;
+  help->SetActive(true);
+}
+
+void GameManager::CloseHelp() {
+  if (anim) anim->Play("helpexit");
+}
+
+void GameManager::Next() {
+  if (PlayerController::life == 0) {
+    Respawn();
+    return;
+  }
+  if (PlayerController::life < 1) return;
+
+  if (Menu1::selectedMap < kLastMap) {
+    Menu1::selectedMap += 1;
+  } else if (Menu1::selectedMap == kLastMap) {
+    Menu1::selectedLevel += 1;
+    Menu1::selectedMap = 0;
+  }
+  plat::Log::Write("LEVEL " + std::to_string(Menu1::selectedLevel));
+  plat::Log::Write("MAP " + std::to_string(Menu1::selectedMap));
+  ResetRun();
+  if (Menu1::selectedLevel < kMenuLevel) {
+    // The reloaded scene's set-up restarts game time.
+    plat::Scenes::Load(plat::Scenes::ActiveIndex());
+  } else {
+    plat::Time::SetTimeScale(kNormalTimeScale);
+    plat::Scenes::Load("Mainmenu");
+  }
+}
+
+void GameManager::Shop() {
+  Menu1::shopFrom = 1;
+  loadShopFromGamePlay = true;
+  plat::Scenes::Load("Mainmenu");
+}
+
+void GameManager::BackToMenu() {
+  ResetRun();
+  PlayerController::currentPoint = 0;
+  plat::Time::SetTimeScale(kNormalTimeScale);
+  plat::Scenes::Load("Mainmenu");
+}
+
+void GameManager::FlashItem() {
+  if (Prefs::GetInt("itemFlash") < 1 || useFlash) return;
+  useFlash = true;
+  Prefs::SetInt("itemFlash", Prefs::GetInt("itemFlash") - 1);
+  UIManager* hud = UIManager::_uiManager;
+  if (!hud) return;
+  hud->SetItemFlash(Prefs::GetInt("itemFlash"));
+  if (!flash) return;
+  flash->SetActive(true);
+  StartRoutine(TimeUSeItem());
+}
+
+void GameManager::MagnetItem() {
+  if (Prefs::GetInt("itemMagnet") < 1 || useMagnet) return;
+  useMagnet = true;
+  Prefs::SetInt("itemMagnet", Prefs::GetInt("itemMagnet") - 1);
+  UIManager* hud = UIManager::_uiManager;
+  if (!hud) return;
+  hud->SetItemMagnet(Prefs::GetInt("itemMagnet"));
+  StartRoutine(TimeUSeItem());
+}
+
+plat::Routine GameManager::TimeUSeItem() {
+  co_await plat::WaitSeconds{kItemSeconds};
+  // A timer does not know who started it: the flash always goes first.
+  if (useFlash) {
+    useFlash = false;
+    Show(flash, false);
+  } else if (useMagnet) {
+    useMagnet = false;
+  }
+}
+
+bool GameManager::PlacePlayer(plat::Vec2 position) {
+  plat::SceneObject* player = plat::FindWithTag("Player");
+  if (!player) return false;
+  player->SetPosition({position.x, position.y, 0});
+  player->SetEuler({0, 0, 0});
+  return true;
+}
+
+void GameManager::CheckPointItem() {
+  PlayerController::start = false;
+  useCheckPoint = true;
+  if (Prefs::GetInt("itemCheckPoint") < 1) return;
+  UIManager* hud = UIManager::_uiManager;
+  if (!hud) return;
+  const int map = Menu1::selectedMap;
+  auto n = LevelData::CheckPointCount(hud->_dataMap, map);
+  if (!n || PlayerController::currentPoint >= *n) return;
+  const int k = ++PlayerController::currentPoint;
+  if (!plat::FindWithTag("Player")) return;
+  auto pos = LevelData::CheckPointRealPos(hud->_dataMap, map, k);
+  if (!pos || !PlacePlayer(*pos)) return;
+  Prefs::SetInt("itemCheckPoint", Prefs::GetInt("itemCheckPoint") - 1);
+  hud->SetItemCheckPoint(Prefs::GetInt("itemCheckPoint"));
+}
+
+void GameManager::Respawn() {
+  if (Prefs::GetInt("itemRespawn") < 1) return;
+  Prefs::SetInt("itemRespawn", Prefs::GetInt("itemRespawn") - 1);
+  UIManager* hud = UIManager::_uiManager;
+  if (!hud || !hud->itemRespawn) return;
+  hud->itemRespawn->SetText(std::to_string(Prefs::GetInt("itemRespawn")));
+  // The game-over banner stopped game time.
+  plat::Time::SetTimeScale(kNormalTimeScale);
+  ResetRun();
+  if (!hud->finishGame) return;
+  hud->finishGame->SetActive(false);
+
+  plat::SceneObject* player = plat::FindWithTag("Player");
+  if (!player) return;
+  const int point = PlayerController::currentPoint;
+  if (point == 0) {
+    auto start = LevelData::StartRealPos(hud->_dataMap);
+    if (!start) return;
+    PlacePlayer(*start);
+  } else {
+    for (int i = 1; i <= hud->numberOfCheckPoint; ++i) {
+      if (i != point) continue;
+      auto pos = LevelData::CheckPointRealPos(hud->_dataMap, Menu1::selectedMap, i);
+      if (!pos) return;
+      PlacePlayer(*pos);
+    }
+  }
+  // Back in play: one life and a working death guard, so a hazard kills
+  // again and the win panel's Next moves on instead of respawning.
+  if (auto* controller = player->Get<PlayerController>()) controller->Revive();
+}
 
 PLAT_REGISTER(GameManager);

@@ -35,6 +35,7 @@ class GameManager : public plat::Behaviour {
   static void Reflect(plat::ClassBuilder<GameManager>& c);
 
   void OnCreate() override;
+  void OnFrame() override;
   void OnDestroy() override;
 
   void PauseGame();
@@ -52,6 +53,13 @@ class GameManager : public plat::Behaviour {
  private:
   plat::Routine TimeUSeItem();
   void Respawn();
+  // Puts the object tagged "Player" straight at a level-data position.
+  static bool PlacePlayer(plat::Vec2 position);
+  // Escape and losing the foreground pause a run.
+  void OnAppPause(bool paused);
+  bool Paused() const;
+  bool EndPanelShown() const;
 
   plat::SceneObject* map = nullptr;
+  int pauseListener_ = 0;
 };

@@ -1,7 +1,30 @@
-// Placeholder definitions; the character is being written.
 #include "game/play/PlayerController.h"
 
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "game/menu/Menu1.h"
+#include "game/play/GameManager.h"
+#include "game/services/AudioManager.h"
+#include "game/ui/UIManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/input/Input.h"
+#include "platform/json/Json.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+#include "platform/time/Tween.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIText.h"
 
 int PlayerController::currentPoint = 0;
 bool PlayerController::start = false;
@@ -9,26 +32,419 @@ int PlayerController::life = 0;
 bool PlayerController::isDie = false;
 bool PlayerController::finish = false;
 
+namespace {
+
+constexpr float kRunSpeed = 5;
+constexpr float kSprintSpeed = 10;
+constexpr float kGroundRadius = 0.3f;
+constexpr float kKeyJumpBridgeRadius = 0.3f;
+constexpr float kKeyJumpVelocity = 13.5f;
+constexpr float kJumpBridgeRadius = 0.2f;
+constexpr float kJumpVelocity = 12;
+constexpr float kCheckGroundRadius = 0.1f;
+constexpr float kSlopeAngle = 28;
+constexpr float kSpringVelocity = 40;
+constexpr float kDeathSpin = -150;
+constexpr float kDeathTime = 0.5f;
+constexpr float kContinueDelay = 1;
+constexpr float kCupLock = 1;
+
+enum Sfx { kSfxCarrot = 0, kSfxCup = 1, kSfxCheckPoint = 2, kSfxDeath = 3, kSfxEnd = 4 };
+
+// "x y": x before the first blank, y from that blank to the end (the number
+// reader skips the blank as leading white space).
+std::optional<plat::Vec2> ParseCoordinate(const plat::JsonValue& v) {
+  if (!v.IsString()) return std::nullopt;
+  std::string s = v.Text();
+  size_t b = s.find(' ');
+  if (b == std::string::npos) return std::nullopt;
+  auto x = plat::ParseFloat(s.substr(0, b));
+  auto y = plat::ParseFloat(s.substr(b));
+  if (!x || !y) return std::nullopt;
+  return plat::Vec2(*x, *y);
+}
+
+const plat::JsonValue* LevelDocument() {
+  return UIManager::_uiManager ? &UIManager::_uiManager->_dataMap : nullptr;
+}
+
+// One effect on the effects channel; false when the audio service or the slot is missing.
+bool PlaySfx(int slot) {
+  AudioManager* a = AudioManager::audioManager;
+  if (!a || !a->audioMan1 || slot >= int(a->audioEff.size()) || !a->audioEff[size_t(slot)]) return false;
+  a->audioMan1->PlayOneShot(a->audioEff[size_t(slot)]);
+  return true;
+}
+
+bool SetActive(plat::SceneObject* o, bool on) {
+  if (!o) return false;
+  o->SetActive(on);
+  return true;
+}
+
+std::string Key(const char* prefix, int level, int map) {
+  return prefix + std::to_string(level) + std::to_string(map);
+}
+
+}  // namespace
+
 void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
-  c.Static("currentPoint", &PlayerController::currentPoint)
+  c.Field("_body", &PlayerController::_body)
+      .Field("_anim", &PlayerController::_anim)
+      .Field("checkGroundPos", &PlayerController::checkGroundPos)
+      .Field("bunnyTexture", &PlayerController::bunnyTexture)
+      .Field("materialBunny", &PlayerController::materialBunny)
+      .Field("skate", &PlayerController::skate)
+      .Static("currentPoint", &PlayerController::currentPoint)
       .Static("start", &PlayerController::start)
+      .Field("checkPointNotice", &PlayerController::checkPointNotice)
+      .Field("totalCarrotOfCurrentMap", &PlayerController::totalCarrotOfCurrentMap)
       .Static("life", &PlayerController::life)
       .Static("isDie", &PlayerController::isDie)
-      .Static("finish", &PlayerController::finish);
+      .Static("finish", &PlayerController::finish)
+      .Field("leftLeg", &PlayerController::leftLeg)
+      .Field("rightLeg", &PlayerController::rightLeg)
+      .Field("leftHand", &PlayerController::leftHand)
+      .Field("rightHand", &PlayerController::rightHand)
+      .Field("body", &PlayerController::body)
+      .Field("bunnyLeftLeg", &PlayerController::bunnyLeftLeg)
+      .Field("bunnyRightLeg", &PlayerController::bunnyRightLeg)
+      .Field("bunnyBody", &PlayerController::bunnyBody)
+      .Field("bunnyLeftHand", &PlayerController::bunnyLeftHand)
+      .Field("bunnyRightHand", &PlayerController::bunnyRightHand)
+      .Field("isGround", &PlayerController::isGround)
+      .Field("isFast", &PlayerController::isFast)
+      .Field("canSlide", &PlayerController::canSlide)
+      .Field("checkJump", &PlayerController::checkJump)
+      .Field("checkSide", &PlayerController::checkSide)
+      .Field("canDie", &PlayerController::canDie)
+      .Field("jumpType", &PlayerController::jumpType)
+      .Field("colletectedCarrot", &PlayerController::colletectedCarrot)
+      .Field("canGetCup", &PlayerController::canGetCup)
+      .Op("StartSprint", &PlayerController::StartSprint)
+      .Op("StopSprint", &PlayerController::StopSprint)
+      .Op("Jump", &PlayerController::Jump)
+      .Op("CheckGround", &PlayerController::CheckGround)
+      .Op("NoticeFinish", &PlayerController::NoticeFinish)
+      .Op("Revive", &PlayerController::Revive);
 }
-void PlayerController::OnStart() {}
-void PlayerController::OnFrame() {}
-void PlayerController::OnContactStart(const plat::Contact&) {}
-void PlayerController::OnTriggerEnter(plat::Collider*) {}
-void PlayerController::OnTriggerLeave(plat::Collider*) {}
-void PlayerController::StartSprint() {}
-void PlayerController::StopSprint() {}
-void PlayerController::Jump() {}
-void PlayerController::CheckGround() {}
-void PlayerController::NoticeFinish() {}
-void PlayerController::Revive() {}
-void PlayerController::ChooseJumpAnimation() {}
-plat::Routine PlayerController::ContinousGame() { co_return; }
-plat::Routine PlayerController::WaitToGetCup() { co_return; }
+
+// ---- set-up and the run -----------------------------------------------------
+
+void PlayerController::OnStart() {
+  // The stored skin; a number outside 0..4 keeps the scene's sprites.
+  for (int i = 0; i < 5; ++i) {
+    if (plat::Prefs::GetInt("bunny") != i) continue;
+    const size_t k = size_t(i);
+    if (!leftLeg || !rightLeg || !leftHand || !rightHand || !body) return;
+    if (k >= bunnyLeftLeg.size() || k >= bunnyRightLeg.size() || k >= bunnyLeftHand.size() ||
+        k >= bunnyRightHand.size() || k >= bunnyBody.size())
+      return;
+    leftLeg->SetSprite(bunnyLeftLeg[k]);
+    rightLeg->SetSprite(bunnyRightLeg[k]);
+    leftHand->SetSprite(bunnyLeftHand[k]);
+    rightHand->SetSprite(bunnyRightHand[k]);
+    body->SetSprite(bunnyBody[k]);
+  }
+  if (!materialBunny || bunnyTexture.size() < 2) return;
+  materialBunny->mainTexture = bunnyTexture[1];
+
+  UIManager* ui = UIManager::_uiManager;
+  life = 3;
+  if (!ui) return;
+  ui->SetLife(3);
+  colletectedCarrot = 0;
+  ui->SetAchive(0);
+
+  const plat::JsonValue carrots = ui->_dataMap["Esp0"][Menu1::selectedMap]["carrot"];
+  auto total = plat::ParseInt32(carrots.Text());
+  if (!carrots.valid() || !total) return;
+  totalCarrotOfCurrentMap = *total;
+  canDie = true;
+}
+
+void PlayerController::OnFrame() {
+  if (!checkGroundPos) return;
+  const plat::Vec3 feet = checkGroundPos->position();
+  isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, "Ground");
+
+  if (plat::Input::KeyWentDown(plat::Key::D)) start = true;
+  if (plat::Input::KeyHeld(plat::Key::D)) isFast = true;
+  if (plat::Input::KeyWentUp(plat::Key::D)) isFast = false;
+
+  if (!isDie && start && !finish) {
+    float speed = kRunSpeed;
+    if (isFast) {
+      if (isGround) {
+        checkJump = false;
+        // Asked every frame; a restart each frame would freeze the cycle on its first pose.
+        if (_anim && _anim->currentState() != "moveFast") _anim->Play("moveFast");
+      } else if (!checkJump) {
+        checkJump = true;
+        ChooseJumpAnimation();
+      }
+      speed = kSprintSpeed;
+    }
+    // Along the character's own x axis, so the run follows a slope's tilt.
+    plat::SceneObject* self = object();
+    const float a = self->euler().z * plat::kDegToRad;
+    const float step = speed * plat::Time::deltaTime();
+    const plat::Vec3 p = self->position();
+    self->SetPosition({p.x + std::cos(a) * step, p.y + std::sin(a) * step, p.z});
+  }
+
+  if (plat::Input::KeyWentDown(plat::Key::A)) {
+    if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kKeyJumpBridgeRadius, "caugo")) return;
+    if (!_body) return;
+    _body->SetVelocity({_body->velocity().x, kKeyJumpVelocity});
+    ChooseJumpAnimation();
+    if (_anim) _anim->SetBool("Slide", false);
+  }
+}
+
+void PlayerController::StartSprint() {
+  start = true;
+  isFast = true;
+}
+
+void PlayerController::StopSprint() { isFast = false; }
+
+void PlayerController::Jump() {
+  if (!checkGroundPos || !_body) return;
+  const plat::Vec3 feet = checkGroundPos->position();
+  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kJumpBridgeRadius, "caugo")) return;
+  _body->SetVelocity({_body->velocity().x, kJumpVelocity});
+  ChooseJumpAnimation();
+  if (_anim) _anim->SetBool("Slide", false);
+}
+
+void PlayerController::CheckGround() {
+  if (!checkGroundPos) return;
+  const plat::Vec3 feet = checkGroundPos->position();
+  if (plat::Physics::OverlapCircle({feet.x, feet.y}, kCheckGroundRadius, "caugo") && _anim)
+    _anim->SetBool("Slide", true);
+}
+
+void PlayerController::NoticeFinish() {
+  if (checkPointNotice) checkPointNotice->SetActive(false);
+}
+
+void PlayerController::Revive() {
+  life = 1;
+  if (UIManager::_uiManager) UIManager::_uiManager->SetLife(1);
+  canDie = true;
+}
+
+void PlayerController::ChooseJumpAnimation() {
+  jumpType = plat::Random::Range(0, 2);
+  if (_anim) _anim->Play("jump" + std::to_string(jumpType + 1));
+}
+
+// ---- contacts ---------------------------------------------------------------
+
+void PlayerController::OnContactStart(const plat::Contact& contact) {
+  const std::string& tag = contact.otherTag;
+  if (tag == "docxuong") {
+    if (_anim) _anim->SetBool("Slide", true);
+  } else if (tag == "docngang") {
+    if (_anim) _anim->SetBool("Slide1", true);
+  } else if (tag == "dead") {
+    Die();
+  }
+}
+
+void PlayerController::OnTriggerEnter(plat::Collider* other) {
+  if (!other) return;
+  plat::SceneObject* o = other->object();
+  const std::string& tag = o->tag();
+  if (tag == "dongxuongbegin") {
+    plat::Tweens::RotateTo(object(), {0, 0, -kSlopeAngle}, isFast ? 0.2f : 0.4f, plat::Ease::Linear);
+  } else if (tag == "doclenbegin") {
+    plat::Tweens::RotateTo(object(), {0, 0, kSlopeAngle}, isFast ? 0.2f : 0.4f, plat::Ease::Linear);
+  } else if (tag == "hetdoc") {
+    if (!_anim) return;
+    _anim->SetBool("Slide", false);
+    _anim->SetBool("Slide1", false);
+  } else if (tag == "carrot") {
+    TakeCarrot(o);
+  } else if (tag == "cup") {
+    TakeCup(o);
+  } else if (tag == "checkPoint") {
+    PassCheckPoint(other);
+  } else if (tag == "finish") {
+    Finish();
+  } else if (tag == "Spring") {
+    plat::Animator* anim = o->Get<plat::Animator>();
+    if (!anim) return;
+    anim->Play("Spring");
+    if (!_body) return;
+    _body->SetVelocity({_body->velocity().x, kSpringVelocity});
+  }
+}
+
+void PlayerController::OnTriggerLeave(plat::Collider* other) {
+  if (!other) return;
+  const std::string& tag = other->object()->tag();
+  if (tag == "dongxuongbegin" || tag == "doclenbegin")
+    plat::Tweens::RotateTo(object(), {0, 0, 0}, isFast ? 0.2f : 0.3f, plat::Ease::Linear);
+  if (tag == "docxuong") checkSide = false;
+}
+
+void PlayerController::TakeCarrot(plat::SceneObject* carrot) {
+  if (!PlaySfx(kSfxCarrot)) return;
+  UIManager* ui = UIManager::_uiManager;
+  if (!ui || !ui->carrotStatus) return;
+  // 1 / 0 is +inf in floating point: a map without carrots fills the meter at once.
+  ui->carrotStatus->fillAmount += 1.0f / float(totalCarrotOfCurrentMap);
+  plat::Animator* anim = carrot->Get<plat::Animator>();
+  if (!anim) return;
+  anim->SetEnabled(true);
+  colletectedCarrot += 1;
+  plat::Prefs::SetInt("carrot", plat::Prefs::GetInt("carrot") + 1);
+  ui->SetAchive(colletectedCarrot);
+}
+
+void PlayerController::TakeCup(plat::SceneObject* cupObject) {
+  if (!PlaySfx(kSfxCup)) return;
+  if (canGetCup) return;
+  canGetCup = true;
+  GameManager* gm = GameManager::_gameManager;
+  if (!gm) return;
+  const int c = ++gm->cup;
+  UIManager* ui = UIManager::_uiManager;
+  if (!ui) return;
+  if (c >= 1 && c <= int(ui->cupImage.size())) {
+    plat::SceneObject* icon = ui->cupImage[size_t(c - 1)];
+    plat::Animator* a = icon ? icon->Get<plat::Animator>() : nullptr;
+    if (!a) return;
+    a->Play("getcup" + std::to_string(c));
+  }
+  plat::Animator* anim = cupObject->Get<plat::Animator>();
+  if (!anim) return;
+  anim->Play("cupdisappear");
+  StartRoutine(WaitToGetCup());
+}
+
+void PlayerController::PassCheckPoint(plat::Collider* trigger) {
+  if (!PlaySfx(kSfxCheckPoint)) return;
+  GameManager* gm = GameManager::_gameManager;
+  if (!gm || gm->useCheckPoint) return;
+  currentPoint += 1;
+  trigger->SetEnabled(false);
+}
+
+void PlayerController::Die() {
+  if (_anim) {
+    _anim->SetBool("Slide", false);
+    _anim->SetBool("Slide1", false);
+  }
+  if (!canDie) return;
+  plat::Log::Write("DIED");
+  if (!PlaySfx(kSfxDeath)) return;
+  canDie = false;
+  plat::SceneObject* self = object();
+  const plat::Vec3 p = self->position();
+  plat::Tweens::RotateTo(self, {0, 0, kDeathSpin}, kDeathTime, plat::Ease::Linear);
+  plat::Tweens::MoveTo(self, {p.x + 5, p.y + 5, 0}, kDeathTime, plat::Ease::Linear);
+  isDie = true;
+  life -= 1;
+  UIManager* ui = UIManager::_uiManager;
+  if (life >= 1) {
+    if (!ui) return;
+    ui->SetLife(life);
+    StartRoutine(ContinousGame());
+    return;
+  }
+  start = false;
+  AudioManager* audio = AudioManager::audioManager;
+  if (!audio || !audio->audioMan) return;
+  audio->audioMan->Stop();
+  if (!PlaySfx(kSfxEnd)) return;
+  if (!ui) return;
+  ui->SetLife(life);
+  if (!SetActive(ui->finishGame, true) || !SetActive(ui->loseGame, true)) return;
+  for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->score, ui->achivement, ui->totalRespawn})
+    if (!SetActive(o, false)) return;
+}
+
+void PlayerController::Finish() {
+  finish = true;
+  AudioManager* audio = AudioManager::audioManager;
+  if (!audio || !audio->audioMan) return;
+  audio->audioMan->Stop();
+  if (!PlaySfx(kSfxEnd)) return;
+  UIManager* ui = UIManager::_uiManager;
+  if (!ui) return;
+  if (!SetActive(ui->winGameButtons, false) || !SetActive(ui->looseGameButtons, false) ||
+      !SetActive(ui->finishGame, true) || !SetActive(ui->winGame, true) || !SetActive(ui->totalRespawn, false))
+    return;
+  if (!ui->levelorCheckPointBtn || ui->levelOrCheckPoint.empty()) return;
+  ui->levelorCheckPointBtn->SetSprite(ui->levelOrCheckPoint[0]);
+
+  const int L = Menu1::selectedLevel, M = Menu1::selectedMap;
+  const int score = plat::Random::Range(250, 299);
+  if (!ui->gameScore) return;
+  ui->gameScore->SetText(std::to_string(score));
+  const std::string bestKey = Key("best", L, M);
+  if (plat::Prefs::GetInt(bestKey) <= score) plat::Prefs::SetInt(bestKey, score);
+  if (!ui->bestScore) return;
+  ui->bestScore->SetText(std::to_string(plat::Prefs::GetInt(bestKey)));
+
+  GameManager* gm = GameManager::_gameManager;
+  if (!gm || !ui->fullCup || ui->fullCupSpr.size() < 2) return;
+  if (gm->cup == 4) {
+    ui->fullCup->SetSprite(ui->fullCupSpr[1]);
+    plat::Prefs::SetInt(Key("cup", L, M), 1);
+  } else {
+    ui->fullCup->SetSprite(ui->fullCupSpr[0]);
+  }
+  if (!ui->noSlam || ui->noSlamSpr.size() < 2) return;
+  if (life == 3) {
+    ui->noSlam->SetSprite(ui->noSlamSpr[1]);
+    plat::Prefs::SetInt(Key("life", L, M), 1);
+  } else {
+    ui->noSlam->SetSprite(ui->noSlamSpr[0]);
+  }
+  if (colletectedCarrot == totalCarrotOfCurrentMap) plat::Prefs::SetInt(Key("carrot", L, M), 1);
+  plat::Prefs::SetInt(Key("map", L, M + 1), 1);
+  if (M == 9 && plat::Prefs::GetInt(Key("map", L, M)) == 1) {
+    plat::Prefs::SetInt("level" + std::to_string(L + 1), 1);
+    plat::Prefs::SetInt("map" + std::to_string(L + 1) + "0", 1);
+  }
+}
+
+// ---- routines ---------------------------------------------------------------
+
+plat::Routine PlayerController::ContinousGame() {
+  co_await plat::WaitSeconds{kContinueDelay};
+  plat::Log::Write("CONTINUE" + std::to_string(currentPoint));
+  isDie = false;
+  start = false;
+  canDie = true;
+  const plat::JsonValue* doc = LevelDocument();
+  if (!doc) co_return;
+  plat::SceneObject* self = object();
+  if (currentPoint == 0) {
+    plat::Log::Write("CONTINUE 111111");
+    auto p = ParseCoordinate((*doc)["Esp0"][0]["startPointPos"][1]["realPos"]);
+    if (!p) co_return;
+    self->SetPosition({p->x, p->y, 0});
+    self->SetEuler({0, 0, 0});
+  } else {
+    plat::Log::Write("CONTINUE 22222");
+    for (int i = 1; i <= UIManager::_uiManager->numberOfCheckPoint; ++i) {
+      if (i != currentPoint) continue;
+      auto p = ParseCoordinate((*doc)["Esp0"][Menu1::selectedMap]["checkPointReallPos"][i - 1]["pos"]);
+      if (!p) co_return;
+      self->SetPosition({p->x, p->y, 0});
+      self->SetEuler({0, 0, 0});
+    }
+  }
+}
+
+plat::Routine PlayerController::WaitToGetCup() {
+  co_await plat::WaitSeconds{kCupLock};
+  canGetCup = false;
+}
 
 PLAT_REGISTER(PlayerController);

@@ -68,6 +68,12 @@ class PlayerController : public plat::Behaviour {
 
  private:
   void ChooseJumpAnimation();
+  // The contact branches.
+  void TakeCarrot(plat::SceneObject* carrot);
+  void TakeCup(plat::SceneObject* cupObject);
+  void PassCheckPoint(plat::Collider* trigger);
+  void Die();
+  void Finish();
   plat::Routine ContinousGame();
   plat::Routine WaitToGetCup();
 

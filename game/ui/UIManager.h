@@ -81,6 +81,8 @@ class UIManager : public plat::Behaviour {
 
  private:
   void UpdateCornerObjectsPosition();
+  // A distance along the map as a local x on the bar.
+  float BarPosition(float distance) const;
 
   float distanceReal = 0;
   float distanceVirtual = 0;

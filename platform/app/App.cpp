@@ -259,6 +259,24 @@ bool App::Screenshot(const std::string& path) {
 void App::NotifyPause(bool paused) {
   auto handlers = onPause;
   for (auto& fn : handlers) fn(paused);
+  std::vector<int> ids;
+  for (auto& [id, fn] : pauseListeners_) ids.push_back(id);
+  for (int id : ids) {
+    auto it = std::find_if(pauseListeners_.begin(), pauseListeners_.end(), [id](auto& l) { return l.first == id; });
+    if (it == pauseListeners_.end()) continue;
+    auto fn = it->second;  // the listener may remove itself
+    fn(paused);
+  }
+}
+
+int App::AddPauseListener(std::function<void(bool)> fn) {
+  int id = nextPauseListener_++;
+  pauseListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void App::RemovePauseListener(int id) {
+  std::erase_if(pauseListeners_, [id](auto& l) { return l.first == id; });
 }
 
 }  // namespace plat

@@ -140,6 +140,11 @@ class App {
   // The application lost or regained the foreground.
   void NotifyPause(bool paused);
   std::vector<std::function<void(bool)>> onPause;
+  // A pause listener that can be taken off again, for listeners that end
+  // before the application (a scene's behaviour). Removing one during a
+  // notification keeps it from being called later in that notification.
+  int AddPauseListener(std::function<void(bool)> fn);
+  void RemovePauseListener(int id);
 
  private:
   void StartRecording();
@@ -156,6 +161,8 @@ class App {
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<InputRecording> replay_;
   std::unique_ptr<Driver> driver_;
+  std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
+  int nextPauseListener_ = 1;
 };
 
 // The whole program: flags, help, headless runs, scripts, the window.

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # Rasterises the menu art: tools/art/menu/<name>.svg -> assets/sprites/menu/<name>.png,
-# tools/art/icon.svg -> assets/sprites/icon.png, then redraws the contact sheet
-# docs/art-sheet.png. Run from anywhere; needs rsvg-convert (installed when missing)
+# the gameplay art: tools/art/gameplay/<name>.svg -> assets/sprites/gameplay/<name>.png,
+# tools/art/icon.svg -> assets/sprites/icon.png, then redraws the contact sheets
+# docs/art-sheet.png and docs/art-sheet-gameplay.png. Run from anywhere; needs rsvg-convert (installed when missing)
 # and ImageMagick's montage for the sheet (skipped with a note when missing).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-src="$root/tools/art/menu"
-out="$root/assets/sprites/menu"
 
 need_pkg() { # command package
   command -v "$1" >/dev/null 2>&1 && return 0
@@ -43,6 +42,20 @@ declare -A size=(
   [button_wide]=360x130
 )
 
+# The gameplay HUD, panels, run buttons and the three level backgrounds.
+declare -A gsize=(
+  [banner_lose]=1100x300  [banner_win]=1100x300  [bg_level0]=1920x1080  [bg_level1]=1920x1080  [bg_level2]=1920x1080
+  [btn_close]=110x110  [btn_flash]=140x140  [btn_help]=170x170  [btn_jump]=220x220  [btn_magnet]=140x140
+  [btn_menu]=170x170  [btn_next]=170x170  [btn_pause]=150x150  [btn_respawn]=170x170  [btn_resume]=170x170
+  [btn_retry]=170x170  [btn_settings]=150x150  [btn_skip]=140x140  [btn_sprint]=220x220  [bunny_marker]=96x96
+  [caption_go]=560x320  [caption_ready]=800x280  [count_badge]=70x70  [cup_off]=96x96  [cup_on]=96x96
+  [flag_marker]=80x120  [hud_cups]=470x130  [hud_lives]=210x110  [hud_status]=560x130  [icon_carrot]=96x96
+  [icon_heart]=90x90  [key_a]=130x130  [key_d]=130x130  [meter_fill]=250x44  [meter_track]=250x44
+  [panel_finish]=1100x820  [panel_help]=1500x880  [panel_pause]=900x760  [rec_best_off]=120x120  [rec_best_on]=120x120
+  [rec_cup_off]=120x120  [rec_cup_on]=120x120  [rec_life_off]=120x120  [rec_life_on]=120x120  [road_bar]=760x48
+  [road_end]=80x80  [road_start]=80x80
+)
+
 render() { # svg png WxH
   local w="${3%x*}" h="${3#*x}"
   # The SVG's own size must match, otherwise rsvg would stretch the drawing.
@@ -53,21 +66,31 @@ render() { # svg png WxH
   rsvg-convert --format=png --width="$w" --height="$h" "$1" --output="$2"
 }
 
-mkdir -p "$out"
+render_set() { # srcdir outdir size-array-name
+  local src="$1" out="$2" name
+  local -n sizes="$3"
+  mkdir -p "$out"
+  for svg in "$src"/*.svg; do
+    name="$(basename "$svg" .svg)"
+    if [ -z "${sizes[$name]:-}" ]; then
+      echo "build.sh: no size listed for $svg" >&2; status=1; continue
+    fi
+    render "$svg" "$out/$name.png" "${sizes[$name]}" || status=1
+  done
+  for name in "${!sizes[@]}"; do
+    [ -f "$src/$name.svg" ] || { echo "build.sh: missing $src/$name.svg" >&2; status=1; }
+  done
+}
+
 status=0
-for svg in "$src"/*.svg; do
-  name="$(basename "$svg" .svg)"
-  if [ -z "${size[$name]:-}" ]; then
-    echo "build.sh: no size listed for $name.svg" >&2; status=1; continue
-  fi
-  render "$svg" "$out/$name.png" "${size[$name]}" || status=1
-done
-for name in "${!size[@]}"; do
-  [ -f "$src/$name.svg" ] || { echo "build.sh: missing $src/$name.svg" >&2; status=1; }
-done
+src="$root/tools/art/menu"
+out="$root/assets/sprites/menu"
+gout="$root/assets/sprites/gameplay"
+render_set "$src" "$out" size
+render_set "$root/tools/art/gameplay" "$gout" gsize
 render "$root/tools/art/icon.svg" "$root/assets/sprites/icon.png" 256x256 || status=1
 [ "$status" -eq 0 ] || exit "$status"
-echo "rendered $(( ${#size[@]} + 1 )) sprites"
+echo "rendered $(( ${#size[@]} + ${#gsize[@]} + 1 )) sprites"
 
 # Contact sheet for review: every menu sprite (large ones shrunk) on a sky-tinted backdrop,
 # so white, cream and translucent pieces stay visible.
@@ -96,3 +119,11 @@ montage -font DejaVu-Sans -pointsize 16 -label '%t\n%wx%h' "${files[@]}" \
 im_convert="$(command -v /usr/bin/convert || command -v convert)"
 "$im_convert" "$tmp/sheet.png" -strip -define png:exclude-chunks=date,time -colors 255 "PNG8:$root/docs/art-sheet.png"
 echo "contact sheet: docs/art-sheet.png"
+
+# The gameplay sheet: backgrounds first, then the HUD, panels and buttons in name order.
+gfiles=("$gout"/bg_level*.png)
+for name in $(printf '%s\n' "${!gsize[@]}" | grep -v '^bg_level' | sort); do gfiles+=("$gout/$name.png"); done
+montage -font DejaVu-Sans -pointsize 16 -label '%t\n%wx%h' "${gfiles[@]}" \
+  -tile 8x -geometry '240x240>+12+12' -background '#a9cfe0' "$tmp/gsheet.png"
+"$im_convert" "$tmp/gsheet.png" -strip -define png:exclude-chunks=date,time -colors 255 "PNG8:$root/docs/art-sheet-gameplay.png"
+echo "contact sheet: docs/art-sheet-gameplay.png"

@@ -13,7 +13,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import (audio_manager, button, camera, canvas, image, obj,  # noqa: E402
+from scene_kit import (ads_handler, audio_manager, button, camera, canvas, image, obj,  # noqa: E402
                        panel_header, rect, text, write_scene)
 
 MENU = "Menu"
@@ -97,36 +97,130 @@ def map_selector():
     ])
 
 
+SKINS = 5
+BUNNY_PRICES = [0, 1000, 2000, 3000, 4000]
+POWER_UPS = [  # (icon, name, what it does, price), in the shop's power-up index order
+    ("shop/pu_respawn", "Respawn", "Back in after game over", 600),
+    ("shop/pu_flash", "Flash", "Flash for 10 s", 200),
+    ("shop/pu_magnet", "Magnet", "Pull carrots for 10 s", 100),
+    ("shop/pu_checkpoint", "Check point", "Skip to the next flag", 300),
+]
+TABS = ["bunnies", "powerups"]
+SHOP = f"{C}/Shop"
+SHOP_CONTENT = f"{SHOP}/Content"
+
+
+def portrait(n):
+    # The skins the character wears in play; a stand-in while that art is missing.
+    if os.path.exists(os.path.join(ROOT, "assets", "sprites", "bunny", f"portrait{n}.png")):
+        return f"bunny/portrait{n}"
+    return "shop/portrait_placeholder"
+
+
+def price_tag(amount):
+    return obj("Price", rect(size=(200, 70)), position=(0, 5), children=[
+        obj("Carrot", rect(size=(56, 56)), image("menu/rec_carrot_on", raycast=False), position=(-62, 0)),
+        obj("Amount", rect(size=(130, 70)), text(str(amount), 36, color="#ffffffff", outline="#8f4210ff"),
+            position=(22, 0)),
+    ])
+
+
+def skin_entry(n):
+    x = (n - 2) * 262
+    # The button is the whole entry's action; the price tag and the status label
+    # sit on it, one of them at a time once the skin is owned.
+    return obj(f"Skin{n}", rect(size=(240, 400)), button("Canvas/Shop", "BuyBunny", n), position=(x, -40),
+               children=[
+        obj("Card", rect(size=(240, 300)), image("shop/skin_card"), position=(0, 50), children=[
+            obj("Portrait", rect(size=(210, 210)), image(portrait(n)), position=(0, 30)),
+        ]),
+        obj("BuyButton", rect(size=(220, 90)), image("shop/btn_buy"), position=(0, -155), children=[
+            price_tag(BUNNY_PRICES[n]),
+            obj("Status", rect(size=(180, 56)), image("shop/label_select", raycast=False), active=False,
+                position=(0, 5)),
+        ]),
+    ])
+
+
+def power_up_entry(i):
+    icon, name, what, cost = POWER_UPS[i]
+    x = (i - 1.5) * 316
+    return obj(f"PowerUp{i}", rect(size=(290, 380)), image("shop/powerup_card"),
+               button("Canvas/Shop", "BuyPowerups", i), position=(x, 30), children=[
+        obj("Icon", rect(size=(150, 150)), image(icon, raycast=False), position=(0, 95)),
+        obj("Name", rect(size=(270, 50)), text(name, 36, color="#4a2a10ff"), position=(0, -12)),
+        obj("What", rect(size=(270, 40)), text(what, 22, color="#6b4a2aff"), position=(0, -58)),
+        obj("Count", rect(size=(200, 56)), text("x0", 44, color="#1d5a91ff"), position=(0, -120)),
+        obj("BuyButton", rect(size=(220, 90)), image("shop/btn_buy"), position=(0, -245), children=[price_tag(cost)]),
+    ])
+
+
 def shop_panel():
-    return obj("Shop", rect(size=(1920, 1080)), active=False, children=[
+    tabs = []
+    for i, t in enumerate(TABS):
+        on = i == 0  # the bunnies show first
+        tabs.append(obj(f"Tab{i}", rect(size=(360, 120)), image("shop/tab_on" if on else "shop/tab_off"),
+                        button("Canvas/Shop", "SelectBtn", i), position=((i - 0.5) * 380, 232), children=[
+            obj("Label", rect(size=(300, 64)), image(f"shop/tab_{t}_{'on' if on else 'off'}", raycast=False),
+                position=(0, -4)),
+        ]))
+    return obj("Shop", rect(size=(1920, 1080)), active=False, components_extra=[shop_controller()], children=[
         obj("Content", rect(size=PANEL), children=[
             obj("Panel", rect(size=PANEL), image("menu/panel")),
             panel_header("Shop"),
-            obj("Soon", rect(size=(1200, 200)),
-                text("Bunny skins and power-ups are on their way!", 48, color="#4a2a10ff")),
+            *tabs,
+            obj("Bunnies", rect(size=(1360, 560)), position=(0, -70),
+                children=[skin_entry(n) for n in range(SKINS)]),
+            obj("PowerUps", rect(size=(1360, 560)), position=(0, -90), active=False,
+                children=[power_up_entry(i) for i in range(len(POWER_UPS))]),
             obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
                 button(MENU, "BackFromShop"), position=CORNER),
         ]),
     ])
 
 
+def shop_controller():
+    skins = f"{SHOP_CONTENT}/Bunnies"
+    return {
+        "type": "Shop",
+        "isButtonZoom": False,
+        "optionBtn": [f"{SHOP_CONTENT}/Tab{i}" for i in range(len(TABS))],
+        "optionText": [f"{SHOP_CONTENT}/Tab{i}/Label" for i in range(len(TABS))],
+        "buyBtn": [f"{skins}/Skin{n}/BuyButton" for n in range(SKINS)],
+        "price": [f"{skins}/Skin{n}/BuyButton/Price" for n in range(SKINS)],
+        "selectStatus": [f"{skins}/Skin{n}/BuyButton/Status" for n in range(SKINS)],
+        "selected": "shop/btn_selected",
+        "select": "shop/btn_select",
+        "selectText": "shop/label_select",
+        "selectedText": "shop/label_selected",
+        "whiteImg": "shop/tab_on",
+        "greyImg": "shop/tab_off",
+        "whiteText": [f"shop/tab_{t}_on" for t in TABS],
+        "greyText": [f"shop/tab_{t}_off" for t in TABS],
+        "shopPanel": [f"{SHOP_CONTENT}/Bunnies", f"{SHOP_CONTENT}/PowerUps"],
+        "powerUpCount": [f"{SHOP_CONTENT}/PowerUps/PowerUp{i}/Count" for i in range(len(POWER_UPS))],
+    }
+
+
 def corner_widgets():
+    # Along the bottom edge: the top of the screen is where the advertising
+    # banner appears once a level is chosen.
     return [
-        obj("CarrotTotal", rect(anchor=(0, 1), pivot=(0, 1), size=(340, 120)), image("menu/carrot_counter"),
-            active=False, position=(30, -30), children=[
+        obj("CarrotTotal", rect(anchor=(0, 0), pivot=(0, 0), size=(340, 120)), image("menu/carrot_counter"),
+            active=False, position=(30, 18), children=[
             obj("Count", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(220, 100)),
                 text("0", 56, color="#4a2a10ff", align="center"), position=(-10, 0)),
         ]),
-        obj("MusicButton", rect(anchor=(1, 1), pivot=(1, 1), size=(140, 140)), image("menu/btn_music_on"),
-            button(MENU, "AudioOnOffButtonClick", 0), position=(-190, -20)),
-        obj("SoundButton", rect(anchor=(1, 1), pivot=(1, 1), size=(140, 140)), image("menu/btn_sound_on"),
-            button(MENU, "AudioOnOffButtonClick", 1), position=(-30, -20)),
+        obj("MusicButton", rect(anchor=(1, 0), pivot=(1, 0), size=(140, 140)), image("menu/btn_music_on"),
+            button(MENU, "AudioOnOffButtonClick", 0), position=(-190, 8)),
+        obj("SoundButton", rect(anchor=(1, 0), pivot=(1, 0), size=(140, 140)), image("menu/btn_sound_on"),
+            button(MENU, "AudioOnOffButtonClick", 1), position=(-30, 8)),
     ]
 
 
 def menu_controller():
     sel = f"{C}/MapSelector/Content"
-    return obj(MENU, components_extra=[{
+    return obj(MENU, components_extra=[{"type": "MenuBackKey"}, {
         "type": "Menu1",
         "backGround": "Background",
         "menu1": f"{C}/Title",
@@ -158,6 +252,7 @@ def main():
     objects = [
         camera(),
         audio_manager(),
+        ads_handler(),
         # The tall background: its lower half is the title meadow, its upper
         # half the sky behind the selectors; the menu slides it between them.
         obj("Background", position=(0, 5.7, 90),

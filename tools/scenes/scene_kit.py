@@ -89,6 +89,11 @@ def audio_manager():
     ])
 
 
+def ads_handler(amazon=False):
+    """The advertising service; every scene whose objects request ads carries one."""
+    return obj("AdsHandler", components_extra=[{"type": "AdsHandler", "isForAmazon": amazon}])
+
+
 def write_scene(path, objects):
     with open(path, "w") as f:
         json.dump({"format": 1, "objects": objects}, f, indent=1)

@@ -262,7 +262,8 @@ TEST(MenuLayoutTest, EveryButtonIsAComfortableTouchTarget) {
     EXPECT_GE(r->size.y * s.y, kMinTouchPixels) << b.object()->Path();
     ++buttons;
   });
-  EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 2) << "play, levels, their back/shop, maps, their back/shop, shop back, audio";
+  EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 2 + 2 + 5 + 4)
+      << "play, levels, their back/shop, maps, their back/shop, shop back, audio, shop tabs, skins, power-ups";
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+#include "game/menu/Shop.h"
+
+#include <cstdint>
+#include <string>
+
+#include "game/menu/Menu1.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Sprite.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIText.h"
+
+using plat::Prefs;
+
+const char* const Shop::kPowerUpKeys[4] = {"itemRespawn", "itemFlash", "itemMagnet", "itemCheckPoint"};
+
+namespace {
+void Show(plat::SceneObject* o, bool on) {
+  if (o) o->SetActive(on);
+}
+void Look(plat::UIImage* image, plat::Sprite* s) {
+  if (image) image->SetSprite(s);
+}
+template <class T> T* At(const std::vector<T*>& v, size_t i) { return i < v.size() ? v[i] : nullptr; }
+std::string BunnyKey(int n) { return "bunny" + std::to_string(n); }
+
+// The carrot total the main menu shows, read back from the store.
+void ShowCarrotTotal() {
+  if (Menu1* m = Menu1::_mainmenu; m && m->totalCarrot) m->totalCarrot->SetText(std::to_string(Prefs::GetInt("carrot")));
+}
+}  // namespace
+
+void Shop::Reflect(plat::ClassBuilder<Shop>& c) {
+  c.Field("isButtonZoom", &Shop::isButtonZoom)
+      .Field("optionBtn", &Shop::optionBtn)
+      .Field("optionText", &Shop::optionText)
+      .Field("buyBtn", &Shop::buyBtn)
+      .Field("price", &Shop::price)
+      .Field("selectStatus", &Shop::selectStatus)
+      .Field("selected", &Shop::selected)
+      .Field("select", &Shop::select)
+      .Field("selectText", &Shop::selectText)
+      .Field("selectedText", &Shop::selectedText)
+      .Field("whiteImg", &Shop::whiteImg)
+      .Field("greyImg", &Shop::greyImg)
+      .Field("whiteText", &Shop::whiteText)
+      .Field("greyText", &Shop::greyText)
+      .Field("shopPanel", &Shop::shopPanel)
+      .Field("bunnyPrice", &Shop::bunnyPrice)
+      .Field("powerUpPrice", &Shop::powerUpPrice)
+      .Field("powerUpCount", &Shop::powerUpCount)
+      .Op("SelectBtn", &Shop::SelectBtn)
+      .Op("BuyBunny", &Shop::BuyBunny)
+      .Op("BuyPowerups", &Shop::BuyPowerups);
+}
+
+void Shop::OnCreate() {
+  Prefs::SetInt("bunny0", 1);
+  RefreshBunnies();
+  RefreshPowerUpCounts();
+}
+
+void Shop::RefreshBunnies() {
+  for (size_t i = 0; i < buyBtn.size(); ++i) {
+    if (Prefs::GetInt(BunnyKey(int(i))) != 1) continue;
+    Show(At(price, i), false);
+    plat::UIImage* status = At(selectStatus, i);
+    if (status) Show(status->object(), true);
+    Look(status, selectText);
+    Look(buyBtn[i], select);
+    if (Prefs::GetInt("bunny") == int(i)) {
+      Look(buyBtn[i], selected);
+      Look(status, selectedText);
+    }
+  }
+}
+
+void Shop::RefreshPowerUpCounts() {
+  for (size_t i = 0; i < powerUpCount.size() && i < 4; ++i)
+    if (powerUpCount[i]) powerUpCount[i]->SetText("x" + std::to_string(Prefs::GetInt(kPowerUpKeys[i])));
+}
+
+void Shop::SelectBtn(int optionType) {
+  for (size_t i = 0; i < optionBtn.size(); ++i) {
+    const bool active = int(i) == optionType;
+    Look(At(optionText, i), At(active ? whiteText : greyText, i));
+    Look(optionBtn[i], active ? whiteImg : greyImg);
+    Show(At(shopPanel, i), active);
+  }
+}
+
+void Shop::BuyBunny(int bunnyType) {
+  if (bunnyType < 0 || bunnyType > 4) return;
+  bunnyPrice = kBunnyPrices[bunnyType];
+  const int owned = Prefs::GetInt(BunnyKey(bunnyType));
+  if (owned == 0) {
+    if (Prefs::GetInt("carrot") < bunnyPrice) return;
+    Prefs::SetInt("carrot", Prefs::GetInt("carrot") - bunnyPrice);
+    ShowCarrotTotal();
+    Prefs::SetInt(BunnyKey(bunnyType), 1);
+    Show(At(price, size_t(bunnyType)), false);
+    plat::UIImage* status = At(selectStatus, size_t(bunnyType));
+    if (status) Show(status->object(), true);
+    Look(status, selectText);
+  } else if (owned == 1) {
+    Prefs::SetInt("bunny", bunnyType);
+    RefreshBunnies();
+  }
+}
+
+void Shop::BuyPowerups(int powerupsType) {
+  if (powerupsType < 0 || powerupsType > 3) return;
+  powerUpPrice = kPowerUpPrices[powerupsType];
+  if (Prefs::GetInt("carrot") < powerUpPrice) return;
+  const char* key = kPowerUpKeys[powerupsType];
+  const int32_t have = Prefs::GetInt(key);
+  if (have == INT32_MAX) return;  // a full counter takes no more carrots
+  Prefs::SetInt(key, have + 1);
+  Prefs::SetInt("carrot", Prefs::GetInt("carrot") - powerUpPrice);
+  ShowCarrotTotal();
+  RefreshPowerUpCounts();
+}
+
+PLAT_REGISTER(Shop);

@@ -1,0 +1,53 @@
+#pragma once
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Registry.h"
+
+namespace plat {
+class SceneObject;
+class Sprite;
+class UIImage;
+class UIText;
+}  // namespace plat
+
+// The main menu's shop panel: tabs, five bunny skins to buy and wear, four
+// power-ups to buy. Every state it needs is in the store; it only keeps the
+// looks on screen in step with it.
+class Shop : public plat::Behaviour {
+ public:
+  bool isButtonZoom = false;
+  std::vector<plat::UIImage*> optionBtn;
+  std::vector<plat::UIImage*> optionText;
+  std::vector<plat::UIImage*> buyBtn;
+  std::vector<plat::SceneObject*> price;
+  std::vector<plat::UIImage*> selectStatus;
+  plat::Sprite* selected = nullptr;
+  plat::Sprite* select = nullptr;
+  plat::Sprite* selectText = nullptr;
+  plat::Sprite* selectedText = nullptr;
+  plat::Sprite* whiteImg = nullptr;
+  plat::Sprite* greyImg = nullptr;
+  std::vector<plat::Sprite*> whiteText;
+  std::vector<plat::Sprite*> greyText;
+  std::vector<plat::SceneObject*> shopPanel;
+  int bunnyPrice = 0;
+  int powerUpPrice = 0;
+  // Per power-up, the owned count ("x3"); shown at creation and after each purchase.
+  std::vector<plat::UIText*> powerUpCount;
+
+  static void Reflect(plat::ClassBuilder<Shop>& c);
+  void OnCreate() override;
+
+  void SelectBtn(int optionType);
+  void BuyBunny(int bunnyType);
+  void BuyPowerups(int powerupsType);
+
+  static constexpr int kBunnyPrices[5] = {0, 1000, 2000, 3000, 4000};
+  static constexpr int kPowerUpPrices[4] = {600, 200, 100, 300};
+  static const char* const kPowerUpKeys[4];
+
+ private:
+  void RefreshBunnies();
+  void RefreshPowerUpCounts();
+};

@@ -1,0 +1,154 @@
+#include "game/services/AdsHandler.h"
+
+#include "game/services/AdConstants.h"
+#include "platform/ads/AdSettings.h"
+#include "platform/ads/BannerView.h"
+#include "platform/ads/InterstitialAd.h"
+#include "platform/app/App.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Log.h"
+#include "platform/render/Painter.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+
+AdsHandler* AdsHandler::adsHandler = nullptr;
+plat::PluginClass AdsHandler::jc;
+
+namespace {
+const char* BoolText(bool b) { return b ? "True" : "False"; }
+}  // namespace
+
+AdsHandler::AdsHandler() : alive_(std::make_shared<AdsHandler*>(this)) {}
+
+AdsHandler::~AdsHandler() = default;
+
+void AdsHandler::Reflect(plat::ClassBuilder<AdsHandler>& c) {
+  c.Field("isForAmazon", &AdsHandler::isForAmazon)
+      .Field("isAdVisible", &AdsHandler::isAdVisible)
+      .Field("ageGate", &AdsHandler::ageGate)
+      .Field("autocache", &AdsHandler::autocache)
+      .Field("isadMob", &AdsHandler::isadMob)
+      .Static("adsHandler", &AdsHandler::adsHandler)
+      .Op("ShowInterstitial", &AdsHandler::ShowInterstitial)
+      .Op("InitializeBannerad", &AdsHandler::InitializeBannerad);
+}
+
+void AdsHandler::OnCreate() {
+  // The app's pause list has no removal, so the subscription checks that this
+  // instance still exists.
+  if (plat::App* app = plat::App::Current()) {
+    std::weak_ptr<AdsHandler*> weak = alive_;
+    app->onPause.push_back([weak](bool paused) {
+      if (auto self = weak.lock()) (*self)->OnApplicationPause(paused);
+    });
+  }
+}
+
+void AdsHandler::OnStart() {
+  if (!isForAmazon) {
+    plat::Log::Write("AdsHandler -> call for cache here");
+    CreateInterstitial();
+    InitializeBannerad();
+    return;
+  }
+  adKey = plat::AdSettings::secondNetworkKey();
+  jc = plat::PluginClass::Find(plat::AdSettings::pluginClassName());
+  jc.CallStatic("initialise", {adKey});
+  jc.CallStatic("loadInterstitialAd");
+}
+
+void AdsHandler::OnDestroy() {
+  if (adsHandler == this) adsHandler = nullptr;
+  alive_.reset();
+  // The ads belong to this scene's service; the next scene's service makes its own.
+  interstitialAd.reset();
+  banner.reset();
+}
+
+AdsHandler* AdsHandler::GetInstance() {
+  if (!adsHandler) adsHandler = plat::FindFirst<AdsHandler>();
+  return adsHandler;
+}
+
+void AdsHandler::CreateInterstitial() {
+  interstitialAd = std::make_unique<plat::InterstitialAd>(AdConstants::adMobInterstitial());
+  interstitialAd->Load(plat::AdRequest::Default());
+  isadMob = true;
+  interstitialAd->onClosed.push_back([this] { HandleInterstitialClosed(); });
+  interstitialAd->onLoaded.push_back([this] { HandleInterstitialLoaded(); });
+  interstitialAd->onFailedToLoad.push_back([this] { HandleInterstitialFailedToLoad(); });
+  interstitialAd->onOpening.push_back([this] { HandleInterstitialOpening(); });
+}
+
+void AdsHandler::InitializeBannerad() {
+  if (banner) return;
+  plat::Log::Write("<color=red>AdsHandler : LOADING BANNER ANDROID</color>");
+  banner = std::make_unique<plat::BannerView>(AdConstants::adMobBannerAndroid(), plat::BannerSize::Smart,
+                                              plat::BannerPosition::Top);
+  req = plat::AdRequest::Default();
+  banner->Load(req);
+}
+
+void AdsHandler::ShowBannerAd(bool isToShow) {
+  if (isForAmazon) {
+    plat::Log::Write(std::string("IS FOR AMAZON ") + BoolText(isForAmazon));
+    jc.CallStatic(isToShow ? "loadNShowBannerAd" : "hideBannerAd");
+    return;
+  }
+  if (!banner) return;
+  if (isToShow) {
+    plat::Log::Write("AdsHandler : Show BannerAd");
+    isAdVisible = true;
+    banner->Show();
+  } else {
+    banner->Hide();
+    isAdVisible = false;
+    plat::Log::Write("AdsHandler : hide BannerAd");
+  }
+}
+
+void AdsHandler::ShowInterstitial() {
+  if (isForAmazon) {
+    jc.CallStatic("showInterstitialAd");
+    return;
+  }
+  plat::Log::Write("ADSHANDLER -> ShowInterstitial");
+  if (interstitialAd) interstitialAd->Show();
+}
+
+void AdsHandler::HandleInterstitialOpening() { plat::Audio::SetPaused(true); }
+
+void AdsHandler::HandleInterstitialClosed() {
+  plat::Audio::SetPaused(false);
+  // Deleting the ad inside its own handler is allowed by the SDK. No second
+  // interstitial is loaded for this scene.
+  interstitialAd.reset();
+  isadMob = false;
+}
+
+void AdsHandler::HandleInterstitialLoaded() {
+  plat::Log::Write(std::string("isadmob: ") + BoolText(isadMob));
+  isadMob = true;
+}
+
+void AdsHandler::HandleInterstitialFailedToLoad() { isadMob = false; }
+
+void AdsHandler::OnApplicationPause(bool paused) {
+  if (isActiveAndEnabled()) ShowInterstitial();
+}
+
+float AdsHandler::BannerHeightFor(float heightPixels, float dpi) {
+  // No usable density: no estimate.
+  if (!(dpi > 0)) return 0;
+  const float inches = heightPixels / dpi;
+  // Exactly 4.5 in (720 density-independent pixels) belongs with the middle
+  // band, as the SDK's own smart-banner rule has it.
+  float b = 32;
+  if (inches > 4.5f) b = 90;
+  else if (inches > 2.5f) b = 50;
+  return b * (dpi / 160.0f) * 0.5f;
+}
+
+float AdsHandler::CalculateBannerHeight() { return BannerHeightFor(float(plat::Screen::height()), plat::Screen::dpi()); }
+
+PLAT_REGISTER(AdsHandler);

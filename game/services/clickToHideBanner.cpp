@@ -1,0 +1,7 @@
+#include "game/services/clickToHideBanner.h"
+
+#include "platform/ads/Toast.h"
+
+void clickToHideBanner::OnPointerPress() { plat::Toast::Show("You've just clicked hideBanner", 0); }
+
+PLAT_REGISTER(clickToHideBanner);

@@ -1,0 +1,233 @@
+#include <cmath>
+
+#include "platform/render/Sprite.h"
+#include "platform/render/SpriteRenderer.h"
+#include "tests/game/play/PlayFixture.h"
+
+namespace {
+
+using mdtest::PlayFixture;
+using plat::Key;
+
+class Movement : public PlayFixture {};
+
+TEST_F(Movement, SetUpTakesTheStoredSkinOrKeepsTheScenesSprites) {
+  struct Case {
+    int stored;
+    const char* body;  // expected sprite on every part
+  } cases[] = {{0, "p0"}, {3, "p3"}, {4, "p4"}, {-1, "p5"}, {5, "p5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Boot({{"bunny", c.stored}});
+    for (const char* part : {"Body", "LeftLeg", "RightLeg", "LeftHand", "RightHand"})
+      EXPECT_EQ(Obj(std::string("Bunny/") + part)->Get<plat::SpriteRenderer>()->sprite->assetName(), c.body) << part;
+    // Element 1 of the textures, whatever the skin.
+    EXPECT_EQ(pc->materialBunny->mainTexture, pc->bunnyTexture[1]);
+    EXPECT_EQ(PlayerController::life, 3);
+    EXPECT_EQ(pc->totalCarrotOfCurrentMap, 3) << "map 0 gives its count as digits";
+    EXPECT_EQ(Field("canDie"), "true");
+  }
+}
+
+TEST_F(Movement, AnUnreadableCarrotCountLeavesTheCharacterImmortal) {
+  map = 2;  // its "carrot" is not a number
+  Boot();
+  EXPECT_EQ(pc->totalCarrotOfCurrentMap, 0);
+  EXPECT_EQ(Field("canDie"), "false");
+  EXPECT_EQ(PlayerController::life, 3) << "the steps before the failing read stay done";
+}
+
+TEST_F(Movement, DStartsAndSprintsReleasingKeepsTheRunAtFive) {
+  Boot();
+  Seconds(0.5f);  // settle on the ground
+  ASSERT_TRUE(pc->isGround);
+  EXPECT_FALSE(PlayerController::start);
+  const float x0 = bunny->position().x;
+  Seconds(0.5f);
+  EXPECT_NEAR(bunny->position().x, x0, 1e-3) << "no run before the start";
+
+  Key(Key::D, true);
+  EXPECT_TRUE(PlayerController::start);
+  EXPECT_TRUE(pc->isFast);
+  float x = bunny->position().x;
+  Frames(30);
+  EXPECT_NEAR(bunny->position().x - x, 10 * 0.5f, 0.05f);
+  EXPECT_EQ(pc->_anim->currentState(), "moveFast");
+
+  Key(Key::D, false);
+  EXPECT_FALSE(pc->isFast);
+  EXPECT_TRUE(PlayerController::start);
+  x = bunny->position().x;
+  Frames(30);
+  EXPECT_NEAR(bunny->position().x - x, 5 * 0.5f, 0.05f);
+}
+
+TEST_F(Movement, TheRunStopsWhileDyingAfterTheFinishAndAtTimeScaleZero) {
+  Boot();
+  Seconds(0.5f);
+  plat::Time::SetTimeScale(0);
+  Key(Key::D, true);
+  EXPECT_TRUE(PlayerController::start) << "a key-down still counts while frozen";
+  float x = bunny->position().x;
+  Frames(30);
+  EXPECT_FLOAT_EQ(bunny->position().x, x);
+  plat::Time::SetTimeScale(1);
+
+  for (bool* flag : {&PlayerController::isDie, &PlayerController::finish}) {
+    *flag = true;
+    x = bunny->position().x;
+    Frames(10);
+    EXPECT_NEAR(bunny->position().x, x, 1e-3);
+    *flag = false;
+  }
+}
+
+// Feet 0.15 above the bridge lie within both reaches; 0.25 only within the
+// keyboard's 0.3; 0.6 within neither. The bridge's top is at y = 4.2.
+TEST_F(Movement, KeyboardJumpAndOnScreenJumpDifferInReachAndStrength) {
+  struct Case {
+    const char* what;
+    float feetAboveBridge;  // < 0: standing on the ground instead
+    bool keyboard;
+    float expectedVy;  // 0: refused
+  } cases[] = {
+      {"key, ground", -1, true, 13.5f},    {"Jump, ground", -1, false, 12},
+      {"key, 0.15", 0.15f, true, 13.5f},   {"Jump, 0.15", 0.15f, false, 12},
+      {"key, 0.25", 0.25f, true, 13.5f},   {"Jump, 0.25", 0.25f, false, 0},
+      {"key, 0.6", 0.6f, true, 0},         {"Jump, 0.6", 0.6f, false, 0},
+  };
+  Boot();
+  Seconds(0.5f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.feetAboveBridge < 0) {
+      Put({-6, -0.5f, 0}, false);
+      Seconds(0.3f);
+    } else {
+      Put({-15, 4.2f + c.feetAboveBridge + 0.7f, 0});
+      app->Step();
+      ASSERT_FALSE(pc->isGround);
+    }
+    pc->_anim->Play("run");
+    pc->_anim->SetBool("Slide", true);
+    if (c.keyboard) {
+      Key(Key::A, true);
+      Key(Key::A, false);
+    } else {
+      pc->Jump();
+    }
+    if (c.expectedVy == 0) {
+      EXPECT_NEAR(pc->_body->velocity().y, 0, 1.0f);
+      EXPECT_EQ(pc->_anim->currentState(), "run");
+      EXPECT_TRUE(pc->_anim->GetBool("Slide"));
+      continue;
+    }
+    if (!c.keyboard) EXPECT_FLOAT_EQ(pc->_body->velocity().y, c.expectedVy);
+    else EXPECT_NEAR(pc->_body->velocity().y, c.expectedVy, 1.0f);  // one physics step has pulled since
+    const std::string state = pc->_anim->currentState();
+    EXPECT_EQ(state, "jump" + std::to_string(std::stoi(Field("jumpType")) + 1));
+    EXPECT_FALSE(pc->_anim->GetBool("Slide")) << "every jump clears Slide";
+  }
+}
+
+TEST_F(Movement, TheJumpAnimationsAreAllUsedRoughlyEvenly) {
+  Boot();
+  Seconds(0.5f);
+  int seen[3] = {0, 0, 0};
+  for (int i = 0; i < 90; ++i) {
+    pc->Jump();
+    ++seen[std::stoi(Field("jumpType"))];
+    Put({-6, -0.5f, 0}, false);
+    app->Step();
+  }
+  for (int n : seen) EXPECT_GT(n, 10);
+}
+
+TEST_F(Movement, OneJumpAnimationPerAirborneSprintPhase) {
+  Boot();
+  Seconds(0.5f);
+  pc->StartSprint();
+  Frames(2);
+  ASSERT_EQ(pc->_anim->currentState(), "moveFast");
+  pc->_anim->SetBool("Slide", true);
+  Put({0, 8, 0}, false);  // off a ledge: in the air, falling
+  app->Step();
+  EXPECT_EQ(Field("checkJump"), "true");
+  const std::string chosen = pc->_anim->currentState();
+  EXPECT_TRUE(chosen == "jump1" || chosen == "jump2" || chosen == "jump3") << chosen;
+  EXPECT_TRUE(pc->_anim->GetBool("Slide")) << "the sprint's jump animation leaves Slide alone";
+  pc->_anim->Play("run");
+  Frames(10);
+  EXPECT_EQ(pc->_anim->currentState(), "run") << "no second choice in the same phase";
+  Seconds(1.0f);  // lands
+  ASSERT_TRUE(pc->isGround);
+  EXPECT_EQ(Field("checkJump"), "false");
+  EXPECT_EQ(pc->_anim->currentState(), "moveFast");
+}
+
+TEST_F(Movement, SlopeStartsTiltAndStraightenOverTheirTimes) {
+  struct Case {
+    const char* trigger;
+    float angle;
+    bool fastIn;
+    float inTime;
+    bool fastOut;
+    float outTime;
+  } cases[] = {
+      {"SlopeDown", -28, true, 0.2f, false, 0.3f},
+      {"SlopeUp", 28, false, 0.4f, true, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    Boot();
+    pc->isFast = c.fastIn;  // not started: the bunny stays on the trigger
+    PutOn(c.trigger);
+    Seconds(c.inTime / 2);
+    EXPECT_NEAR(bunny->euler().z, c.angle / 2, 2.5f);
+    Seconds(c.inTime / 2);
+    EXPECT_NEAR(bunny->euler().z, c.angle, 1e-3);
+
+    pc->isFast = c.fastOut;
+    Put({0, 10, 0});
+    app->Step();  // leaves
+    Seconds(c.outTime / 2);
+    EXPECT_NEAR(bunny->euler().z, c.angle / 2, 2.5f);
+    Seconds(c.outTime / 2);
+    EXPECT_NEAR(bunny->euler().z, 0, 1e-3);
+  }
+}
+
+TEST_F(Movement, TheRunFollowsTheTilt) {
+  Boot();
+  Put({0, 10, 0});
+  bunny->SetEuler({0, 0, -28});
+  PlayerController::start = true;
+  Seconds(1);
+  const float a = -28 * plat::kDegToRad;
+  EXPECT_NEAR(bunny->position().x, 5 * std::cos(a), 0.02f);
+  EXPECT_NEAR(bunny->position().y, 10 + 5 * std::sin(a), 0.02f);
+}
+
+TEST_F(Movement, SlopeSurfacesSetTheSlideFlagsAndTheSlopeEndClearsThem) {
+  Boot();
+  plat::Animator* a = pc->_anim;
+  PutOn("SurfaceDown");
+  EXPECT_TRUE(a->GetBool("Slide"));
+  EXPECT_FALSE(a->GetBool("Slide1"));
+  PutOn("SurfaceFlat");
+  EXPECT_TRUE(a->GetBool("Slide1"));
+  PutOn("SlopeEnd");
+  EXPECT_FALSE(a->GetBool("Slide"));
+  EXPECT_FALSE(a->GetBool("Slide1"));
+
+  // CheckGround sets Slide only on a bridge.
+  Put({-15, 4.2f + 0.05f + 0.7f, 0});
+  pc->CheckGround();
+  EXPECT_TRUE(a->GetBool("Slide"));
+  a->SetBool("Slide", false);
+  Put({0, 10, 0});
+  pc->CheckGround();
+  EXPECT_FALSE(a->GetBool("Slide"));
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/render/Camera.h"
+#include "platform/render/Sprite.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIText.h"
+#include "tests/support/GameplayApp.h"
+
+namespace {
+
+using mdtest::GameplayTest;
+using plat::Vec3;
+
+void ExpectNear(Vec3 got, Vec3 want, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, 1e-4) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-4) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-4) << what;
+}
+
+class HudTest : public GameplayTest {
+ protected:
+  std::vector<plat::SceneObject*> Markers() {
+    std::vector<plat::SceneObject*> out;
+    for (plat::SceneObject* c : hud->roadStatus->children())
+      if (c != hud->redPoint && c != hud->virtualStartPoint && c != hud->virtualEndPoint && c != hud->virtualCheckPoint)
+        out.push_back(c);
+    return out;
+  }
+  // Puts the character at a local x and lets the HUD follow it.
+  float MarkerAt(float x) {
+    hud->player->SetLocalPosition({x, hud->player->localPosition().y, 0});
+    app->Step();
+    return hud->redPoint->localPosition().x;
+  }
+};
+
+// The camera sits at (0, 0, -10) with half-height 5, so a screen pixel p is
+// world ((p.x - W/2) / (H/10), (p.y - H/2) / (H/10), 0) at depth 10.
+TEST_F(HudTest, CornerGroupsAnchorToIntegerFractionsOfTheScreen) {
+  struct Case {
+    int w, h;
+    Vec3 statusPixel, cupsPixel;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {1920, 1080, {64, 1026, 10}, {1872, 900, 10}, "(-8.30, 4.50, 0.00)"},
+      {1280, 720, {42, 684, 10}, {1248, 600, 10}, "(-8.31, 4.50, 0.00)"},  // 1280 / 30 drops its fraction
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.width = c.w;
+    o.height = c.h;
+    Open(o);
+    ASSERT_EQ(plat::Camera::Main()->pixelWidth(), c.w);
+    const float ppu = c.h / 10.0f;
+    auto world = [&](Vec3 p) { return Vec3{(p.x - c.w / 2.0f) / ppu, (p.y - c.h / 2.0f) / ppu, 0}; };
+    const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+    ExpectNear(hud->statusParent->position(), world(c.statusPixel), size + " status");
+    ExpectNear(hud->cupsParent->position(), world(c.cupsPixel), size + " cups");
+    EXPECT_EQ(CountLog(c.logged), 1) << size;
+  }
+}
+
+TEST_F(HudTest, CreationResetsTheMeterAndPicksTheLevelBackground) {
+  for (int level : {0, 2}) {
+    Open(level, level == 0 ? 1 : 9);
+    EXPECT_EQ(float(hud->carrotStatus->fillAmount), 0.0f);
+    ASSERT_NE(hud->backgroundMat, nullptr);
+    EXPECT_EQ(hud->backgroundMat->mainTexture, hud->backgroundTexture[level]);
+    EXPECT_TRUE(hud->_dataMap["Esp0"].IsArray());
+  }
+}
+
+// Map start x 2, finish x 202 and a bar from -3 to 3: the marker lies at the
+// fraction covered, from the bar's local 0, unclamped and by absolute distance.
+TEST_F(HudTest, ProgressMarkerFollowsTheCharacter) {
+  Open(0, 1);
+  EXPECT_FLOAT_EQ(FieldFloat(hud, "startPos"), 2);
+  EXPECT_FLOAT_EQ(FieldFloat(hud, "distanceReal"), 200);
+  EXPECT_FLOAT_EQ(FieldFloat(hud, "distanceVirtual"), 6);
+  const struct { float x, bar; } cases[] = {{52, 1.5f}, {-8, 0.3f}, {2, 0}, {202, 6}, {302, 9}};
+  for (auto c : cases) EXPECT_FLOAT_EQ(MarkerAt(c.x), c.bar) << "character at " << c.x;
+  EXPECT_FLOAT_EQ(hud->redPoint->localPosition().y, 0.2f) << "the marker keeps its height";
+}
+
+TEST_F(HudTest, MapWithoutLengthKeepsMarkersAtTheBarOrigin) {
+  Open(0, 3);  // start and finish share x 5
+  EXPECT_EQ(FieldFloat(hud, "distanceReal"), 0);
+  EXPECT_EQ(MarkerAt(50), 0);
+  auto markers = Markers();
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0]->localPosition().x, 0);
+}
+
+// Entry 4 is read for map 4 whatever the level; markers are measured from
+// entry 0's start with x and y both counting.
+TEST_F(HudTest, CheckPointMarkersComeFromTheSelectedEntry) {
+  struct Case {
+    int level, map;
+    std::vector<float> xs;
+  };
+  const Case cases[] = {
+      {0, 0, {}},                        // "checkPoint": 0
+      {0, 1, {1.5f, 3.0f, 0.15f}},       // "checkPoint": "3"; the last is a 3-4-5 triangle away
+      {0, 2, {1.5f, 3.0f, 0.15f}},       // "checkPoint": 3
+      {2, 4, {2.88f, 4.08f}},            // entry 4: length 50, points 24 and 34 from the start
+  };
+  for (const Case& c : cases) {
+    Open(c.level, c.map);
+    const std::string where = "level " + std::to_string(c.level) + " map " + std::to_string(c.map);
+    EXPECT_EQ(hud->numberOfCheckPoint, int(c.xs.size())) << where;
+    auto markers = Markers();
+    ASSERT_EQ(markers.size(), c.xs.size()) << where;
+    for (size_t i = 0; i < markers.size(); ++i) {
+      EXPECT_NEAR(markers[i]->localPosition().x, c.xs[i], 1e-5) << where << " marker " << i;
+      EXPECT_FLOAT_EQ(markers[i]->localPosition().y, -0.07f) << where;
+      EXPECT_EQ(markers[i]->localScale(), Vec3(0.5f, 0.3f, 0)) << where;
+      EXPECT_EQ(markers[i]->euler(), Vec3(0, 0, 0)) << where;
+    }
+    EXPECT_EQ(FieldObject(hud, "obj"), markers.empty() ? nullptr : markers.back()) << where;
+  }
+  Open(2, 4);
+  EXPECT_FLOAT_EQ(FieldFloat(hud, "startPos"), 12);
+  EXPECT_FLOAT_EQ(FieldFloat(hud, "distanceReal"), 50);
+}
+
+// The zeros are rebuilt only when the carrot text changes length.
+TEST_F(HudTest, CarrotCountGetsLeadingZeros) {
+  Open(0, 1);
+  EXPECT_EQ(hud->temp, 0);
+  hud->SetAchive(0);
+  app->Step();
+  EXPECT_EQ(hud->zero->text, "00") << "the first frame after SetAchive(0)";
+  EXPECT_EQ(hud->temp, 1);
+  const struct { int carrots; const char* zeros; } cases[] = {{7, "00"}, {42, "0"}, {100, ""}, {1234, ""}, {-5, "0"}, {3, "00"}};
+  for (auto c : cases) {
+    hud->SetAchive(c.carrots);
+    app->Step();
+    EXPECT_EQ(hud->achivedCarrot->text, std::to_string(c.carrots));
+    EXPECT_EQ(hud->zero->text, c.zeros) << c.carrots;
+  }
+  hud->zero->SetText("x");
+  hud->SetAchive(9);
+  app->Step();
+  EXPECT_EQ(hud->zero->text, "x") << "same length: nothing rebuilt";
+}
+
+TEST_F(HudTest, MissingLevelDataLeavesTheSceneAsItIs) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("md-nodata-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(MD_TEST_DATA "/gameplay", dir, fs::copy_options::recursive);
+  fs::remove(dir / "resources" / "DataMap.json");
+  Options o;
+  o.map = 1;
+  o.assets = dir.string();
+  Open(o);
+  EXPECT_EQ(UIManager::_uiManager, hud);
+  EXPECT_FALSE(hud->_dataMap.valid());
+  EXPECT_EQ(float(hud->carrotStatus->fillAmount), 0.5f) << "creation stops at the load";
+  EXPECT_EQ(hud->numberOfCheckPoint, 0);
+  EXPECT_TRUE(Markers().empty());
+  EXPECT_EQ(MarkerAt(40), 0);
+  app.reset();
+  fs::remove_all(dir);
+}
+
+}  // namespace
