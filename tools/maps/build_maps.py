@@ -350,8 +350,9 @@ def ground_object(i, g, level, rng):
     kids = [fill("Fill", 0, 0, ln, level)] + rocks(x0, x1, level, rng)
     n = max(1, math.ceil(ln / 4 - 0.05))
     for t in range(n):
+        # Tiles overlap a hair so no seam shows where they meet.
         kids.append(P.node(f"Top{t}", [P.sprite(f"levels/ground_top{level}", P.ORDER_TOP)],
-                           position=(t * ln / n, 0), scale=(ln / n / 4, 1)))
+                           position=(t * ln / n - 0.015, 0), scale=((ln / n + 0.03) / 4, 1)))
     if open_l:
         kids.append(P.node("EdgeL", [P.sprite(f"levels/ground_edge{level}", P.ORDER_TOP)], scale=(-1, 1)))
     if open_r:
@@ -389,7 +390,7 @@ def bridge_object(i, b, level):
     ln = x1 - x0 + 0.6
     n = max(1, math.ceil(ln / 2 - 0.05))
     kids = [P.node(f"Plank{t}", [P.sprite(f"levels/bridge{level}", P.ORDER_BRIDGE)],
-                   position=(t * ln / n, 0), scale=(ln / n / 2, 1)) for t in range(n)]
+                   position=(t * ln / n - 0.01, 0), scale=((ln / n + 0.02) / 2, 1)) for t in range(n)]
     kids += [P.node("PostL", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(0.15, 0)),
              P.node("PostR", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(ln - 0.15, 0))]
     return P.node(f"Bridge{i}", [P.box((ln, 0.3), (ln / 2, -0.15), friction=1.0)], kids,
