@@ -380,7 +380,8 @@ def slope_object(i, s, level):
                                    trigger=True)],
                tag="dongxuongbegin" if down else "doclenbegin"),
         P.node("End", [P.box((0.5, 3.0), (run + 0.6, dh + 1.5), trigger=True)], tag="hetdoc"),
-        fill("Fill", 0, min(0.0, dh), run, level),
+        # Tucked a little under the wedge so no line shows where the wedge meets the body below.
+        fill("Fill", 0, min(0.0, dh) + 0.03, run, level),
         art,
     ], position=(x0, h0))
 
@@ -484,7 +485,11 @@ def build_map(level, mapno, spec, sk, where):
     for k, fx in enumerate(fixed):
         end = fx - (CP_PAD if k < len(cps) else FINISH_LEAD)
         room = end - mb.x
-        pieces = spec["stretches"].get(k) or generated_pieces(rng, d, room, required[k])
+        pieces = spec["stretches"].get(k)
+        if not pieces:
+            # A generated map opens with a few seconds of plain running after the start.
+            opening = [f"run {rng.randint(6, 10)}"] if k == 0 else []
+            pieces = opening + generated_pieces(rng, d, room - sum(map(piece_length, opening)), required[k])
         stretches.append(pieces)
         for p in pieces:
             mb.piece(p, f"{where} stretch{k}")

@@ -68,9 +68,11 @@ def rocks(p):
 def ground_edge(p):
     body = (f'  <path d="M0 24 H14 Q34 26 34 50 V864 H0 Z" fill="{p["dirt"]}"/>\n'
             f'  <path d="M0 24 H14 Q34 26 34 50 V864" fill="none" stroke="{p["dirt_line"]}" stroke-width="6"/>\n'
-            f'  <path d="M0 20 H16 Q38 20 38 42 Q38 64 20 66 H0 Z" fill="{p["grass"]}" stroke="{p["grass_line"]}" '
+            f'  <path d="M0 20 H16 Q38 20 38 42 Q38 64 20 66 H0 Z" fill="{p["grass"]}"/>\n'
+            f'  <path d="M0 22 H16 Q36 22 36 42 Q36 62 20 64 H0" fill="none" stroke="{p["grass_line"]}" '
             f'stroke-width="5"/>\n'
-            f'  <rect x="0" y="25" width="14" height="9" fill="{p["grass_hi"]}"/>\n')
+            f'  <path d="M0 30 H14 Q24 30 26 36" fill="none" stroke="{p["grass_hi"]}" stroke-width="6" '
+            f'stroke-linecap="round"/>\n')
     return svg(40, 864, body, "Right end of a ground piece (mirrored for the left end): rounded grass lip and cliff line.")
 
 
