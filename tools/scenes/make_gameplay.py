@@ -422,7 +422,8 @@ def help_panel():
 
     return obj("Help", active=False, children=[
         dim(),
-        ui("Panel", (0.5, 0.5), (1500, 880), (0, 0), (0.5, 0.5), image(G + "panel_help"), children=[
+        # Waits below the screen; "helpenter" brings it up.
+        ui("Panel", (0.5, 0.5), (1500, 880), (0, HELP_OFF), (0.5, 0.5), image(G + "panel_help"), children=[
             panel_title("How to play"),
             ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp")),
             column(col[0], "Run", [pic("KeyD", "key_d", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
