@@ -414,7 +414,7 @@ def help_panel():
         return obj(f"Col{col.index(x)}", rect(size=(440, 600)), position=(x, -40), children=[
             label("Title", title, 48, box=(420, 70), position=(0, 220)),
             *pics,
-            label("Text", lines, 30, box=(420, 200), position=(0, -190)),
+            label("Text", lines, 30, box=(420, 200), position=(0, -150)),
         ])
 
     def pic(name, sprite, x, y, size):
@@ -427,12 +427,14 @@ def help_panel():
             panel_title("How to play"),
             ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp")),
             column(col[0], "Run", [pic("KeyD", "key_d", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
-                   "Press D or hold the green\nbutton to start and to run\nfaster. Let go to slow down."),
+                   "Press D or hold the\ngreen button to start\nand to run faster."),
             column(col[1], "Jump", [pic("KeyA", "key_a", -100, 60, 130), pic("Button", "btn_jump", 100, 60, 180)],
-                   "Press A or tap the blue\nbutton to jump over thorns\nand gaps. Springs throw you high!"),
+                   "Press A or tap the\nblue button to jump\nover thorns and gaps."),
             column(col[2], "Power-ups", [pic("Flash", "btn_flash", -140, 60, 120), pic("Magnet", "btn_magnet", 0, 60, 120),
                                          pic("Skip", "btn_skip", 140, 60, 120)],
-                   "Flash: the bunny glows.\nMagnet: carrots fly to you.\nFlag: skip to the next check point.\nBuy more in the shop."),
+                   "Flash: the bunny glows\nMagnet: carrots fly to you\nFlag: next check point\nMore in the shop!"),
+            label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1300, 60),
+                  position=(0, -330), color=WOOD),
         ]),
     ])
 
