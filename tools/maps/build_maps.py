@@ -8,6 +8,7 @@
   assets/sprites/{props,levels}/*.sprite.json pivots of the world sprites
 
   build_maps.py          rebuild everything above
+  build_maps.py --check  build into a scratch folder and fail if any committed file differs
   build_maps.py --docs   also write docs/maps.md: a screenshot of each level and a table of the
                          maps, with the autoplay bot's results when build/meadowdash supports it
 """
@@ -109,6 +110,7 @@ class MapBuilder:
         self.rows = []       # rows of carrot slots [(x, y), ...]
         self.blocked = []    # x ranges kept free of pickups (jump lines)
         self.open_next = True
+        self.jumps = []      # where a walking character should take off (authoring checks)
 
     # terrain primitives
     def flat(self, length, slots=True):
@@ -135,7 +137,9 @@ class MapBuilder:
         self.h += dh
         self.open_next = False
 
-    def gap(self, width):
+    def gap(self, width, jump=True):
+        if jump:
+            self.jumps.append(self.x - 0.4)
         if self.ground:
             self.ground[-1][4] = True
         self.pits.append((self.x, self.x + width, self.h))
@@ -159,6 +163,7 @@ class MapBuilder:
             hx = self.x + (0.5 if i == 0 else spacing - 0.5)
             self.flat(hx - self.x, slots=False)
             self.hazards.append((hx, self.h))
+            self.jumps.append(hx - 1.5)
             self.block(hx - 3.4, hx + 2.6)
             self.flat(0.5, slots=False)
         self.flat(3.5)
@@ -172,11 +177,12 @@ class MapBuilder:
     def f_bridge(self, width, hazard=False):
         self.flat(3.0)
         x0 = self.x
-        self.gap(width)
+        self.gap(width, jump=False)
         self.bridges.append((x0, x0 + width, self.h))
         if hazard:
             hx = x0 + width / 2
             self.hazards.append((hx, self.h))
+            self.jumps.append(hx - 1.5)
             self.block(hx - 3.4, hx + 2.6)
         self.row([(x, self.h + PICKUP_HEIGHT) for x in frange(x0 + 0.6, x0 + width - 0.6, SLOT_STEP)])
         self.flat(3.0)
@@ -187,6 +193,7 @@ class MapBuilder:
         if hazard:
             self.flat(top / 2 - 0.25, slots=False)
             self.hazards.append((self.x + 0.25, self.h))
+            self.jumps.append(self.x + 0.25 - 1.5)
             self.block(self.x - 3.2, self.x + 2.8)
             self.flat(0.5, slots=False)
             self.flat(top / 2 - 0.25, slots=False)
@@ -304,10 +311,25 @@ def piece_length(text):
 
 # ---- objects ---------------------------------------------------------------------------------
 
-def ground_object(i, g, level):
+def fill(name, x, y, width, level, color=None):
+    # A hair wider than the piece, so neighbouring fills overlap instead of leaving a seam.
+    return P.node(name, [P.sprite(f"levels/ground_fill{level}", P.ORDER_FILL, color)], position=(x - 0.02, y),
+                  scale=((width + 0.04) * P.PPU / 64, P.FILL_DEPTH / 8))
+
+
+def rocks(x0, x1, level, rng):
+    out, x = [], x0 + rng.uniform(0.5, 4.0)
+    while x < x1 - 0.7:
+        out.append(P.node(f"Rocks{len(out)}", [P.sprite(f"levels/rocks{level}", P.ORDER_FILL)],
+                          position=(x - x0, -rng.uniform(1.6, 4.0)), scale=(rng.choice((1, -1)), 1)))
+        x += rng.uniform(4.0, 9.0)
+    return out
+
+
+def ground_object(i, g, level, rng):
     x0, x1, h, open_l, open_r = g
     ln = x1 - x0
-    kids = [P.node("Fill", [P.sprite(f"levels/ground_fill{level}", P.ORDER_FILL)], scale=(ln * P.PPU / 64, 1))]
+    kids = [fill("Fill", 0, 0, ln, level)] + rocks(x0, x1, level, rng)
     n = max(1, math.ceil(ln / 4 - 0.05))
     for t in range(n):
         kids.append(P.node(f"Top{t}", [P.sprite(f"levels/ground_top{level}", P.ORDER_TOP)],
@@ -339,8 +361,7 @@ def slope_object(i, s, level):
                                    trigger=True)],
                tag="dongxuongbegin" if down else "doclenbegin"),
         P.node("End", [P.box((0.5, 3.0), (run + 0.6, dh + 1.5), trigger=True)], tag="hetdoc"),
-        P.node("Fill", [P.sprite(f"levels/ground_fill{level}", P.ORDER_FILL)], position=(0, min(0.0, dh)),
-               scale=(run * P.PPU / 64, 1)),
+        fill("Fill", 0, min(0.0, dh), run, level),
         art,
     ], position=(x0, h0))
 
@@ -357,12 +378,14 @@ def bridge_object(i, b, level):
                   position=(x0 - 0.3, h), layer="caugo")
 
 
-def hazard_row(name, x0, x1, y, level, collider_height):
+def hazard_row(name, x0, x1, y, level, collider_height, pit=False):
     """A strip of hazard art over one solid box: pit floors and spring fields."""
     w = x1 - x0
     art, _ = P.HAZARD_ART[level]
     n = max(1, round(w / 0.9))
     kids = [P.node(f"Art{t}", [P.sprite(art)], position=((t + 0.5) * w / n, 0)) for t in range(n)]
+    if pit:  # the floor of the gap, in the shade of its walls
+        kids.insert(0, fill("Floor", 0, 0.1, w, level, "#8a8a8aff"))
     return P.node(name, [P.box((w, collider_height), (w / 2, collider_height / 2))], kids,
                   position=(x0, y), tag="dead", layer="Props")
 
@@ -451,11 +474,11 @@ def build_map(level, mapno, spec, sk, where):
 
     name = f"{level}{mapno}"
     groups = {
-        "Ground": [ground_object(i, g, level) for i, g in enumerate(mb.ground)],
+        "Ground": [ground_object(i, g, level, rng) for i, g in enumerate(mb.ground)],
         "Slopes": [slope_object(i, s, level) for i, s in enumerate(mb.slopes)],
         "Bridges": [bridge_object(i, b, level) for i, b in enumerate(mb.bridges)],
         "Hazards": [P.hazard(level, f"dead{i}", (x, h)) for i, (x, h) in enumerate(mb.hazards)]
-        + [hazard_row(f"Pit{i}", a - 0.05, b + 0.05, h + P.PIT_FLOOR, level, 0.6) for i, (a, b, h) in enumerate(mb.pits)]
+        + [hazard_row(f"Pit{i}", a - 0.05, b + 0.05, h + P.PIT_FLOOR, level, 0.6, pit=True) for i, (a, b, h) in enumerate(mb.pits)]
         + [hazard_row(f"Field{i}", a, b, h, level, 0.55) for i, (a, b, h) in enumerate(mb.fields)],
         "Springs": [P.spring(f"Spring{i}", (x, h)) for i, (x, h) in enumerate(mb.springs)],
         "Carrots": [P.carrot(f"carrot{i}", p) for i, p in enumerate(carrots)],
@@ -467,7 +490,8 @@ def build_map(level, mapno, spec, sk, where):
     root = P.node(name, [], [P.node(k, [], v) for k, v in groups.items()])
     stats = {"name": name, "length": length, "carrots": len(carrots), "checkpoints": len(cps),
              "springs": len(mb.springs), "hazards": len(mb.hazards) + len(mb.fields), "gaps": len(mb.pits) - len(mb.bridges),
-             "bridges": len(mb.bridges), "slopes": len(mb.slopes), "stretches": stretches}
+             "bridges": len(mb.bridges), "slopes": len(mb.slopes), "stretches": stretches,
+             "jumps": sorted(mb.jumps), "slope_spans": [(x0, run) for x0, _, run, _ in mb.slopes]}
     return {"format": 1, "objects": [root]}, stats
 
 
@@ -512,8 +536,12 @@ def write_props():
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--docs", action="store_true", help="also write docs/maps.md (screenshots, bot results)")
+    ap.add_argument("--check", action="store_true", help="fail when the committed outputs are not what the sources build")
     ap.add_argument("--source", default=os.path.join(HERE, "maps.txt"))
     args = ap.parse_args()
+    global ASSETS
+    if args.check:
+        real, ASSETS = ASSETS, tempfile.mkdtemp(prefix="mdmaps")
     skeletons, maps = parse_source(args.source)
     write_props()
     all_stats = []
@@ -525,6 +553,26 @@ def main():
             all_stats.append(stats)
     write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
     print(f"built {len(all_stats)} maps, DataMap and {len(P.PROP_TEMPLATES)} prop templates")
+    if args.check:
+        stale = []
+        for folder, _, files in os.walk(ASSETS):
+            for f in files:
+                rel = os.path.relpath(os.path.join(folder, f), ASSETS)
+                mine = open(os.path.join(folder, f), "rb").read()
+                try:
+                    theirs = open(os.path.join(real, rel), "rb").read()
+                except OSError:
+                    theirs = None
+                if mine != theirs:
+                    stale.append(rel)
+        import shutil
+        shutil.rmtree(ASSETS, ignore_errors=True)
+        if stale:
+            sys.exit("not rebuilt from tools/maps (run tools/maps/build_maps.py): " + ", ".join(sorted(stale)[:10]))
+        print("every built file matches its sources")
+        return
+    with open(os.path.join(tempfile.gettempdir(), "meadowdash_map_stats.json"), "w") as f:
+        json.dump(all_stats, f)
     if args.docs:
         import docs
         docs.write(ROOT, all_stats)

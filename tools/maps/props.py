@@ -15,7 +15,8 @@ SLOPE_RUN_PX, SLOPE_DROP_PX, SLOPE_TOP_PX = 406, 216, 40  # tools/art/levels/slo
 # Draw order inside the map: body fill, scenery, surface, bridges, props.
 ORDER_FILL, ORDER_DECO, ORDER_TOP, ORDER_BRIDGE, ORDER_PROP = 0, 1, 2, 3, 4
 
-GROUND_DEPTH = 8.0  # ground colliders and fill reach this far below the surface
+GROUND_DEPTH = 8.0  # ground colliders reach this far below the surface
+FILL_DEPTH = 12.0   # and the ground art this far, deeper than any view shows
 PIT_FLOOR = -2.8    # top of the hazard strip at the bottom of a gap, below the surface
 
 

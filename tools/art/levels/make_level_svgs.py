@@ -50,11 +50,19 @@ def ground_top(p):
 
 
 def ground_fill(p):
-    body = (f'  <defs><linearGradient id="d" x1="0" y1="0" x2="0" y2="1">\n'
-            f'    <stop offset="0" stop-color="{p["dirt_hi"]}"/><stop offset="0.35" stop-color="{p["dirt"]}"/>\n'
-            f'    <stop offset="1" stop-color="{p["dirt_lo"]}"/></linearGradient></defs>\n'
-            f'  <rect width="64" height="864" fill="url(#d)"/>\n')
-    return svg(64, 864, body, "Ground body under the surface, 8 units deep; stretched sideways, so it varies only downwards.")
+    # One flat colour: pieces at different heights meet side by side without a seam.
+    body = f'  <rect width="64" height="864" fill="{p["dirt"]}"/>\n'
+    return svg(64, 864, body, "Ground body under the surface, 8 units deep; stretched sideways, one colour so pieces join.")
+
+
+def rocks(p):
+    body = f'  <g fill="{p["dirt_lo"]}" stroke="{p["dirt_line"]}" stroke-width="3" opacity="0.85">\n'
+    for cx, cy, rx, ry in ((30, 40, 22, 14), (80, 56, 14, 10), (112, 30, 16, 11), (60, 20, 9, 7)):
+        body += f'    <ellipse cx="{cx}" cy="{cy}" rx="{rx}" ry="{ry}"/>\n'
+    body += "  </g>\n"
+    body += f'  <g fill="{p["dirt_hi"]}" opacity="0.6"><ellipse cx="24" cy="34" rx="8" ry="4"/>' \
+            f'<ellipse cx="108" cy="26" rx="6" ry="3"/></g>\n'
+    return svg(140, 80, body, "Stones buried in the ground body.")
 
 
 def ground_edge(p):
@@ -68,10 +76,7 @@ def ground_edge(p):
 
 def slope(p):
     h = DROP + TOP
-    body = (f'  <defs><linearGradient id="d" x1="0" y1="0" x2="0" y2="1">\n'
-            f'    <stop offset="0" stop-color="{p["dirt_hi"]}"/><stop offset="1" stop-color="{p["dirt"]}"/>'
-            f'</linearGradient></defs>\n'
-            f'  <path d="M0 {TOP} L{RUN} {h} H0 Z" fill="url(#d)"/>\n'
+    body = (f'  <path d="M0 {TOP} L{RUN} {h} H0 Z" fill="{p["dirt"]}"/>\n'
             f'  <path d="M0 {TOP} L{RUN} {h} L{RUN} {h + 0} L{RUN - 60} {h - 6} L0 {TOP + 36} Z" fill="{p["grass"]}"/>\n'
             f'  <path d="M0 {TOP} L{RUN} {h}" stroke="{p["grass_line"]}" stroke-width="6"/>\n'
             f'  <path d="M0 {TOP + 4} L{RUN} {h + 4}" stroke="{p["grass_hi"]}" stroke-width="7" opacity="0.9"/>\n'
@@ -167,7 +172,7 @@ def main():
         files = {
             f"ground_top{level}": ground_top(p), f"ground_fill{level}": ground_fill(p),
             f"ground_edge{level}": ground_edge(p), f"slope{level}": slope(p), f"bridge{level}": bridge(p),
-            f"bridge_post{level}": bridge_post(p), f"deco{level}a": deco_a(level, p), f"deco{level}b": deco_b(level, p),
+            f"bridge_post{level}": bridge_post(p), f"rocks{level}": rocks(p), f"deco{level}a": deco_a(level, p), f"deco{level}b": deco_b(level, p),
         }
         for name, text in files.items():
             with open(os.path.join(HERE, name + ".svg"), "w") as f:
