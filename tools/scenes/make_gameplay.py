@@ -342,21 +342,21 @@ def pause_panel():
 
 
 def record(name, sprite, caption, x):
-    return ui(name, (0.5, 0.5), (120, 120), (x, -95), (0.5, 0.5), image(G + sprite, raycast=False), children=[
+    return ui(name, (0.5, 0.5), (120, 120), (x, -75), (0.5, 0.5), image(G + sprite, raycast=False), children=[
         label("Label", caption, 28, anchor=(0.5, 0), box=(260, 44), position=(0, -26)),
     ])
 
 
 def finish_panel():
     win_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -300, caption="Retry"),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -300, caption="Menu"),
-        round_button("Next", "btn_next", "Next", 230, -300, caption="Next"),
+        round_button("Retry", "btn_retry", "Retry", -230, -285),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
+        round_button("Next", "btn_next", "Next", 230, -285),
     ]
     lose_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -300, caption="Retry"),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -300, caption="Menu"),
-        round_button("Respawn", "btn_respawn", "Next", 230, -300, caption="Respawn"),
+        round_button("Retry", "btn_retry", "Retry", -230, -285),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
+        round_button("Respawn", "btn_respawn", "Next", 230, -285),
     ]
     fp = f"{C}/FinishGame"
     # The lose banner comes first: should both be up at once, the win banner
@@ -383,8 +383,11 @@ def finish_panel():
         obj("WinButtons", rect(size=(1100, 820)), position=(0, -40), active=False, children=win_buttons),
         ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
            scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/LoseButtons")],
-           children=[label("Hint", "Try again, or respawn right where you fell!", 40, box=(1000, 60),
-                           position=(0, -260))]),
+           children=[
+               ui("Bunny", (0.5, 0.5), (240, 240), (0, -300), (0.5, 0.5), image(G + "bunny_sad", raycast=False)),
+               label("Hint", "Try the map again, or respawn\nat your last check point.", 38, box=(900, 110),
+                     position=(0, -480)),
+           ]),
         ui("WinGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_win", raycast=False),
            scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/WinButtons")]),
     ])
