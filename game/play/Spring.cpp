@@ -18,7 +18,7 @@ void Spring::OnStart() {
 void Spring::PushComplete() {
   if (!anim) return;
   anim->SetEnabled(false);
-  if (!spr || !GameManager::_gameManager) return;
+  if (!spr || !GameManager::_gameManager || !GameManager::_gameManager->springs) return;
   spr->SetSprite(GameManager::_gameManager->springs);
 }
 

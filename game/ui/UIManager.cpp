@@ -132,7 +132,7 @@ float UIManager::BarPosition(float distance) const {
   // Without a length (no level data, or start and finish at one x) the
   // markers stay at the bar's origin instead of dividing by zero.
   if (distanceReal == 0) return 0;
-  // Left to right in single precision, as the bar's geometry was tuned with.
+  // Left to right in single precision, so the positions come out the same everywhere.
   float v = distance * 100.0f;
   v = v / distanceReal;
   v = v * distanceVirtual;
