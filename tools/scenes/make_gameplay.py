@@ -29,7 +29,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
+from scene_kit import ads_handler, audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
 
 G = "gameplay/"
 GM = "GameManager"
@@ -527,7 +527,7 @@ def write_json(path, doc):
 def main():
     strict = "--strict" in sys.argv[1:]
     build_animations()
-    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas()]
+    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas(), ads_handler()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)
