@@ -263,12 +263,9 @@ plat::Routine GameManager::TimeUSeItem() {
   }
 }
 
-bool GameManager::PlacePlayer(plat::Vec2 position) {
-  plat::SceneObject* player = plat::FindWithTag("Player");
-  if (!player) return false;
+void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
   player->SetPosition({position.x, position.y, 0});
   player->SetEuler({0, 0, 0});
-  return true;
 }
 
 void GameManager::CheckPointItem() {
@@ -281,9 +278,11 @@ void GameManager::CheckPointItem() {
   auto n = LevelData::CheckPointCount(hud->_dataMap, map);
   if (!n || PlayerController::currentPoint >= *n) return;
   const int k = ++PlayerController::currentPoint;
-  if (!plat::FindWithTag("Player")) return;
+  plat::SceneObject* player = plat::FindWithTag("Player");
+  if (!player) return;
   auto pos = LevelData::CheckPointRealPos(hud->_dataMap, map, k);
-  if (!pos || !PlacePlayer(*pos)) return;
+  if (!pos) return;
+  PlacePlayer(player, *pos);
   Prefs::SetInt("itemCheckPoint", Prefs::GetInt("itemCheckPoint") - 1);
   hud->SetItemCheckPoint(Prefs::GetInt("itemCheckPoint"));
 }
@@ -306,13 +305,13 @@ void GameManager::Respawn() {
   if (point == 0) {
     auto start = LevelData::StartRealPos(hud->_dataMap);
     if (!start) return;
-    PlacePlayer(*start);
+    PlacePlayer(player, *start);
   } else {
     for (int i = 1; i <= hud->numberOfCheckPoint; ++i) {
       if (i != point) continue;
       auto pos = LevelData::CheckPointRealPos(hud->_dataMap, Menu1::selectedMap, i);
       if (!pos) return;
-      PlacePlayer(*pos);
+      PlacePlayer(player, *pos);
     }
   }
   // Back in play: one life and a working death guard, so a hazard kills

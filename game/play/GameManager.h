@@ -53,8 +53,8 @@ class GameManager : public plat::Behaviour {
  private:
   plat::Routine TimeUSeItem();
   void Respawn();
-  // Puts the object tagged "Player" straight at a level-data position.
-  static bool PlacePlayer(plat::Vec2 position);
+  // Puts the character straight at a level-data position, z 0.
+  static void PlacePlayer(plat::SceneObject* player, plat::Vec2 position);
   // Escape and losing the foreground pause a run.
   void OnAppPause(bool paused);
   bool Paused() const;

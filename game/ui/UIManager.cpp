@@ -4,6 +4,7 @@
 
 #include "game/data/LevelData.h"
 #include "game/menu/Menu1.h"
+#include "game/services/AdsHandler.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
@@ -131,7 +132,7 @@ float UIManager::BarPosition(float distance) const {
   // Without a length (no level data, or start and finish at one x) the
   // markers stay at the bar's origin instead of dividing by zero.
   if (distanceReal == 0) return 0;
-  // Left to right in single precision, as the bar's geometry was tuned with.
+  // Left to right in single precision, so the positions come out the same everywhere.
   float v = distance * 100.0f;
   v = v / distanceReal;
   v = v * distanceVirtual;
@@ -139,7 +140,8 @@ float UIManager::BarPosition(float distance) const {
 }
 
 void UIManager::OnStart() {
-  // The advertising banner is hidden here, before the level data is read.
+  // The advertising banner is hidden before the level data is read.
+  if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowBannerAd(false);
   const int map = Menu1::selectedMap;
   const size_t entries = _dataMap["Esp0"].Count();
   for (size_t e = 0; e < entries; ++e) {

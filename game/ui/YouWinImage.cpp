@@ -1,5 +1,7 @@
 #include "game/ui/YouWinImage.h"
 
+#include "game/services/AdsHandler.h"
+
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
@@ -32,7 +34,7 @@ void YouWinImage::OnDisable() {
 
 void YouWinImage::Complete() {
   plat::Log::Write("111111111111");
-  // The interstitial request goes here, before game time stops.
+  if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowInterstitial();
   plat::Time::SetTimeScale(0);
   if (buttonsToEnable) buttonsToEnable->SetActive(true);
 }

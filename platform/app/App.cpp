@@ -11,10 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/app/Driver.h"
 #include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/World.h"
@@ -67,11 +69,6 @@ std::string FindAssetsDir(const std::string& requested) {
   return MD_SOURCE_ASSETS;
 }
 
-struct App::Recording {
-  std::ofstream out;
-  std::map<uint64_t, std::vector<InputEvent>> replay;
-};
-
 App::App(AppOptions options) : options_(std::move(options)) {
   g_app = this;
   // Each run starts as a fresh process would, also inside one test process.
@@ -83,7 +80,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
   Log::ClearCapture();
   if (!options_.logPath.empty() && !Log::OpenFile(options_.logPath))
     Log::Write("Could not open log file " + options_.logPath);
-  Random::Seed(options_.seeded ? options_.seed : uint64_t(NowSeconds() * 1e6));
+  seed_ = options_.seeded ? options_.seed : uint64_t(NowSeconds() * 1e6);
+  Random::Seed(seed_);
 
   AssetLibrary::Get().SetRoot(FindAssetsDir(options_.assetsDir));
 
@@ -126,24 +124,18 @@ App::App(AppOptions options) : options_(std::move(options)) {
   for (auto& e : entries) systems_.push_back(e.factory());
   for (auto& s : systems_) s->Start(*this);
 
-  if (!options_.recordPath.empty() || !options_.replayPath.empty()) recording_ = std::make_unique<Recording>();
   if (!options_.recordPath.empty()) StartRecording();
   if (!options_.replayPath.empty()) {
-    std::ifstream in(options_.replayPath);
-    if (!in) Log::Write("Could not read the input recording " + options_.replayPath);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream ls(line);
-      uint64_t frame;
-      int type, key, id;
-      float x, y;
-      if (ls >> frame >> type >> key >> x >> y >> id)
-        recording_->replay[frame].push_back({InputEvent::Type(type), Key(key), x, y, id});
-    }
+    std::string error;
+    if (auto r = InputRecording::Read(options_.replayPath, error))
+      replay_ = std::make_unique<InputRecording>(std::move(*r));
+    else
+      Log::Write("Could not read the input recording: " + error);
   }
 }
 
 App::~App() {
+  if (recorder_) recorder_->Close(Time::frameCount());
   world_->DestroyAllNow();
   Scheduler::Get().Clear();
   Tweens::Get().Clear();
@@ -176,30 +168,36 @@ bool App::Boot() {
 bool App::LoadScene(const std::string& name) { return world_->LoadSceneNow(name); }
 
 void App::StartRecording() {
-  recording_->out.open(options_.recordPath);
-  if (!recording_->out) Log::Write("Could not write the input recording " + options_.recordPath);
+  recorder_ = std::make_unique<InputRecorder>();
+  if (!recorder_->Open(options_.recordPath, seed_, options_.driver, options_.driverArgs)) {
+    Log::Write("Could not write the input recording " + options_.recordPath);
+    recorder_.reset();
+  }
 }
 
-void App::FeedReplay() {
-  auto it = recording_->replay.find(Time::frameCount());
-  if (it == recording_->replay.end()) return;
-  for (auto& e : it->second) Input::Queue(e);
+void App::SetDriver(std::unique_ptr<Driver> driver) {
+  driver_ = std::move(driver);
+  if (driver_) driver_->Prepare(*this);
 }
 
 void App::Step() {
   float dt = kHeadlessFrame;
-  if (!options_.headless) {
+  // Driven and replayed runs step 1/60 s a frame in a window too, so they
+  // play as their headless runs do.
+  if (!options_.headless && !replay_ && !driver_) {
     double now = NowSeconds();
     dt = lastTick_ < 0 ? kHeadlessFrame : float(std::min(now - lastTick_, 0.1));
     lastTick_ = now;
   }
   for (auto& s : systems_) s->PollEvents(*this);
-  if (recording_ && !recording_->replay.empty()) FeedReplay();
+  if (replay_) {
+    if (auto it = replay_->events.find(Time::frameCount()); it != replay_->events.end())
+      for (auto& e : it->second) Input::Queue(e);
+  } else if (driver_) {
+    driver_->Drive(*this);
+  }
   Input::Sample();
-  if (recording_ && recording_->out.is_open())
-    for (auto& e : Input::FrameEvents())
-      recording_->out << Time::frameCount() << ' ' << int(e.type) << ' ' << int(e.key) << ' ' << e.x << ' ' << e.y
-                      << ' ' << e.pointerId << '\n';
+  if (recorder_) recorder_->Write(Time::frameCount(), Input::FrameEvents());
   Time::Advance(dt);
   World& w = *world_;
   w.RunStarts();
@@ -211,6 +209,7 @@ void App::Step() {
   w.FlushDestroyed();
   w.PerformPendingLoad();
   for (auto& s : systems_) s->Render(*this);
+  if (driver_) driver_->Observe(*this);
   if (StopSignalReceived()) quit_ = true;
 }
 
@@ -222,6 +221,8 @@ int App::Run() {
   int frames = 0;
   const double frameBudget = 1.0 / 60.0;
   while (!quit_ && (options_.frames < 0 || frames < options_.frames)) {
+    // A replay ends with its recording, unless --frames asks for more.
+    if (replay_ && options_.frames < 0 && Time::frameCount() >= replay_->endFrame) break;
     double start = NowSeconds();
     Step();
     ++frames;
@@ -235,11 +236,12 @@ int App::Run() {
     Log::Write("Stopped by signal " + std::to_string(sig));
     return 128 + sig;
   }
+  int status = 0;
   if (!options_.screenshotPath.empty() && !Screenshot(options_.screenshotPath)) {
     Log::Write("Could not write the screenshot " + options_.screenshotPath);
-    return 1;
+    status = 1;
   }
-  return 0;
+  return driver_ ? driver_->Finish(*this, status) : status;
 }
 
 std::optional<Vec2> App::ScreenPointOf(SceneObject* o) {

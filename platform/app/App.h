@@ -15,6 +15,9 @@ class App;
 class World;
 class SceneObject;
 class PreferenceStore;
+class Driver;
+class InputRecorder;
+struct InputRecording;
 
 struct AppOptions {
   bool headless = false;
@@ -34,6 +37,8 @@ struct AppOptions {
   bool fullscreen = false;
   std::string recordPath;   // write every frame's input events
   std::string replayPath;   // play recorded input events back
+  std::string driver;       // the flag of a registered driver (app/Driver.h), or empty
+  std::vector<std::string> driverArgs;
   bool help = false;
 
   // A headless run on a throwaway store, seeded: what tests, bots and
@@ -123,6 +128,15 @@ class App {
   std::optional<Vec2> ScreenPointOf(SceneObject* o);
   bool Screenshot(const std::string& path);
 
+  // Hands the run to a driver (before Boot): it is prepared now, drives
+  // every frame unless a recording is replayed, and reports when Run ends.
+  void SetDriver(std::unique_ptr<Driver> driver);
+  Driver* driver() const { return driver_.get(); }
+  // A recording's input is fed in; Run stops at its end unless --frames says otherwise.
+  bool replaying() const { return replay_ != nullptr; }
+  // The random seed of this run (given, or drawn from the clock).
+  uint64_t seed() const { return seed_; }
+
   // The application lost or regained the foreground.
   void NotifyPause(bool paused);
   std::vector<std::function<void(bool)>> onPause;
@@ -134,7 +148,6 @@ class App {
 
  private:
   void StartRecording();
-  void FeedReplay();
 
   AppOptions options_;
   std::string tempDir_;
@@ -144,8 +157,10 @@ class App {
   JsonValue project_;
   bool quit_ = false;
   double lastTick_ = -1;
-  struct Recording;
-  std::unique_ptr<Recording> recording_;
+  uint64_t seed_ = 0;
+  std::unique_ptr<InputRecorder> recorder_;
+  std::unique_ptr<InputRecording> replay_;
+  std::unique_ptr<Driver> driver_;
   std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
   int nextPauseListener_ = 1;
 };

@@ -2,14 +2,23 @@
 #include <iostream>
 
 #include "platform/app/App.h"
+#include "platform/app/Driver.h"
 #include "platform/app/ScriptRunner.h"
 #include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputRecording.h"
 #include "platform/json/Json.h"
 
 namespace plat {
 
 std::string HelpText() {
+  std::string drivers;
+  for (auto& d : Drivers()) {
+    std::string usage = d.flag;
+    for (auto& a : d.argNames) usage += " " + a;
+    if (usage.size() < 21) usage.resize(21, ' ');
+    drivers += "  " + usage + "" + d.help + "\n";
+  }
   return "Usage: meadowdash [options]\n"
          "  --help               show this text\n"
          "  --headless           no window and no audio device; every frame is 1/60 s; as fast as the CPU allows\n"
@@ -24,7 +33,9 @@ std::string HelpText() {
          "  --size WxH           window size (default 1280x720)\n"
          "  --fullscreen         start in a full-screen window\n"
          "  --record FILE        write every frame's input events to FILE\n"
-         "  --replay FILE        play input events recorded with --record\n";
+         "  --replay FILE        play a recording back to its end (or --frames N); its seed and driver\n"
+         "                       come from the recording; exit 2 when the file is missing or broken\n" +
+         drivers;
 }
 
 ParsedArgs ParseArgs(int argc, const char* const* argv) {
@@ -76,6 +87,22 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
       else if (a == "--assets") o.assetsDir = value;
       else if (a == "--record") o.recordPath = value;
       else if (a == "--replay") o.replayPath = value;
+    } else if (const DriverInfo* d = FindDriver(a)) {
+      if (!o.driver.empty()) {
+        r.ok = false;
+        r.error = a + " cannot go with " + o.driver;
+        break;
+      }
+      o.driver = a;
+      o.driverArgs.clear();
+      for (size_t k = 0; k < d->argNames.size(); ++k) {
+        if (i + 1 >= argc) {
+          r.ok = false;
+          r.error = a + " needs " + std::to_string(d->argNames.size()) + " values";
+          break;
+        }
+        o.driverArgs.push_back(argv[++i]);
+      }
     } else {
       r.ok = false;
       r.error = "unknown option " + a;
@@ -105,6 +132,35 @@ int RunMain(int argc, const char* const* argv) {
   }
   InstallStopSignalHandlers();
   if (!o.scriptPath.empty()) return RunScriptFile(o.scriptPath, o);
+  if (!o.replayPath.empty()) {
+    // A replay repeats a run: its seed and its driver (which then only
+    // watches and reports) come from the recording.
+    std::string error;
+    auto rec = InputRecording::Read(o.replayPath, error);
+    if (!rec) {
+      std::cerr << "meadowdash: cannot replay: " << error << "\n";
+      return 2;
+    }
+    o.seeded = true;
+    o.seed = rec->seed;
+    if (o.prefsPath.empty()) o.tempPrefs = true;
+    if (!rec->driver.empty() && o.driver.empty()) {
+      o.driver = rec->driver;
+      o.driverArgs = rec->driverArgs;
+    }
+  }
+  std::unique_ptr<Driver> driver;
+  if (!o.driver.empty()) {
+    const DriverInfo* d = FindDriver(o.driver);
+    std::string error = "no such driver";
+    if (d) driver = d->make(o.driverArgs, error);
+    if (!driver) {
+      std::cerr << "meadowdash: " << o.driver << ": " << error << "\n";
+      return 2;
+    }
+    // Unless a store is named, a driven run plays on a throwaway one.
+    if (o.prefsPath.empty()) o.tempPrefs = true;
+  }
   if (!o.screenshotPath.empty() && o.frames < 0) o.frames = 60;
   if (!o.headless && !DisplayAvailable()) {
     std::cerr << "meadowdash: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open.\n"
@@ -115,6 +171,7 @@ int RunMain(int argc, const char* const* argv) {
     return 1;
   }
   App app(o);
+  if (driver) app.SetDriver(std::move(driver));
   if (!app.Boot()) return 1;
   return app.Run();
 }

@@ -26,6 +26,17 @@ std::vector<Collider*> Physics::OverlapPoint(Vec2 world) {
   return s ? s->OverlapPoint(world) : std::vector<Collider*>{};
 }
 
+std::optional<RayHit> Physics::ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int layerMask,
+                                              bool triggers) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s ? s->ObserveRayCast(origin, direction, distance, layerMask, triggers) : std::nullopt;
+}
+
+std::vector<Collider*> Physics::ObserveBox(Vec2 low, Vec2 high, int layerMask) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s ? s->ObserveBox(low, high, layerMask) : std::vector<Collider*>{};
+}
+
 void Physics::SetGravity(Vec2 g) {
   if (PhysicsSystem* s = PhysicsSystem::Current()) s->SetGravity(g);
 }

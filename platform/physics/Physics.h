@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,14 @@
 namespace plat {
 
 class Collider;
+
+// The nearest collider a ray meets.
+struct RayHit {
+  Collider* collider = nullptr;
+  Vec2 point;       // where the ray enters it
+  Vec2 normal;      // of the surface there, pointing back along the ray
+  float distance = 0;
+};
 
 // Queries and settings of the running application's 2D physics. Layers are
 // the project's named layers; a mask has bit (1 << index) per layer, and only
@@ -26,6 +35,20 @@ class Physics {
   // Colliders whose area contains the point (edges have none), ordered by
   // their objects' creation.
   static std::vector<Collider*> OverlapPoint(Vec2 world);
+
+  // Observing queries: they see the shapes as the last physics step left
+  // them and apply nothing written since, so calling them never changes how
+  // the run goes on (drivers and replays rely on that; see app/Driver.h).
+  // A mask of -1 means every layer.
+  //
+  // The nearest collider on the mask that the ray from `origin` along
+  // `direction` meets within `distance`; triggers only when asked. A ray that
+  // starts inside a polygon or circle does not meet that one.
+  static std::optional<RayHit> ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int layerMask,
+                                              bool triggers = false);
+  // Every collider on the mask (triggers included) whose shape overlaps the
+  // axis-aligned box from `low` to `high`, ordered by their objects' creation.
+  static std::vector<Collider*> ObserveBox(Vec2 low, Vec2 high, int layerMask = -1);
 
   static void SetGravity(Vec2 g);
   static Vec2 gravity();

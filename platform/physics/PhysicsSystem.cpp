@@ -848,4 +848,74 @@ std::vector<Collider*> PhysicsSystem::OverlapPoint(Vec2 p) {
   return out;
 }
 
+std::optional<RayHit> PhysicsSystem::ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int mask,
+                                                    bool triggers) {
+  float len = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+  if (!world_ || !Finite(origin) || !Finite(direction) || !Finite(distance) || distance <= 0 || len <= 0 || mask == 0)
+    return std::nullopt;
+  struct Cast : b2RayCastCallback {
+    uint16_t mask = 0;
+    bool triggers = false;
+    b2Fixture* best = nullptr;
+    b2Vec2 point, normal;
+    float fraction = 1;
+    float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float frac) override {
+      Collider* c = ColliderOf(f);
+      if (!c || c->object()->destroyed() || !(f->GetFilterData().categoryBits & mask)) return -1;
+      if (f->IsSensor() && !triggers) return -1;
+      best = f;
+      point = p;
+      normal = n;
+      fraction = frac;
+      return frac;  // clip to the nearest so far
+    }
+  } cast;
+  cast.mask = uint16_t(mask);
+  cast.triggers = triggers;
+  b2Vec2 from = B2(origin);
+  b2Vec2 to(origin.x + direction.x / len * distance, origin.y + direction.y / len * distance);
+  world_->RayCast(&cast, from, to);
+  if (!cast.best) return std::nullopt;
+  RayHit hit;
+  hit.collider = ColliderOf(cast.best);
+  hit.point = {cast.point.x, cast.point.y};
+  hit.normal = {cast.normal.x, cast.normal.y};
+  hit.distance = cast.fraction * distance;
+  return hit;
+}
+
+std::vector<Collider*> PhysicsSystem::ObserveBox(Vec2 low, Vec2 high, int mask) {
+  std::vector<Collider*> out;
+  if (!world_ || !Finite(low) || !Finite(high) || high.x < low.x || high.y < low.y || mask == 0) return out;
+  struct Query : b2QueryCallback {
+    b2PolygonShape box;
+    uint16_t mask = 0;
+    std::vector<Collider*>* out = nullptr;
+    bool ReportFixture(b2Fixture* f) override {
+      Collider* c = ColliderOf(f);
+      if (!c || c->object()->destroyed() || !(f->GetFilterData().categoryBits & mask)) return true;
+      if (std::find(out->begin(), out->end(), c) != out->end()) return true;
+      b2Transform id;
+      id.SetIdentity();
+      for (int32 k = 0; k < f->GetShape()->GetChildCount(); ++k)
+        if (b2TestOverlap(&box, 0, f->GetShape(), k, id, f->GetBody()->GetTransform())) {
+          out->push_back(c);
+          break;
+        }
+      return true;
+    }
+  } q;
+  // A box too thin for Box2D's polygon still finds what touches it.
+  float hw = std::max((high.x - low.x) / 2, 1e-3f), hh = std::max((high.y - low.y) / 2, 1e-3f);
+  q.box.SetAsBox(hw, hh, b2Vec2((low.x + high.x) / 2, (low.y + high.y) / 2), 0);
+  q.mask = uint16_t(mask);
+  q.out = &out;
+  b2AABB aabb;
+  aabb.lowerBound = B2(low);
+  aabb.upperBound = B2(high);
+  world_->QueryAABB(&q, aabb);
+  std::stable_sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->object()->id() < b->object()->id(); });
+  return out;
+}
+
 }  // namespace plat

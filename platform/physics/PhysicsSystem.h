@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 
 #include "platform/app/App.h"
 #include "platform/core/Math.h"
+#include "platform/physics/Physics.h"
 
 class b2Body;
 class b2Contact;
@@ -55,6 +57,9 @@ class PhysicsSystem : public EngineSystem {
   void Sync();
   bool OverlapCircle(Vec2 centre, float radius, int mask);
   std::vector<Collider*> OverlapPoint(Vec2 p);
+  // Without Sync: see Physics::ObserveRayCast and ObserveBox.
+  std::optional<RayHit> ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int mask, bool triggers);
+  std::vector<Collider*> ObserveBox(Vec2 low, Vec2 high, int mask);
 
   // Component plumbing.
   void AddCollider(Collider* c);

@@ -27,14 +27,22 @@ PANEL = (1400, 780)
 CORNER = (95, -80)  # panel buttons: offset of their centre from the panel's top corners
 
 
+VERSION = "1.0"
+CREDITS = f"Meadow Dash {VERSION}  ·  made by the Meadow Dash team  ·  DejaVu fonts"
+
+
 def title_panel():
-    return obj("Title", rect(size=(1920, 1080)), children=[
+    # The credits line is drawn glyph by glyph in the GUI pass, along the
+    # bottom edge, while the title panel is shown.
+    credits = {"type": "TitleCredits", "font": "Credits", "text": CREDITS, "baseline": [32, 1056],
+               "color": "#fffbeeff", "shadow": "#2f4a1cb0"}
+    return obj("Title", rect(size=(1920, 1080)), components_extra=[credits], children=[
         obj("Logo", rect(anchor=(0.5, 1), size=(1100, 360)), image("menu/title_logo"), position=(0, -250)),
         obj("PlayButton", rect(anchor=(0.5, 0.5), size=(300, 300)), image("menu/btn_play"),
             button(MENU, "StartGame"), position=(0, -170)),
         obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
             text("Tap play, or press D to sprint and A to jump in a run", 34, color="#2f4a1cff",
-                 outline="#ffffffb0"), position=(0, 70)),
+                 outline="#ffffffb0"), position=(0, 100)),
     ])
 
 
@@ -110,13 +118,6 @@ SHOP = f"{C}/Shop"
 SHOP_CONTENT = f"{SHOP}/Content"
 
 
-def portrait(n):
-    # The skins the character wears in play; a stand-in while that art is missing.
-    if os.path.exists(os.path.join(ROOT, "assets", "sprites", "bunny", f"portrait{n}.png")):
-        return f"bunny/portrait{n}"
-    return "shop/portrait_placeholder"
-
-
 def price_tag(amount):
     return obj("Price", rect(size=(200, 70)), position=(0, 5), children=[
         obj("Carrot", rect(size=(56, 56)), image("menu/rec_carrot_on", raycast=False), position=(-62, 0)),
@@ -132,7 +133,7 @@ def skin_entry(n):
     return obj(f"Skin{n}", rect(size=(240, 400)), button("Canvas/Shop", "BuyBunny", n), position=(x, -40),
                children=[
         obj("Card", rect(size=(240, 300)), image("shop/skin_card"), position=(0, 50), children=[
-            obj("Portrait", rect(size=(210, 210)), image(portrait(n)), position=(0, 30)),
+            obj("Portrait", rect(size=(210, 210)), image(f"bunny/portrait{n}"), position=(0, 30)),
         ]),
         obj("BuyButton", rect(size=(220, 90)), image("shop/btn_buy"), position=(0, -155), children=[
             price_tag(BUNNY_PRICES[n]),
@@ -169,7 +170,7 @@ def shop_panel():
             obj("Panel", rect(size=PANEL), image("menu/panel")),
             panel_header("Shop"),
             *tabs,
-            obj("Bunnies", rect(size=(1360, 560)), position=(0, -70),
+            obj("Bunnies", rect(size=(1360, 560)), position=(0, -55),
                 children=[skin_entry(n) for n in range(SKINS)]),
             obj("PowerUps", rect(size=(1360, 560)), position=(0, -90), active=False,
                 children=[power_up_entry(i) for i in range(len(POWER_UPS))]),

@@ -22,7 +22,7 @@ def obj(name, *components, children=None, active=True, position=None, scale=None
     if keep:
         o["keep"] = True
     comps = [c for c in components if c]
-    comps += components_extra or []
+    comps += [c for c in components_extra or [] if c]
     if comps:
         o["components"] = comps
     if children:

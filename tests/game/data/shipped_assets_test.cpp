@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
@@ -23,15 +24,18 @@ std::vector<std::string> NamesIn(const std::string& folder, const std::string& s
   return names;
 }
 
-// The log lines the ad service writes whenever a scene with it starts; they
-// are the game's own diagnostics, not load problems.
+// The log lines the ad service writes whenever a scene with it starts, and
+// the world point of the HUD's top-left anchor (a vector in the log's text
+// form); they are the game's own diagnostics, not load problems.
 std::vector<std::string> LoadProblems() {
   static const std::vector<std::string> kAdStart = {
       "AdsHandler -> call for cache here", "<color=red>AdsHandler : LOADING BANNER ANDROID</color>",
       "isadmob: True"};
+  static const std::regex kAnchor(R"(\(-?[0-9]+\.[0-9]+, -?[0-9]+\.[0-9]+, -?[0-9]+\.[0-9]+\))");
   std::vector<std::string> out;
   for (const std::string& l : plat::Log::Captured())
-    if (std::find(kAdStart.begin(), kAdStart.end(), l) == kAdStart.end()) out.push_back(l);
+    if (std::find(kAdStart.begin(), kAdStart.end(), l) == kAdStart.end() && !std::regex_match(l, kAnchor))
+      out.push_back(l);
   return out;
 }
 

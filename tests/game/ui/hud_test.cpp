@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
+#include "game/play/PlayerController.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneObject.h"
@@ -149,24 +151,46 @@ TEST_F(HudTest, CarrotCountGetsLeadingZeros) {
   EXPECT_EQ(hud->zero->text, "x") << "same length: nothing rebuilt";
 }
 
-TEST_F(HudTest, MissingLevelDataLeavesTheSceneAsItIs) {
+// No "DataMap", or one that is not JSON: one log line, creation stops at the
+// load and every later read of the level data fails.
+TEST_F(HudTest, UnreadableLevelDataLeavesTheSceneAsItIs) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("md-nodata-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::copy(MD_TEST_DATA "/gameplay", dir, fs::copy_options::recursive);
-  fs::remove(dir / "resources" / "DataMap.json");
-  Options o;
-  o.map = 1;
-  o.assets = dir.string();
-  Open(o);
-  EXPECT_EQ(UIManager::_uiManager, hud);
-  EXPECT_FALSE(hud->_dataMap.valid());
-  EXPECT_EQ(float(hud->carrotStatus->fillAmount), 0.5f) << "creation stops at the load";
-  EXPECT_EQ(hud->numberOfCheckPoint, 0);
-  EXPECT_TRUE(Markers().empty());
-  EXPECT_EQ(MarkerAt(40), 0);
-  app.reset();
-  fs::remove_all(dir);
+  const struct { const char* what; const char* text; const char* log; } cases[] = {
+      {"missing", nullptr, "Could not load asset DataMap: no text resource DataMap"},
+      {"not JSON", "{\"Esp0\": [", nullptr},
+  };
+  for (auto c : cases) {
+    const fs::path dir = fs::temp_directory_path() / ("md-nodata-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::copy(MD_TEST_DATA "/gameplay", dir, fs::copy_options::recursive);
+    const fs::path data = dir / "resources" / "DataMap.json";
+    fs::remove(data);
+    if (c.text) std::ofstream(data) << c.text;
+    Options o;
+    o.map = 1;
+    o.assets = dir.string();
+    o.prefs = {{"itemCheckPoint", 1}};
+    Open(o);
+    EXPECT_EQ(UIManager::_uiManager, hud) << c.what;
+    EXPECT_FALSE(hud->_dataMap.valid()) << c.what;
+    if (c.log) {
+      EXPECT_EQ(CountLog(c.log), 1) << c.what;
+    } else {
+      EXPECT_EQ(std::count_if(plat::Log::Captured().begin(), plat::Log::Captured().end(),
+                              [](const std::string& l) { return l.rfind("The level data DataMap is not valid JSON", 0) == 0; }),
+                1)
+          << c.what;
+    }
+    EXPECT_EQ(float(hud->carrotStatus->fillAmount), 0.5f) << "creation stops at the load";
+    EXPECT_EQ(hud->numberOfCheckPoint, 0) << c.what;
+    EXPECT_TRUE(Markers().empty()) << c.what;
+    EXPECT_EQ(MarkerAt(40), 0) << c.what;
+    gm->CheckPointItem();  // its level-data read fails: nothing moves, nothing is spent
+    EXPECT_EQ(PlayerController::currentPoint, 0) << c.what;
+    EXPECT_EQ(Pref("itemCheckPoint"), 1) << c.what;
+    app.reset();
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -138,4 +138,63 @@ TEST_F(PhysicsQueries, WorldBoundsFollowOffsetScaleAndRotation) {
   EXPECT_TRUE(plat::Physics::OverlapPoint({3, 3.9f}).empty());
 }
 
+// Observing queries are for drivers: they must not move anything, so they
+// see the shapes where the last step left them.
+TEST_F(PhysicsQueries, ObservingQueriesSeeTheLastStepAndApplyNothing) {
+  EXPECT_FALSE(plat::Physics::ObserveRayCast({0, 10}, {0, -1}, 20, -1)) << "no step has built the shapes yet";
+  app->StepFrames(2);  // the first frame is shorter than a physics step
+  int ground = plat::Physics::LayerMask("Ground"), bridge = plat::Physics::LayerMask("caugo");
+  struct Case {
+    Vec2 origin, direction;
+    int mask;
+    bool triggers;
+    const char* hit;  // nullptr: nothing
+    float y;
+  } cases[] = {
+      {{0, 10}, {0, -1}, ground, false, "Line", 5},      // nearest first
+      {{1, 4}, {0, -1}, ground, false, "Ground", 1},
+      {{1, 4}, {0, -1}, bridge, false, nullptr, 0},       // other layer
+      {{5, 10}, {0, -3}, -1, false, "Bridge", 1},         // any length of direction
+      {{-5, 10}, {0, -1}, ground, false, nullptr, 0},     // triggers only when asked
+      {{-5, 10}, {0, -1}, ground, true, "GroundTrigger", 0.5f},
+      {{0, 0}, {0, -1}, ground, false, nullptr, 0},       // from inside: not that one; switched off below
+      {{-2, 0}, {1, 0}, ground, false, "Ground", 0},      // sideways
+      {{0, 4.9f}, {0, 1}, ground, false, "Line", 5},      // lines from below too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToText(c.origin) + " towards " + plat::ToText(c.direction));
+    auto hit = plat::Physics::ObserveRayCast(c.origin, c.direction, 20, c.mask, c.triggers);
+    if (!c.hit) {
+      EXPECT_FALSE(hit) << hit->collider->object()->name();
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->object()->name(), c.hit);
+    if (c.direction.x == 0) { EXPECT_NEAR(hit->point.y, c.y, 1e-4f); }
+  }
+  auto down = plat::Physics::ObserveRayCast({0, 10}, {0, -1}, 20, ground);
+  EXPECT_NEAR(down->distance, 5, 1e-4f);
+  EXPECT_NEAR(down->normal.y, 1, 1e-4f);
+  EXPECT_FALSE(plat::Physics::ObserveRayCast({0, 10}, {0, -1}, 4.9f, ground)) << "beyond its length";
+
+  using Names = std::vector<std::string>;
+  auto names = [](const std::vector<plat::Collider*>& cs) {
+    Names n;
+    for (auto* c : cs) n.push_back(c->object()->name());
+    return n;
+  };
+  EXPECT_EQ(names(plat::Physics::ObserveBox({-6, -6}, {6, 0.5f})), (Names{"Ground", "Bridge", "GroundTrigger"}));
+  EXPECT_EQ(names(plat::Physics::ObserveBox({-6, -6}, {6, 0.5f}, bridge)), (Names{"Bridge"}));
+  EXPECT_EQ(names(plat::Physics::ObserveBox({1.4f, 1.4f}, {1.6f, 1.6f})), Names{}) << "only near the box";
+
+  // A placement written since the step: seen only once a step applied it.
+  app->world().FindPath("Plank")->SetPosition({20, 0, 0});
+  EXPECT_TRUE(plat::Physics::ObserveRayCast({10, 5}, {0, -1}, 20, bridge));
+  EXPECT_EQ(names(plat::Physics::ObserveBox({19, -1}, {21, 1})), Names{});
+  EXPECT_TRUE(plat::Physics::ObserveRayCast({10, 5}, {0, -1}, 20, bridge));
+  app->StepFrames(2);
+  EXPECT_FALSE(plat::Physics::ObserveRayCast({10, 5}, {0, -1}, 20, bridge));
+  EXPECT_EQ(names(plat::Physics::ObserveBox({19, -1}, {21, 1})), Names{"Plank"});
+}
+
 }  // namespace

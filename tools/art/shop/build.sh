@@ -18,7 +18,6 @@ declare -A size=(
   [btn_buy]=220x90 [btn_select]=220x90 [btn_selected]=220x90
   [label_select]=180x56 [label_selected]=180x56
   [pu_respawn]=150x150 [pu_flash]=150x150 [pu_magnet]=150x150 [pu_checkpoint]=150x150
-  [portrait_placeholder]=320x320
 )
 
 mkdir -p "$out"

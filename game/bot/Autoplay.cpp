@@ -1,0 +1,234 @@
+#include "game/bot/Autoplay.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "game/menu/Menu1.h"
+#include "game/play/GameManager.h"
+#include "game/play/PlayerController.h"
+#include "game/ui/UIManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/App.h"
+#include "platform/core/Log.h"
+#include "platform/json/Json.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIText.h"
+
+namespace {
+
+constexpr int kSteadyFrames = 6;      // a button must stand still this long before it is clicked
+constexpr int kClickCooldown = 12;    // frames to let a click take effect
+constexpr int kMaxClicks = 12;        // more than this and the menu is not getting anywhere
+constexpr int kReadyTimeout = 8 * 60; // the start animation never said it ended
+
+// The visible, usable button bound to `op` (with `arg`, when it takes one).
+plat::UIButton* FindButton(plat::World& w, const std::string& op, int arg) {
+  plat::UIButton* found = nullptr;
+  w.ForEach<plat::UIButton>([&](plat::UIButton& b) {
+    if (found || !b.interactable || b.operation != op || !b.isActiveAndEnabled()) return;
+    if (b.hasArgument && b.argument != arg) return;
+    found = &b;
+  });
+  return found;
+}
+
+PlayerController* FindCharacter(plat::World& w) {
+  plat::SceneObject* o = w.FindWithTag("Player");
+  return o ? o->Get<PlayerController>() : nullptr;
+}
+
+}  // namespace
+
+void Autoplay::Prepare(plat::App& app) {
+  // A locked map is opened the way progress would open it.
+  std::string level = "level" + std::to_string(level_), map = "map" + std::to_string(level_) + std::to_string(map_);
+  if (app.prefs().Read(level) != 1) app.prefs().Write(level, 1);
+  if (app.prefs().Read(map) != 1) app.prefs().Write(map, 1);
+}
+
+void Autoplay::Press(plat::Key k, bool down) { plat::Input::QueueKey(k, down); }
+
+void Autoplay::Drive(plat::App& app) {
+  if (ended_) return;
+  if (release_) {
+    plat::Input::QueuePointer(plat::InputEvent::Type::PointerUp, release_->x, release_->y);
+    release_.reset();
+    return;
+  }
+  if (app.world().activeSceneName() == "Gameplay") DriveRun(app);
+  else DriveMenu(app);
+}
+
+void Autoplay::DriveMenu(plat::App& app) {
+  if (cooldown_ > 0) {
+    --cooldown_;
+    return;
+  }
+  // The deepest step on the way to the map that is on screen now.
+  plat::World& w = app.world();
+  std::string op;
+  plat::UIButton* button = nullptr;
+  for (auto [name, arg] : {std::pair<const char*, int>{"MapSelect", map_}, {"LevelSelect", level_}, {"StartGame", 0}}) {
+    if ((button = FindButton(w, name, arg))) {
+      op = name;
+      break;
+    }
+  }
+  if (!button) return;
+  auto point = app.ScreenPointOf(button->object());
+  if (!point) return;
+  // Panels bounce and slide in: wait until the button stands still.
+  if (op == aimOp_ && std::fabs(point->x - aimPoint_.x) < 0.5f && std::fabs(point->y - aimPoint_.y) < 0.5f) {
+    ++steadyFrames_;
+  } else {
+    aimOp_ = op;
+    aimPoint_ = *point;
+    steadyFrames_ = 0;
+  }
+  if (steadyFrames_ < kSteadyFrames) return;
+  if (++clicks_ > kMaxClicks) {
+    std::cerr << "autoplay: the menu did not lead to level " << level_ << " map " << map_ << "\n";
+    gaveUp_ = true;
+    return;
+  }
+  plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, point->x, point->y);
+  release_ = *point;
+  steadyFrames_ = 0;
+  cooldown_ = kClickCooldown;
+}
+
+bool Autoplay::Ready(plat::App& app) {
+  if (!inRun_) {
+    inRun_ = true;
+    sceneFrame_ = plat::Time::frameCount();
+    pilot_.Reset();
+    measured_ = false;
+  }
+  // The run starts when the start animation has ended, as a player waits for it.
+  GameManager* gm = GameManager::_gameManager;
+  bool animDone = gm && (!gm->anim || !gm->anim->enabled());
+  return animDone || plat::Time::frameCount() - sceneFrame_ > uint64_t(kReadyTimeout);
+}
+
+void Autoplay::DriveRun(plat::App& app) {
+  if (!Ready(app)) return;
+  PlayerController* pc = FindCharacter(app.world());
+  if (!pc) return;
+  plat::SceneObject* o = pc->object();
+  // A tap of A lasts one frame.
+  if (aHeld_) {
+    Press(plat::Key::A, false);
+    aHeld_ = false;
+  }
+  if (PlayerController::finish || PlayerController::isDie) {
+    if (dHeld_) Press(plat::Key::D, false), dHeld_ = false;
+    return;
+  }
+  if (!measured_) measured_ = RunPilot::MeasureBody(o, body_);
+  if (!PlayerController::start) {
+    // A fresh press of D starts (or, after a lost life, restarts) the run.
+    if (dHeld_) Press(plat::Key::D, false);
+    else Press(plat::Key::D, true);
+    dHeld_ = !dHeld_;
+    return;
+  }
+  plat::Vec3 p = o->position();
+  body_.position = {p.x, p.y};
+  body_.grounded = pc->isGround;
+  float gravityScale = 1;
+  body_.verticalSpeed = 0;
+  if (auto* rb = o->Get<plat::RigidBody>()) {
+    body_.verticalSpeed = rb->velocity().y;
+    gravityScale = rb->gravityScale;
+  }
+  body_.gravity = plat::Physics::gravity().y * gravityScale;
+  RunPilot::Decision d = pilot_.Decide(body_);
+  if (d.sprint != dHeld_) {
+    Press(plat::Key::D, d.sprint);
+    dHeld_ = d.sprint;
+  }
+  if (d.jump && pc->isGround) {
+    Press(plat::Key::A, true);
+    aHeld_ = true;
+  }
+}
+
+Autoplay::Tally Autoplay::Count() const {
+  Tally t;
+  PlayerController* pc = plat::World::Current() ? FindCharacter(*plat::World::Current()) : nullptr;
+  if (pc) {
+    t.totalCarrots = pc->totalCarrotOfCurrentMap;
+    const plat::FieldInfo* f = pc->classInfo() ? pc->classInfo()->FindField("colletectedCarrot") : nullptr;
+    if (f) {
+      t.carrots = plat::ParseInt32(f->get(pc)).value_or(0);
+    } else if (UIManager::_uiManager && UIManager::_uiManager->achivedCarrot) {
+      // The HUD's counter shows the same number.
+      t.carrots = plat::ParseInt32(UIManager::_uiManager->achivedCarrot->text).value_or(0);
+    }
+  }
+  if (GameManager::_gameManager) t.cups = GameManager::_gameManager->cup;
+  t.lives = PlayerController::life;
+  return t;
+}
+
+void Autoplay::Observe(plat::App& app) {
+  if (ended_) return;
+  frames_ = plat::Time::frameCount();
+  bool inGameplay = app.world().activeSceneName() == "Gameplay" && FindCharacter(app.world());
+  bool end = gaveUp_ || frames_ >= uint64_t(kFrameLimit);
+  if (inGameplay) {
+    tally_ = Count();
+    if (PlayerController::finish) {
+      finished_ = true;
+      end = true;
+    } else if (PlayerController::isDie && !PlayerController::start && PlayerController::life <= 0) {
+      end = true;  // game over
+    }
+  }
+  if (end) {
+    ended_ = true;
+    app.RequestQuit();
+  }
+}
+
+std::string Autoplay::ResultLine() const {
+  return std::string("result: ") + (finished_ ? "finished" : "game over") + " frames=" + std::to_string(frames_) +
+         " carrots=" + std::to_string(tally_.carrots) + "/" + std::to_string(tally_.totalCarrots) +
+         " cups=" + std::to_string(tally_.cups) + " lives=" + std::to_string(tally_.lives);
+}
+
+int Autoplay::Finish(plat::App& app, int status) {
+  std::cout << ResultLine() << std::endl;
+  if (status != 0) return status;
+  return finished_ ? 0 : 1;
+}
+
+namespace {
+
+std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args, std::string& error) {
+  auto level = args.size() == 2 ? plat::ParseInt32(args[0]) : std::nullopt;
+  auto map = args.size() == 2 ? plat::ParseInt32(args[1]) : std::nullopt;
+  if (!level || !map || *level < 0 || *level > 2 || *map < 0 || *map > 9) {
+    error = "needs a level 0..2 and a map 0..9";
+    return nullptr;
+  }
+  return std::make_unique<Autoplay>(*level, *map);
+}
+
+const bool registered [[maybe_unused]] = plat::RegisterDriver(
+    {"--autoplay",
+     {"LEVEL", "MAP"},
+     "a bot plays map MAP (0..9) of level LEVEL (0..2) from the menu with clicks and the D and A\n"
+     "                       keys, then prints \"result: finished|game over frames=N carrots=C/T cups=K lives=L\";\n"
+     "                       exit 0 on a finish, 1 otherwise. A locked map is unlocked first (\"level\"+L and\n"
+     "                       \"map\"+L+M set to 1) in the run's store: a throwaway one unless --prefs. Use it\n"
+     "                       with --headless; --record FILE keeps its input for --replay",
+     MakeAutoplay});
+
+}  // namespace

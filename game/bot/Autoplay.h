@@ -1,0 +1,62 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "game/bot/RunPilot.h"
+#include "platform/app/Driver.h"
+#include "platform/core/Math.h"
+#include "platform/input/Input.h"
+
+class PlayerController;
+
+// The autoplay bot (--autoplay LEVEL MAP): plays one map from the start of
+// the application through the real scenes, with nothing but what a player
+// has: clicks on the menu's buttons, then the D and A keys. It ends the run
+// on the finish, on a game over or after five minutes of game time, and
+// prints one result line. In a replay only its reporter half runs.
+class Autoplay : public plat::Driver {
+ public:
+  static constexpr int kFrameLimit = 5 * 60 * 60;
+
+  Autoplay(int level, int map) : level_(level), map_(map) {}
+
+  void Prepare(plat::App& app) override;
+  void Drive(plat::App& app) override;
+  void Observe(plat::App& app) override;
+  int Finish(plat::App& app, int status) override;
+
+  // "result: finished frames=N carrots=C/T cups=K lives=L" (or "game over").
+  std::string ResultLine() const;
+  bool finished() const { return finished_; }
+
+ private:
+  struct Tally {
+    int carrots = 0, totalCarrots = 0, cups = 0, lives = 0;
+  };
+
+  void DriveMenu(plat::App& app);
+  void DriveRun(plat::App& app);
+  bool Ready(plat::App& app);
+  void Press(plat::Key k, bool down);
+  Tally Count() const;
+
+  int level_, map_;
+  // Menu: the button aimed at, and how long it has stood still on screen.
+  std::string aimOp_;
+  plat::Vec2 aimPoint_;
+  int steadyFrames_ = 0;
+  int cooldown_ = 0;
+  int clicks_ = 0;
+  std::optional<plat::Vec2> release_;  // a press waiting for its release
+  // Run.
+  uint64_t sceneFrame_ = 0;  // when the gameplay scene was first seen
+  bool inRun_ = false;
+  bool measured_ = false;
+  bool dHeld_ = false, aHeld_ = false;
+  RunPilot pilot_;
+  RunPilot::Body body_;
+  // Reporter.
+  bool ended_ = false, finished_ = false, gaveUp_ = false;
+  uint64_t frames_ = 0;
+  Tally tally_;
+};

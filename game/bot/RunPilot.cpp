@@ -1,0 +1,288 @@
+#include "game/bot/RunPilot.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+
+namespace {
+
+constexpr float kColumnWidth = 0.1f;
+constexpr float kOpen = 1e9f;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kStepUp = 0.2f;     // a rise the body walks up (slopes), per frame
+constexpr float kStepDown = 0.3f;   // a drop it follows without leaving the ground
+constexpr int kMaxHits = 32;
+
+// A plan that fails scores by when it fails: later leaves time for another plan.
+constexpr int kFail = -100000;
+constexpr int kDeath = kFail - 100;  // a hazard, or the bottom of the level
+constexpr int kStuck = kFail;        // a wall it cannot walk up
+
+void Collect(plat::SceneObject* o, std::vector<plat::Collider*>& out) {
+  for (auto* c : o->GetAll<plat::Collider>()) out.push_back(c);
+  for (auto* ch : o->children())
+    if (ch->activeSelf()) Collect(ch, out);
+}
+
+}  // namespace
+
+bool RunPilot::MeasureBody(plat::SceneObject* character, Body& body) {
+  std::vector<plat::Collider*> colliders;
+  Collect(character, colliders);
+  bool any = false;
+  plat::Vec3 p = character->position();
+  for (auto* c : colliders) {
+    if (c->isTrigger || !c->enabled()) continue;
+    plat::WorldRect r = c->WorldBounds();
+    float l = r.x - p.x, b = r.y - p.y, rt = r.x + r.w - p.x, t = r.y + r.h - p.y;
+    if (!any) {
+      body.left = l, body.bottom = b, body.right = rt, body.top = t;
+      any = true;
+    } else {
+      body.left = std::min(body.left, l), body.bottom = std::min(body.bottom, b);
+      body.right = std::max(body.right, rt), body.top = std::max(body.top, t);
+    }
+  }
+  return any;
+}
+
+RunPilot::Column RunPilot::Scan(float x) const {
+  struct Event {
+    float y;
+    bool top;
+    bool deadly;
+  };
+  std::vector<Event> events;
+  float depth = scanTop_ - scanBottom_;
+  // Down: every surface a falling point meets, entering a solid.
+  float y = scanTop_;
+  for (int i = 0; i < kMaxHits; ++i) {
+    auto hit = plat::Physics::ObserveRayCast({x, y}, {0, -1}, y - scanBottom_, solidMask_);
+    if (!hit) break;
+    events.push_back({hit->point.y, true, hit->collider->object()->CompareTag("dead")});
+    y = hit->point.y - 0.01f;
+    if (y <= scanBottom_) break;
+  }
+  // Up: every underside, leaving a solid on the way down.
+  y = scanBottom_;
+  for (int i = 0; i < kMaxHits; ++i) {
+    auto hit = plat::Physics::ObserveRayCast({x, y}, {0, 1}, scanTop_ - y, solidMask_);
+    if (!hit) break;
+    events.push_back({hit->point.y, false, false});
+    y = hit->point.y + 0.01f;
+    if (y >= scanTop_) break;
+  }
+  (void)depth;
+  // From the top down; at one height a thin edge is entered, then left.
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    if (a.y != b.y) return a.y > b.y;
+    return a.top && !b.top;
+  });
+  Column c;
+  int inside = 0;
+  float ceiling = kOpen;
+  for (auto& e : events) {
+    if (e.top) {
+      if (inside == 0) c.gaps.push_back({e.y, ceiling, e.deadly});
+      ++inside;
+    } else if (inside > 0 && --inside == 0) {
+      ceiling = e.y;
+    }
+  }
+  if (inside == 0) c.gaps.push_back({-kOpen, ceiling, false});
+  std::reverse(c.gaps.begin(), c.gaps.end());
+  return c;
+}
+
+const RunPilot::Column& RunPilot::ColumnAt(float x) {
+  int64_t key = int64_t(std::floor(x / kColumnWidth));
+  auto it = columns_.find(key);
+  if (it != columns_.end()) return it->second;
+  return columns_.emplace(key, Scan((float(key) + 0.5f) * kColumnWidth)).first->second;
+}
+
+const RunPilot::Gap* RunPilot::GapAt(float x, float y) {
+  for (const Gap& g : ColumnAt(x).gaps)
+    if (g.floor <= y && y < g.ceiling) return &g;
+  return nullptr;
+}
+
+void RunPilot::FindItems(const Body& body) {
+  items_.clear();
+  plat::Vec2 p = body.position;
+  float reach = tuning_.sprintSpeed * tuning_.horizon + 2;
+  for (plat::Collider* c : plat::Physics::ObserveBox({p.x - 2, p.y - 25}, {p.x + reach, p.y + 25})) {
+    const std::string& tag = c->object()->tag();
+    Item::Kind kind;
+    if (tag == "dead") kind = Item::Hazard;
+    else if (!c->isTrigger) continue;
+    else if (tag == "carrot") kind = Item::Carrot;
+    else if (tag == "cup") kind = Item::Cup;
+    else if (tag == "Spring") kind = Item::Spring;
+    else if (tag == "finish") kind = Item::Goal;
+    else continue;
+    plat::WorldRect r = c->WorldBounds();
+    // Hazards are given a margin: the model is not the physics.
+    float m = kind == Item::Hazard ? 0.1f : 0;
+    items_.push_back({kind, {r.x - m, r.y - m, r.x + r.w + m, r.y + r.h + m}});
+  }
+}
+
+int RunPilot::Score(const Body& body, const Plan& plan) {
+  float x = body.position.x, y = body.position.y, vy = body.verticalSpeed;
+  bool grounded = OnGround(body);
+  int frames = int(std::lround(tuning_.horizon * 60));
+  std::vector<char> used(items_.size(), 0);
+  int score = 0;
+  // Three columns across the body: its edges and its middle.
+  auto columnsAt = [&](float cx) {
+    return std::array<float, 3>{cx + body.left + 0.02f, cx + (body.left + body.right) / 2, cx + body.right - 0.02f};
+  };
+  for (int k = 0; k < frames; ++k) {
+    if (k == plan.jumpFrame) {
+      if (!grounded) return kFail * 2;  // not a plan that can be played
+      vy = tuning_.jumpSpeed;
+      grounded = false;
+    }
+    // Physics first, then the run moves the body right, as a frame does.
+    if (!grounded) {
+      vy += body.gravity * kFrame;
+      float ny = y + vy * kFrame;
+      float probe = y + body.bottom + 0.05f;
+      if (vy <= 0) {
+        float floor = -kOpen;
+        bool deadly = false;
+        for (float cx : columnsAt(x))
+          if (const Gap* g = GapAt(cx, probe); g && g->floor > floor) floor = g->floor, deadly = g->deadly;
+        if (ny + body.bottom <= floor) {
+          if (deadly) return kDeath + k * 10;
+          ny = floor - body.bottom;
+          vy = 0;
+          grounded = true;
+        }
+      } else {
+        float ceiling = kOpen;
+        for (float cx : columnsAt(x))
+          if (const Gap* g = GapAt(cx, probe)) ceiling = std::min(ceiling, g->ceiling);
+        if (ny + body.top > ceiling) ny = ceiling - body.top, vy = 0;
+      }
+      y = ny;
+    }
+    x += plan.speed * kFrame;
+    float probe = y + body.bottom + (grounded ? kStepUp : 0.05f);
+    float floor = -kOpen, ceiling = kOpen;
+    bool deadly = false;
+    for (float cx : columnsAt(x)) {
+      const Gap* g = GapAt(cx, probe);
+      if (!g) return kStuck + k * 10;  // a wall ahead
+      if (g->floor > floor) floor = g->floor, deadly = g->deadly;
+      ceiling = std::min(ceiling, g->ceiling);
+    }
+    if (ceiling < y + body.top - 0.05f && grounded) return kStuck + k * 10;
+    if (grounded) {
+      if (floor < y + body.bottom - kStepDown) {
+        grounded = false;
+        vy = 0;
+      } else {
+        if (deadly) return kDeath + k * 10;
+        y = floor - body.bottom;
+      }
+    }
+    if (y + body.bottom < scanBottom_ + 1) return kDeath + k * 10;
+    Box me{x + body.left, y + body.bottom, x + body.right, y + body.top};
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const Item& it = items_[i];
+      if (used[i] || !me.Overlaps(it.box)) continue;
+      switch (it.kind) {
+        case Item::Hazard: return kDeath + k * 10;
+        case Item::Goal: return score + 1000;
+        case Item::Carrot: score += 20; break;
+        case Item::Cup: score += 200; break;
+        case Item::Spring:
+          vy = tuning_.springSpeed;
+          grounded = false;
+          break;
+      }
+      used[i] = 1;
+    }
+  }
+  if (!grounded) {
+    // Still in the air: falling into nothing, or onto a hazard, is a death
+    // that is merely not over yet.
+    const Gap* g = GapAt(x + (body.left + body.right) / 2, y + body.bottom + 0.05f);
+    if (!g || g->floor <= -kOpen / 2 || g->deadly) return kDeath + (frames - 15) * 10;
+  }
+  return score;
+}
+
+// Near the ground and not on the way up from a jump just made.
+bool RunPilot::OnGround(const Body& body) { return body.grounded && body.verticalSpeed <= 0.5f; }
+
+RunPilot::Decision RunPilot::Decide(const Body& body) {
+  if (!scanned_) {
+    // The level around the first position seen, with room for springs above.
+    scanTop_ = body.position.y + 40;
+    scanBottom_ = body.position.y - 40;
+    scanned_ = true;
+    solidMask_ = 0;
+    if (plat::World* w = plat::World::Current()) {
+      const auto& layers = w->settings().layers;
+      for (size_t i = 0; i < layers.size() && i < 16; ++i)
+        if (layers[i] != "UI" && layers[i] != "Player") solidMask_ |= 1 << i;
+    }
+  }
+  FindItems(body);
+  // Candidate jumps every other frame up to 0.75 s ahead, and the jump the
+  // last choice planned, now one frame nearer.
+  constexpr int kLatest = 44;
+  bool canJump = OnGround(body);
+  struct Tried {
+    float speed;
+    int jumpFrame;
+    int score;
+  };
+  std::vector<Tried> tried;
+  for (float speed : {tuning_.sprintSpeed, tuning_.runSpeed}) {
+    tried.push_back({speed, -1, Score(body, {speed, -1})});
+    for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) tried.push_back({speed, jf, Score(body, {speed, jf})});
+    if (planned_ > 0 && (planned_ - 1) % 2 == 1) tried.push_back({speed, planned_ - 1, Score(body, {speed, planned_ - 1})});
+  }
+  int top = tried.front().score;
+  for (auto& t : tried) top = std::max(top, t.score);
+  // Sprint when it does as well; then no jump, or the jump already planned;
+  // else the middle of the first stretch of equally good jump times, so the
+  // jump has room on both sides when the run drifts from the model.
+  float speed = tuning_.runSpeed;
+  for (auto& t : tried)
+    if (t.score == top && t.speed == tuning_.sprintSpeed) speed = tuning_.sprintSpeed;
+  auto good = [&](int jf) {
+    for (auto& t : tried)
+      if (t.speed == speed && t.jumpFrame == jf) return t.score == top;
+    return false;
+  };
+  int jump = -1;
+  if (!good(-1)) {
+    if (planned_ > 0 && good(planned_ - 1)) {
+      jump = planned_ - 1;
+    } else {
+      int first = -1, last = -1;
+      for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) {
+        if (good(jf)) {
+          if (first < 0) first = jf;
+          last = jf;
+        } else if (first >= 0) {
+          break;
+        }
+      }
+      jump = first < 0 ? -1 : (first + last) / 2;
+    }
+  }
+  planned_ = jump;
+  return {speed == tuning_.sprintSpeed, jump == 0, top};
+}

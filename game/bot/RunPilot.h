@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace plat {
+class SceneObject;
+}
+
+// Steers a runner that moves right by itself: each frame it looks ahead
+// through the physics (observing queries only), tries a few plans (sprint or
+// not; no jump, or one jump after a delay) on a simple model of the run, and
+// picks the one that stays alive and takes the most pickups.
+//
+// The model: the body is the box of the character's solid colliders; it
+// moves right at the plan's speed, follows the floor under it while grounded,
+// falls under gravity otherwise, is thrown up by springs and dies on
+// colliders tagged "dead". The free space of each thin column of the level
+// comes from ray casts down and up, cached: level geometry does not move.
+// Pickups and hazards are looked up afresh every frame (taken ones vanish).
+class RunPilot {
+ public:
+  struct Tuning {
+    float runSpeed = 5;
+    float sprintSpeed = 10;
+    float jumpSpeed = 13.5f;  // the A key
+    float springSpeed = 40;
+    float horizon = 1.25f;    // seconds looked ahead
+  };
+
+  // What the pilot sees of the character this frame.
+  struct Body {
+    plat::Vec2 position;      // the character's origin
+    float verticalSpeed = 0;
+    bool grounded = false;    // the game's own ground test
+    float gravity = -40;      // world units / s², the body's scale included
+    // The solid box around the origin (left and bottom negative).
+    float left = -0.4f, right = 0.4f, bottom = -0.7f, top = 0.7f;
+  };
+
+  struct Decision {
+    bool sprint = true;
+    bool jump = false;
+    int score = 0;  // of the chosen plan
+  };
+
+  RunPilot() = default;
+  explicit RunPilot(Tuning t) : tuning_(t) {}
+  Decision Decide(const Body& body);
+  // The solid box of a character around its origin, from its colliders
+  // (triggers left out); false when it has none.
+  static bool MeasureBody(plat::SceneObject* character, Body& body);
+  // Forgets what it learnt of the level (another map).
+  void Reset() {
+    columns_.clear();
+    scanned_ = false;
+    planned_ = -1;
+  }
+
+ private:
+  struct Gap {
+    float floor, ceiling;  // free space between; +-1e9 when open
+    bool deadly;           // the floor is a hazard
+  };
+  struct Column {
+    std::vector<Gap> gaps;  // lowest first
+  };
+  struct Box {
+    float x0, y0, x1, y1;
+    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  };
+  struct Item {
+    enum Kind { Carrot, Cup, Spring, Hazard, Goal } kind;
+    Box box;
+  };
+  struct Plan {
+    float speed;
+    int jumpFrame;  // -1: no jump
+  };
+
+  const Column& ColumnAt(float x);
+  Column Scan(float x) const;
+  const Gap* GapAt(float x, float y);
+  void FindItems(const Body& body);
+  int Score(const Body& body, const Plan& plan);
+  static bool OnGround(const Body& body);
+
+  Tuning tuning_;
+  std::unordered_map<int64_t, Column> columns_;
+  std::vector<Item> items_;
+  float scanTop_ = 0, scanBottom_ = 0;
+  bool scanned_ = false;
+  int solidMask_ = -1;
+  int planned_ = -1;  // frames until the jump of the last choice; -1: none
+};

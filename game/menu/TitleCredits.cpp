@@ -1,0 +1,26 @@
+#include "game/menu/TitleCredits.h"
+
+#include "game/ui/TexturedGUILabel.h"
+#include "platform/render/GlyphFont.h"
+#include "platform/render/Gui.h"
+
+void TitleCredits::Reflect(plat::ClassBuilder<TitleCredits>& c) {
+  c.Field("font", &TitleCredits::font)
+      .Field("text", &TitleCredits::text)
+      .Field("baseline", &TitleCredits::baseline)
+      .Field("color", &TitleCredits::color)
+      .Field("shadow", &TitleCredits::shadow);
+}
+
+void TitleCredits::OnGui() {
+  const plat::Color before = plat::Gui::color();
+  if (shadow.a > 0) {
+    plat::Gui::SetColor(shadow);
+    TexturedGUILabel(plat::Rect{baseline.x + 3, baseline.y + 3, 0, 0}, text, font);
+  }
+  plat::Gui::SetColor(color);
+  TexturedGUILabel(plat::Rect{baseline.x, baseline.y, 0, 0}, text, font);
+  plat::Gui::SetColor(before);
+}
+
+PLAT_REGISTER(TitleCredits);

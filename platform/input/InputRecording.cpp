@@ -1,0 +1,158 @@
+#include "platform/input/InputRecording.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace plat {
+namespace {
+
+constexpr const char* kMagic = "meadowdash-input 1";
+
+bool ParseU64(const std::string& s, uint64_t& out) {
+  if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+  if (*end || errno) return false;
+  out = v;
+  return true;
+}
+
+bool ParseFloatWord(const std::string& s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s.c_str(), &end);
+  return !s.empty() && !*end;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+}  // namespace
+
+std::optional<InputRecording> InputRecording::Parse(const std::string& text, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  auto fail = [&](const std::string& what) {
+    error = "line " + std::to_string(lineNo) + ": " + what;
+    return std::nullopt;
+  };
+  // The header line, ignoring a trailing carriage return.
+  bool any = false;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    any = true;
+    break;
+  }
+  if (!any) {
+    error = "the file is empty";
+    return std::nullopt;
+  }
+  if (line != kMagic) return fail("not an input recording (it must start with \"" + std::string(kMagic) + "\")");
+
+  InputRecording r;
+  bool seeded = false, ended = false;
+  uint64_t lastFrame = 0;
+  bool anyEvent = false;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) continue;
+    if (ended) return fail("text after the end line");
+    if (w[0] == "seed") {
+      if (w.size() != 2 || !ParseU64(w[1], r.seed)) return fail("expected \"seed N\"");
+      seeded = true;
+      continue;
+    }
+    if (w[0] == "driver") {
+      if (w.size() < 2 || w[1].rfind("--", 0) != 0) return fail("expected \"driver --FLAG ARGS...\"");
+      r.driver = w[1];
+      r.driverArgs.assign(w.begin() + 2, w.end());
+      continue;
+    }
+    if (w[0] == "end") {
+      uint64_t n = 0;
+      if (w.size() != 2 || !ParseU64(w[1], n)) return fail("expected \"end FRAMES\"");
+      if (anyEvent && n <= lastFrame) return fail("the end comes before the last event");
+      r.endFrame = n;
+      ended = true;
+      continue;
+    }
+    uint64_t frame = 0, type = 0, key = 0, id = 0;
+    float x = 0, y = 0;
+    if (w.size() != 6 || !ParseU64(w[0], frame) || !ParseU64(w[1], type) || !ParseU64(w[2], key) ||
+        !ParseFloatWord(w[3], x) || !ParseFloatWord(w[4], y) || !ParseU64(w[5], id))
+      return fail("expected an event \"FRAME TYPE KEY X Y POINTER\", found \"" + line + "\"");
+    if (type > uint64_t(InputEvent::Type::PointerMove)) return fail("unknown event type " + w[1]);
+    if (key >= uint64_t(Key::Count)) return fail("unknown key " + w[2]);
+    if (id > 64) return fail("pointer number out of range");
+    if (anyEvent && frame < lastFrame) return fail("events out of frame order");
+    anyEvent = true;
+    lastFrame = frame;
+    r.events[frame].push_back({InputEvent::Type(type), Key(key), x, y, int(id)});
+  }
+  if (!seeded) {
+    error = "the header has no seed line";
+    return std::nullopt;
+  }
+  if (!ended) r.endFrame = anyEvent ? lastFrame + 1 : 0;
+  return r;
+}
+
+std::optional<InputRecording> InputRecording::Read(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path;
+    return std::nullopt;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  auto r = Parse(ss.str(), error);
+  if (!r) error = path + ": " + error;
+  return r;
+}
+
+bool InputRecorder::Open(const std::string& path, uint64_t seed, const std::string& driver,
+                         const std::vector<std::string>& driverArgs) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) return false;
+  std::fprintf(file_, "%s\nseed %llu\n", kMagic, static_cast<unsigned long long>(seed));
+  if (!driver.empty()) {
+    std::fprintf(file_, "driver %s", driver.c_str());
+    for (auto& a : driverArgs) std::fprintf(file_, " %s", a.c_str());
+    std::fputc('\n', file_);
+  }
+  std::fflush(file_);
+  return true;
+}
+
+void InputRecorder::Write(uint64_t frame, const std::vector<InputEvent>& events) {
+  if (!file_ || events.empty()) return;
+  for (auto& e : events)
+    std::fprintf(file_, "%llu %d %d %.9g %.9g %d\n", static_cast<unsigned long long>(frame), int(e.type), int(e.key),
+                 double(e.x), double(e.y), e.pointerId);
+  std::fflush(file_);
+}
+
+void InputRecorder::Close(uint64_t frames) {
+  if (!file_) return;
+  std::fprintf(file_, "end %llu\n", static_cast<unsigned long long>(frames));
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+InputRecorder::~InputRecorder() {
+  if (file_) std::fclose(file_);
+}
+
+}  // namespace plat

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "game/bot/RunPilot.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+#include "tests/support/TestApp.h"
+
+namespace {
+
+// The game's run in miniature: moves right by writing its position, jumps
+// from the ground with the A key's speed, and notes what it touches.
+class CourseRunner : public plat::Behaviour {
+ public:
+  static void Reflect(plat::ClassBuilder<CourseRunner>&) {}
+  bool run = false, sprint = true, jump = false;
+  bool dead = false, finished = false, onGround = false;
+  int carrots = 0, cups = 0, jumps = 0;
+
+  void OnFrame() override {
+    if (dead || finished) return;
+    plat::Vec3 p = object()->position();
+    plat::Vec2 feet{p.x, p.y - 0.6f};
+    onGround = plat::Physics::OverlapCircle(feet, 0.3f, "Ground") || plat::Physics::OverlapCircle(feet, 0.3f, "caugo");
+    if (run) object()->SetPosition({p.x + (sprint ? 10.f : 5.f) * plat::Time::deltaTime(), p.y, p.z});
+    if (jump && onGround) {
+      auto* rb = object()->Get<plat::RigidBody>();
+      rb->SetVelocity({rb->velocity().x, 13.5f});
+      ++jumps;
+    }
+  }
+  void OnContactStart(const plat::Contact& c) override { dead |= c.otherTag == "dead"; }
+  void OnTriggerEnter(plat::Collider* other) override {
+    const std::string& tag = other->object()->tag();
+    if (tag == "carrot") ++carrots, other->SetEnabled(false);
+    if (tag == "cup") ++cups, other->SetEnabled(false);
+    if (tag == "finish") finished = true;
+  }
+};
+PLAT_REGISTER(CourseRunner);
+
+struct Course {
+  std::unique_ptr<plat::App> app = mdtest::MakeApp(MD_TEST_DATA "/bot");
+  CourseRunner* runner = nullptr;
+  RunPilot pilot;
+  RunPilot::Body body;
+
+  Course() {
+    app->LoadScene("Course");
+    runner = app->world().FindWithTag("Player")->Get<CourseRunner>();
+    EXPECT_TRUE(RunPilot::MeasureBody(runner->object(), body));
+    app->StepFrames(30);  // settle on the ground
+    runner->run = true;
+  }
+  RunPilot::Decision Look() {
+    plat::Vec3 p = runner->object()->position();
+    body.position = {p.x, p.y};
+    body.verticalSpeed = runner->object()->Get<plat::RigidBody>()->velocity().y;
+    body.grounded = runner->onGround;
+    body.gravity = -40;
+    return pilot.Decide(body);
+  }
+};
+
+TEST(RunPilot, MeasuresTheSolidBoxAroundTheOrigin) {
+  Course c;
+  EXPECT_NEAR(c.body.left, -0.4f, 1e-4f);
+  EXPECT_NEAR(c.body.right, 0.4f, 1e-4f);
+  EXPECT_NEAR(c.body.bottom, -0.6f, 1e-4f);
+  EXPECT_NEAR(c.body.top, 0.6f, 1e-4f);
+}
+
+// Spike, gap, a pickup on the ground, a step up, a cup in the air, a pit with
+// a hazard at the bottom, a bridge, the finish: the pilot gets through alive
+// with everything, jumping only where it must or where a pickup is.
+TEST(RunPilot, RunsTheCourseAliveTakingThePickups) {
+  Course c;
+  std::vector<float> jumpsAt;
+  for (int frame = 0; frame < 60 * 20 && !c.runner->dead && !c.runner->finished; ++frame) {
+    RunPilot::Decision d = c.Look();
+    c.runner->sprint = d.sprint;
+    // A key press lasts a frame, as the bot's taps of A do.
+    c.runner->jump = d.jump && !c.runner->jump;
+    if (c.runner->jump && c.runner->onGround) jumpsAt.push_back(c.body.position.x);
+    c.app->Step();
+  }
+  EXPECT_FALSE(c.runner->dead) << "at x " << c.runner->object()->position().x;
+  EXPECT_TRUE(c.runner->finished) << "at x " << c.runner->object()->position().x;
+  EXPECT_EQ(c.runner->carrots, 1);
+  EXPECT_EQ(c.runner->cups, 1);
+  // Spike, gap, step, cup, pit: five obstacles, and no hopping across the flat.
+  EXPECT_GE(jumpsAt.size(), 4u);
+  EXPECT_LE(jumpsAt.size(), 7u);
+  for (float x : jumpsAt) EXPECT_FALSE(x > 2 && x < 6) << "jumped on open ground at " << x;
+}
+
+TEST(RunPilot, OnOpenGroundSprintsWithoutJumping) {
+  Course c;
+  RunPilot::Decision d = c.Look();  // at x 2; the spike is 10 ahead, further than it looks
+  EXPECT_TRUE(d.sprint);
+  EXPECT_FALSE(d.jump);
+}
+
+}  // namespace

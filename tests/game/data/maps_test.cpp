@@ -1,0 +1,309 @@
+// The thirty maps and the level data, loaded the way the game loads them: the
+// template "<level><map>" instantiated at (-7, -1.23, 100), checked against
+// "DataMap" entry <map>.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/play/Carrot.h"
+#include "game/play/Cup.h"
+#include "game/play/Spring.h"
+#include "platform/anim/AnimationClip.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/core/Log.h"
+#include "platform/json/Json.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "tests/support/TestApp.h"
+
+namespace {
+
+const plat::Vec3 kMapOrigin(-7, -1.23f, 100);
+constexpr float kTol = 1e-3f;
+
+// "x y" as the game reads it: x before the first blank, y from the blank on.
+std::optional<plat::Vec2> Coord(const plat::JsonValue& v) {
+  std::string s = v.Text();
+  size_t b = s.find(' ');
+  if (b == std::string::npos) return std::nullopt;
+  auto x = plat::ParseFloat(s.substr(0, b));
+  auto y = plat::ParseFloat(s.substr(b));
+  if (!x || !y) return std::nullopt;
+  return plat::Vec2(*x, *y);
+}
+
+void Walk(plat::SceneObject* o, std::vector<plat::SceneObject*>& out) {
+  out.push_back(o);
+  for (plat::SceneObject* c : o->children()) Walk(c, out);
+}
+
+// The pairs of tag and layer a collider may carry, solid or trigger, as the
+// character's code reads them.
+const std::set<std::tuple<std::string, std::string, bool>> kKnownColliders = {
+    {"Untagged", "Ground", false}, {"docxuong", "Ground", false},     {"docngang", "Ground", false},
+    {"Untagged", "caugo", false},  {"dead", "Props", false},          {"dongxuongbegin", "Default", true},
+    {"doclenbegin", "Default", true}, {"hetdoc", "Default", true},    {"carrot", "Props", true},
+    {"cup", "Props", true},        {"checkPoint", "Props", true},     {"finish", "Props", true},
+    {"Spring", "Props", true},
+};
+
+bool IsWalkable(const plat::Collider* c, const plat::ProjectSettings& s) {
+  std::string layer = s.LayerName(c->object()->layer());
+  return !c->isTrigger && (layer == "Ground" || layer == "caugo");
+}
+
+class MapsTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    app = mdtest::MakeApp(MD_SOURCE_ASSETS);
+    auto text = plat::Resources::LoadText("DataMap");
+    ASSERT_TRUE(text.has_value());
+    auto parsed = plat::ParseJson(*text);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    data = parsed.value;
+  }
+
+  // Instantiates the map and steps once so the physics holds its colliders.
+  plat::SceneObject* Load(const std::string& name) {
+    plat::Log::ClearCapture();
+    plat::ObjectTemplate* t = plat::Resources::LoadTemplate(name);
+    if (!t) return nullptr;
+    plat::SceneObject* root = app->world().Instantiate(*t, kMapOrigin);
+    app->StepFrames(1);
+    EXPECT_EQ(plat::Log::Captured(), std::vector<std::string>{}) << name;
+    return root;
+  }
+
+  // Height of the walkable surface under (x, y), searching down 3 units.
+  std::optional<float> SurfaceBelow(float x, float y) {
+    for (float d = 0; d <= 3.0f; d += 0.02f) {
+      for (plat::Collider* c : plat::Physics::OverlapPoint({x, y - d}))
+        if (IsWalkable(c, app->world().settings())) return y - d;
+    }
+    return std::nullopt;
+  }
+
+  bool SolidAt(plat::Vec2 p) {
+    for (plat::Collider* c : plat::Physics::OverlapPoint(p))
+      if (!c->isTrigger) return true;
+    return false;
+  }
+
+  // A restart point stands just above the ground: ground 0.75 below it, free space 0.65 below it.
+  void ExpectRestartPoint(plat::Vec2 p, const std::string& what) {
+    EXPECT_TRUE(SolidAt({p.x, p.y - 0.75f})) << what << " has no ground under it";
+    EXPECT_FALSE(SolidAt({p.x, p.y - 0.65f})) << what << " is inside something solid";
+    EXPECT_FALSE(SolidAt(p)) << what;
+  }
+
+  std::unique_ptr<plat::App> app;
+  plat::JsonValue data;
+};
+
+TEST_F(MapsTest, LevelDataHasTenCompleteEntriesSharingOneStart) {
+  plat::JsonValue esp = data["Esp0"];
+  ASSERT_EQ(esp.Count(), 10u);
+  auto start0 = Coord(esp[0]["startPointPos"][1]["realPos"]);
+  ASSERT_TRUE(start0);
+  EXPECT_NEAR(start0->x, -4, kTol);
+  EXPECT_NEAR(start0->y, -0.5, kTol);
+  for (size_t m = 0; m < 10; ++m) {
+    SCOPED_TRACE("entry " + std::to_string(m));
+    plat::JsonValue e = esp[m];
+    auto carrots = plat::ParseInt32(e["carrot"].Text());
+    auto n = plat::ParseInt32(e["checkPoint"].Text());
+    ASSERT_TRUE(carrots && n);
+    EXPECT_GT(*carrots, 0);
+    ASSERT_GT(*n, 0);
+    EXPECT_EQ(e["checkPointLocalPos"].Count(), size_t(*n));
+    EXPECT_EQ(e["checkPointReallPos"].Count(), size_t(*n));
+    for (int i = 0; i < *n; ++i) {
+      EXPECT_TRUE(Coord(e["checkPointLocalPos"][i]["pos"])) << i;
+      EXPECT_TRUE(Coord(e["checkPointReallPos"][i]["pos"])) << i;
+    }
+    auto local = Coord(e["startPointPos"][0]["localPos"]);
+    auto real = Coord(e["startPointPos"][1]["realPos"]);
+    ASSERT_TRUE(local && real && Coord(e["endPointPos"][0]["localPos"]));
+    EXPECT_NEAR(local->x, start0->x, kTol);
+    EXPECT_NEAR(real->x, start0->x, kTol);
+    EXPECT_NEAR(real->y, start0->y, kTol);
+  }
+}
+
+// Each prop template is complete on its own, as scripts spawn it: tag, collider,
+// behaviour and the animation events its behaviour relies on.
+TEST_F(MapsTest, PropTemplatesCarryTheirTagsAndAnimationEvents) {
+  struct Case {
+    std::string name, tag;
+    bool trigger;
+    std::string state, event;  // an animator state and the operation its clip calls at its end
+  };
+  const std::vector<Case> cases = {
+      {"carrot", "carrot", true, "collect", "Hide"},
+      {"cup", "cup", true, "cupdisappear", "DestroyCup"},
+      {"Spring", "Spring", true, "Spring", "PushComplete"},
+      {"checkPoint", "checkPoint", true, "", ""},
+      {"dead", "dead", false, "", ""},
+      {"finish", "finish", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::Log::ClearCapture();
+    plat::ObjectTemplate* t = plat::Resources::LoadTemplate("props/" + c.name);
+    ASSERT_NE(t, nullptr);
+    plat::SceneObject* o = app->world().Instantiate(*t, {0, 0, 0});
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(plat::Log::Captured(), std::vector<std::string>{});
+    EXPECT_EQ(o->tag(), c.tag);
+    auto* col = o->Get<plat::Collider>();
+    ASSERT_NE(col, nullptr);
+    EXPECT_EQ(col->isTrigger, c.trigger);
+    if (c.state.empty()) continue;
+    auto* anim = o->Get<plat::Animator>();
+    ASSERT_NE(anim, nullptr);
+    ASSERT_NE(anim->controller, nullptr);
+    int s = anim->controller->StateIndex(c.state);
+    ASSERT_GE(s, 0);
+    const plat::AnimationClip* clip = anim->controller->states[s].clip;
+    ASSERT_NE(clip, nullptr);
+    ASSERT_FALSE(clip->loop);
+    ASSERT_FALSE(clip->events.empty());
+    EXPECT_EQ(clip->events.back().op, c.event);
+    EXPECT_NEAR(clip->events.back().t, clip->length, kTol) << "the event ends the animation";
+  }
+  // The carrot stands still until taken: its animator starts switched off and is its own `_anim`.
+  plat::SceneObject* carrot = app->world().Instantiate(*plat::Resources::LoadTemplate("props/carrot"), {0, 0, 0});
+  ASSERT_NE(carrot->Get<Carrot>(), nullptr);
+  EXPECT_EQ(carrot->Get<Carrot>()->_anim, carrot->Get<plat::Animator>());
+  EXPECT_FALSE(carrot->Get<plat::Animator>()->enabled());
+}
+
+TEST_P(MapsTest, MapAgreesWithLevelData) {
+  const std::string name = GetParam();
+  const int mapNo = name[1] - '0';
+  plat::SceneObject* root = Load(name);
+  ASSERT_NE(root, nullptr) << name;
+  EXPECT_EQ(root->position(), kMapOrigin);
+  plat::JsonValue e = data["Esp0"][mapNo];
+  const auto& settings = app->world().settings();
+
+  std::vector<plat::SceneObject*> all;
+  Walk(root, all);
+  std::map<std::string, std::vector<plat::SceneObject*>> byTag;
+  const std::set<std::string> vocabulary = {"dongxuongbegin", "doclenbegin", "hetdoc", "docxuong", "docngang",
+                                            "dead", "carrot", "cup", "checkPoint", "finish", "Spring"};
+  for (plat::SceneObject* o : all) {
+    for (plat::Collider* c : o->GetAll<plat::Collider>())
+      EXPECT_TRUE(kKnownColliders.count({o->tag(), settings.LayerName(o->layer()), c->isTrigger}))
+          << o->name() << ": tag " << o->tag() << ", layer " << settings.LayerName(o->layer())
+          << (c->isTrigger ? ", trigger" : ", solid");
+    if (vocabulary.count(o->tag())) {
+      EXPECT_NE(o->Get<plat::Collider>(), nullptr) << o->name() << " is tagged " << o->tag() << " but has no collider";
+      byTag[o->tag()].push_back(o);
+    }
+  }
+
+  // Counts.
+  EXPECT_EQ(byTag["cup"].size(), 4u);
+  EXPECT_EQ(int(byTag["carrot"].size()), plat::ParseInt32(e["carrot"].Text()).value_or(-1));
+  ASSERT_EQ(int(byTag["checkPoint"].size()), plat::ParseInt32(e["checkPoint"].Text()).value_or(-1));
+  ASSERT_EQ(byTag["finish"].size(), 1u);
+  for (auto* o : byTag["carrot"]) EXPECT_NE(o->Get<Carrot>(), nullptr) << o->name();
+  for (auto* o : byTag["cup"]) EXPECT_NE(o->Get<Cup>(), nullptr) << o->name();
+  for (auto* o : byTag["Spring"]) EXPECT_NE(o->Get<Spring>(), nullptr) << o->name();
+  // A slope is three pieces: the tilt trigger, the surface and the end trigger.
+  EXPECT_EQ(byTag["dongxuongbegin"].size(), byTag["docxuong"].size());
+  EXPECT_EQ(byTag["doclenbegin"].size(), byTag["docngang"].size());
+  EXPECT_EQ(byTag["hetdoc"].size(), byTag["docxuong"].size() + byTag["docngang"].size());
+
+  // Start: ground top at -1.23 under x = -4, the character's restart point just above it.
+  auto start = Coord(data["Esp0"][0]["startPointPos"][1]["realPos"]);
+  ASSERT_TRUE(start);
+  ExpectRestartPoint(*start, "the start");
+  auto top = SurfaceBelow(start->x, start->y);
+  ASSERT_TRUE(top);
+  EXPECT_NEAR(*top, -1.23f, 0.03f);
+
+  // Check points in the order the character meets them.
+  auto cps = byTag["checkPoint"];
+  std::sort(cps.begin(), cps.end(), [](auto* a, auto* b) { return a->position().x < b->position().x; });
+  for (size_t i = 0; i < cps.size(); ++i) {
+    SCOPED_TRACE("check point " + std::to_string(i + 1));
+    auto marker = Coord(e["checkPointLocalPos"][i]["pos"]);
+    auto restart = Coord(e["checkPointReallPos"][i]["pos"]);
+    ASSERT_TRUE(marker && restart);
+    EXPECT_NEAR(cps[i]->position().x, marker->x, kTol);
+    EXPECT_NEAR(cps[i]->position().y, marker->y, kTol);
+    EXPECT_NEAR(restart->x, marker->x, 1.0f);
+    ExpectRestartPoint(*restart, "restart point");
+  }
+
+  // Finish: where the progress bar ends, after the last check point, 200..600 units from the start.
+  auto end = Coord(e["endPointPos"][0]["localPos"]);
+  ASSERT_TRUE(end);
+  float fx = byTag["finish"][0]->position().x;
+  EXPECT_NEAR(fx, end->x, kTol);
+  EXPECT_GT(fx, cps.back()->position().x);
+  EXPECT_GE(fx - start->x, 200.0f);
+  EXPECT_LE(fx - start->x, 600.0f);
+
+  // Hazards are low enough to jump (a jump rises about 1.8).
+  for (auto* o : byTag["dead"]) {
+    plat::WorldRect b = o->Get<plat::Collider>()->WorldBounds();
+    EXPECT_LE(b.h, 0.75f) << o->name();
+  }
+
+  // The way is walkable: between start and finish the ground and bridges leave no gap wider
+  // than a jump at run speed covers comfortably.
+  std::vector<std::pair<float, float>> spans;
+  for (plat::SceneObject* o : all)
+    for (plat::Collider* c : o->GetAll<plat::Collider>())
+      if (IsWalkable(c, settings)) {
+        plat::WorldRect b = c->WorldBounds();
+        spans.push_back({b.x, b.x + b.w});
+      }
+  std::sort(spans.begin(), spans.end());
+  float reach = -1e9f;
+  ASSERT_FALSE(spans.empty());
+  EXPECT_LT(spans.front().first, start->x - 8) << "ground reaches past the left edge of the first view";
+  for (auto [a, b] : spans) {
+    if (reach > -1e8f && a > reach && reach < fx) {
+      EXPECT_LE(a - reach, 2.1f) << "gap at x " << reach;
+    }
+    reach = std::max(reach, b);
+  }
+  EXPECT_GT(reach, fx + 8) << "ground goes on past the finish";
+
+  // Pickups float on the running line: ground 0.5..1.2 below each one.
+  for (const char* tag : {"carrot", "cup"}) {
+    for (auto* o : byTag[tag]) {
+      plat::Vec3 p = o->position();
+      auto s = SurfaceBelow(p.x, p.y);
+      ASSERT_TRUE(s) << o->name() << " floats over nothing at x " << p.x;
+      EXPECT_GE(p.y - *s, 0.5f) << o->name();
+      EXPECT_LE(p.y - *s, 1.2f) << o->name();
+    }
+  }
+}
+
+std::vector<std::string> MapNames() {
+  std::vector<std::string> names;
+  for (int l = 0; l < 3; ++l)
+    for (int m = 0; m < 10; ++m) names.push_back(std::to_string(l) + std::to_string(m));
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMaps, MapsTest, ::testing::ValuesIn(MapNames()),
+                         [](const auto& info) { return "map" + info.param; });
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "game/play/PlayerController.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UIText.h"
+#include "tests/support/GameplayApp.h"
+
+namespace {
+
+using mdtest::GameplayTest;
+using PC = PlayerController;
+using plat::Vec3;
+
+class PowerUpsTest : public GameplayTest {
+ protected:
+  plat::SceneObject* Bunny() { return Find("Bunny"); }
+  bool FlashOn() { return gm->useFlash && Active("Bunny/Flash"); }
+  bool FlashOff() { return !gm->useFlash && !Active("Bunny/Flash"); }
+  // Game time since the last Mark(), in whole frames.
+  void Mark() { t_ = 0; }
+  void Until(float t) {
+    int frames = int((t - t_) * 60 + 0.5f);
+    app->StepFrames(frames);
+    t_ += frames / 60.0f;
+  }
+  float t_ = 0;
+};
+
+TEST_F(PowerUpsTest, FlashSpendsOneAndLastsTenSeconds) {
+  Open(0, 1, {{"itemFlash", 2}});
+  gm->FlashItem();
+  EXPECT_EQ(Pref("itemFlash"), 1);
+  EXPECT_EQ(hud->itemFlash->text, "1");
+  EXPECT_TRUE(FlashOn());
+  gm->FlashItem();  // refused while on: nothing spent, no second timer
+  EXPECT_EQ(Pref("itemFlash"), 1);
+  Seconds(9.9f);
+  EXPECT_TRUE(FlashOn());
+  Seconds(0.2f);
+  EXPECT_TRUE(FlashOff());
+  gm->FlashItem();
+  EXPECT_EQ(Pref("itemFlash"), 0);
+  Seconds(10.1f);
+  EXPECT_TRUE(FlashOff()) << "one timer per accepted press";
+}
+
+TEST_F(PowerUpsTest, RefusedWithoutStockAndNeverWritesTheStore) {
+  Open(0, 1, {{"itemFlash", 0}});
+  gm->FlashItem();
+  gm->MagnetItem();
+  EXPECT_FALSE(gm->useFlash || gm->useMagnet);
+  EXPECT_EQ(Pref("itemFlash"), 0);
+  EXPECT_FALSE(app->prefs().Has("itemMagnet"));
+  EXPECT_FALSE(Active("Bunny/Flash"));
+}
+
+// A timer switches off the flash if it is on, else the magnet: with both
+// on, the first timer to end always takes the flash.
+TEST_F(PowerUpsTest, TimersEndFlashFirstThenMagnet) {
+  struct Press {
+    float at;
+    bool flash;
+  };
+  struct Case {
+    std::vector<Press> presses;
+    float flashOff, magnetOff;  // 0: never pressed
+  };
+  const Case cases[] = {
+      {{{0, true}}, 10, 0},
+      {{{0, false}}, 0, 10},
+      {{{0, true}, {4, false}}, 10, 14},
+      {{{0, false}, {4, true}}, 10, 14},  // the magnet's timer ends the flash after 6 s
+  };
+  for (const Case& c : cases) {
+    Open(0, 1, {{"itemFlash", 1}, {"itemMagnet", 1}});
+    Mark();
+    for (const Press& p : c.presses) {
+      Until(p.at);
+      p.flash ? gm->FlashItem() : gm->MagnetItem();
+    }
+    std::vector<float> checks = {c.flashOff - 0.1f, c.flashOff + 0.1f, c.magnetOff - 0.1f, c.magnetOff + 0.1f};
+    std::sort(checks.begin(), checks.end());
+    for (float t : checks) {
+      if (t < t_) continue;
+      Until(t);
+      if (c.flashOff > 0) {
+        EXPECT_EQ(gm->useFlash, t < c.flashOff) << "t " << t;
+      }
+      if (c.magnetOff > 0) {
+        EXPECT_EQ(gm->useMagnet, t < c.magnetOff) << "t " << t;
+      }
+    }
+    EXPECT_FALSE(gm->useFlash || gm->useMagnet);
+    EXPECT_FALSE(Active("Bunny/Flash"));
+  }
+}
+
+TEST_F(PowerUpsTest, PauseDoesNotShortenTheFlash) {
+  Open(0, 1, {{"itemFlash", 1}});
+  gm->FlashItem();
+  Seconds(5);
+  gm->PauseGame();
+  Seconds(30);
+  EXPECT_TRUE(FlashOn());
+  gm->ResumeGame();
+  Seconds(4.9f);
+  EXPECT_TRUE(FlashOn());
+  Seconds(0.2f);
+  EXPECT_TRUE(FlashOff());
+}
+
+TEST_F(PowerUpsTest, CheckPointSkip) {
+  struct Case {
+    const char* what;
+    int currentPoint, stock;
+    int newPoint, newStock;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"to the first of three", 0, 1, 1, 0, true},
+      {"already at the last", 3, 1, 3, 1, false},
+      {"no stock", 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    Open(0, 1, {{"itemCheckPoint", c.stock}});
+    PC::currentPoint = c.currentPoint;
+    PC::start = true;
+    Bunny()->SetPosition({3, 4, 0});
+    Bunny()->SetEuler({0, 0, -28});
+    gm->CheckPointItem();
+    EXPECT_FALSE(PC::start) << c.what;
+    EXPECT_TRUE(gm->useCheckPoint) << c.what;
+    EXPECT_EQ(PC::currentPoint, c.newPoint) << c.what;
+    EXPECT_EQ(Pref("itemCheckPoint"), c.newStock) << c.what;
+    if (c.moved) {
+      EXPECT_EQ(Bunny()->position(), Vec3(36, 0.5f, 0)) << c.what;  // element 0 of checkPointReallPos
+      EXPECT_EQ(Bunny()->euler(), Vec3(0, 0, 0)) << c.what;
+      EXPECT_EQ(hud->itemCheckPoint->text, std::to_string(c.newStock)) << c.what;
+    } else {
+      EXPECT_EQ(Bunny()->position(), Vec3(3, 4, 0)) << c.what;
+      EXPECT_EQ(Bunny()->euler(), Vec3(0, 0, -28)) << c.what;
+    }
+  }
+}
+
+class RespawnTest : public PowerUpsTest {
+ protected:
+  // The game-over panel as the death code leaves it.
+  void GameOver(int map, int currentPoint, int respawns) {
+    Open(0, map, {{"itemRespawn", respawns}});
+    PC::life = 0;
+    PC::isDie = true;
+    PC::currentPoint = currentPoint;
+    hud->finishGame->SetActive(true);
+    hud->loseGame->SetActive(true);
+    Seconds(1.1f);
+    ASSERT_EQ(plat::Time::timeScale(), 0) << "the lose banner settled";
+    Bunny()->SetPosition({70, -3, 0});
+    Bunny()->SetEuler({0, 0, 90});
+  }
+};
+
+TEST_F(RespawnTest, WithoutStockNextDoesNothing) {
+  GameOver(6, 0, 0);
+  gm->Next();
+  app->Step();
+  EXPECT_TRUE(Active("Canvas/Finish"));
+  EXPECT_EQ(plat::Time::timeScale(), 0);
+  EXPECT_TRUE(PC::isDie);
+  EXPECT_EQ(Bunny()->position(), Vec3(70, -3, 0));
+  EXPECT_EQ(Menu1::selectedMap, 6);
+  EXPECT_EQ(app->world().FindFirst<GameManager>(), gm);
+}
+
+// Map 6's own realPos is "60 60": every restart at the start uses entry 0's.
+TEST_F(RespawnTest, PutsTheCharacterBackAtTheStartOrItsCheckPoint) {
+  const struct { int currentPoint; Vec3 at; } cases[] = {{0, {-4, -0.5f, 0}}, {2, {40, 2, 0}}};
+  for (auto c : cases) {
+    GameOver(6, c.currentPoint, 2);
+    gm->Next();
+    EXPECT_EQ(Pref("itemRespawn"), 1);
+    EXPECT_EQ(hud->itemRespawn->text, "1");
+    EXPECT_EQ(plat::Time::timeScale(), 1);
+    EXPECT_FALSE(PC::start || PC::isDie || PC::finish);
+    EXPECT_FALSE(Active("Canvas/Finish"));
+    EXPECT_EQ(Bunny()->position(), c.at) << c.currentPoint;
+    EXPECT_EQ(Bunny()->euler(), Vec3(0, 0, 0));
+    EXPECT_EQ(PC::currentPoint, c.currentPoint);
+    app->Step();
+    EXPECT_EQ(app->world().FindFirst<GameManager>(), gm) << "no reload";
+  }
+}
+
+// Beyond the bare steps: the respawn gives back one life and re-arms the
+// death guard, so a hazard kills again and Next on a later win panel moves on.
+TEST_F(RespawnTest, GivesBackALifeAndTheDeathGuard) {
+  GameOver(6, 0, 2);
+  PC* bunny = Bunny()->Get<PC>();
+  ASSERT_NE(bunny, nullptr);
+  ASSERT_EQ(FieldText(bunny, "canDie"), "false");
+  gm->Next();
+  EXPECT_EQ(PC::life, 1);
+  EXPECT_EQ(hud->life->text, "1");
+  EXPECT_EQ(FieldText(bunny, "canDie"), "true");
+
+  plat::Contact hazard;
+  hazard.otherTag = "dead";
+  bunny->OnContactStart(hazard);
+  EXPECT_TRUE(plat::Log::Contains("DIED"));
+  EXPECT_EQ(PC::life, 0);
+  EXPECT_TRUE(Active("Canvas/Finish/Lose"));
+
+  gm->Next();
+  EXPECT_EQ(Pref("itemRespawn"), 0);
+  ASSERT_EQ(PC::life, 1);
+  PC::finish = true;
+  hud->finishGame->SetActive(true);
+  hud->winGame->SetActive(true);
+  plat::Log::ClearCapture();
+  gm->Next();
+  EXPECT_EQ(Menu1::selectedMap, 7);
+  EXPECT_TRUE(plat::Log::Contains("MAP 7"));
+}
+
+TEST_F(RespawnTest, CheckPointBeyondTheMapLeavesTheCharacterWhereItIs) {
+  GameOver(6, 5, 1);  // map 6 has 2 check points
+  gm->Next();
+  EXPECT_EQ(Pref("itemRespawn"), 0);
+  EXPECT_FALSE(Active("Canvas/Finish"));
+  EXPECT_EQ(Bunny()->position(), Vec3(70, -3, 0));
+  EXPECT_EQ(Bunny()->euler(), Vec3(0, 0, 90));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/input/InputRecording.h"
+
+namespace {
+
+TEST(InputRecording, WrittenRecordingReadsBack) {
+  std::string path = testing::TempDir() + "/rec.input";
+  {
+    plat::InputRecorder r;
+    ASSERT_TRUE(r.Open(path, 123456789012345ull, "--autoplay", {"1", "7"}));
+    r.Write(3, {{plat::InputEvent::Type::PointerDown, plat::Key::Unknown, 960.25f, 1079.0625f, 0}});
+    r.Write(4, {});
+    r.Write(9, {{plat::InputEvent::Type::KeyDown, plat::Key::D, 0, 0, 0}, {plat::InputEvent::Type::KeyUp, plat::Key::A, 0, 0, 0}});
+    r.Close(40);
+  }
+  std::string error;
+  auto rec = plat::InputRecording::Read(path, error);
+  ASSERT_TRUE(rec) << error;
+  EXPECT_EQ(rec->seed, 123456789012345ull);
+  EXPECT_EQ(rec->driver, "--autoplay");
+  EXPECT_EQ(rec->driverArgs, (std::vector<std::string>{"1", "7"}));
+  EXPECT_EQ(rec->endFrame, 40u);
+  ASSERT_EQ(rec->events.size(), 2u);
+  const auto& press = rec->events.at(3).at(0);
+  EXPECT_EQ(press.type, plat::InputEvent::Type::PointerDown);
+  EXPECT_EQ(press.x, 960.25f);  // exact, so clicks land where they did
+  EXPECT_EQ(press.y, 1079.0625f);
+  ASSERT_EQ(rec->events.at(9).size(), 2u);
+  EXPECT_EQ(rec->events.at(9)[1].key, plat::Key::A);
+  EXPECT_EQ(rec->events.at(9)[1].type, plat::InputEvent::Type::KeyUp);
+}
+
+TEST(InputRecording, CutOffRecordingEndsAfterItsLastEvent) {
+  std::string error;
+  auto rec = plat::InputRecording::Parse("meadowdash-input 1\nseed 1\n5 0 4 0 0 0\n12 1 4 0 0 0\n", error);
+  ASSERT_TRUE(rec) << error;
+  EXPECT_EQ(rec->endFrame, 13u);
+  EXPECT_TRUE(rec->driver.empty());
+}
+
+TEST(InputRecording, BrokenFilesSayWhatIsWrong) {
+  struct Case {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"", "empty"},
+      {"\n  \n", "empty"},
+      {"0 0 4 0 0 0\n", "not an input recording"},
+      {"meadowdash-input 1\n0 0 4 0 0 0\n", "no seed"},
+      {"meadowdash-input 1\nseed x\n", "line 2"},
+      {"meadowdash-input 1\nseed 1\n3 0 4 1.5\n", "line 3"},
+      {"meadowdash-input 1\nseed 1\n3 9 4 0 0 0\n", "event type"},
+      {"meadowdash-input 1\nseed 1\n3 0 999 0 0 0\n", "key"},
+      {"meadowdash-input 1\nseed 1\n8 0 4 0 0 0\n3 1 4 0 0 0\n", "order"},
+      {"meadowdash-input 1\nseed 1\n8 0 4 0 0 0\nend 8\n", "before the last event"},
+      {"meadowdash-input 1\nseed 1\nend 8\n9 0 4 0 0 0\n", "after the end"},
+      {"meadowdash-input 1\nseed 1\ndriver autoplay 0 0\n", "driver"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(plat::InputRecording::Parse(c.text, error)) << c.text;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
+  }
+  std::string error;
+  EXPECT_FALSE(plat::InputRecording::Read(testing::TempDir() + "/no-such.input", error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+}  // namespace

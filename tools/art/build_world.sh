@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Rasterises the world art at its own declared size (108 px per world unit):
+# tools/art/props/<name>.svg -> assets/sprites/props/<name>.png and
+# tools/art/levels/<name>.svg -> assets/sprites/levels/<name>.png.
+# The level SVGs come from tools/art/levels/make_level_svgs.py (three palettes),
+# which runs first. Needs rsvg-convert (Debian librsvg2-bin).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+command -v rsvg-convert >/dev/null || { echo "build_world.sh: install librsvg2-bin" >&2; exit 1; }
+python3 "$root/tools/art/levels/make_level_svgs.py"
+count=0
+for kind in props levels; do
+  mkdir -p "$root/assets/sprites/$kind"
+  rm -f "$root/assets/sprites/$kind"/*.png
+  for svg in "$root/tools/art/$kind"/*.svg; do
+    rsvg-convert --format=png "$svg" --output="$root/assets/sprites/$kind/$(basename "$svg" .svg).png"
+    count=$((count + 1))
+  done
+done
+echo "rendered $count world sprites"

@@ -1,0 +1,582 @@
+#!/usr/bin/env python3
+"""Builds the map content and the level data from tools/maps/maps.txt:
+
+  assets/resources/<level><map>.object.json   the thirty maps ("00".."29")
+  assets/resources/DataMap.json               start, finish, check points, carrots per map number
+  assets/resources/props/<name>.object.json   the prop templates (maps and scripts' spawn use them)
+  assets/animations/props/*.json              the props' animations and controllers
+  assets/sprites/{props,levels}/*.sprite.json pivots of the world sprites
+
+  build_maps.py          rebuild everything above
+  build_maps.py --check  build into a scratch folder and fail if any committed file differs
+  build_maps.py --docs   also write docs/maps.md: a screenshot of each level and a table of the
+                         maps, with the autoplay bot's results when build/meadowdash supports it
+"""
+import argparse
+import json
+import math
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+import props as P  # noqa: E402
+
+ASSETS = os.path.join(ROOT, "assets")
+MAP_ORIGIN = (-7.0, -1.23, 100.0)   # where the game places every map's content
+START_LOCAL_X = 3.0                 # the character starts at world (-4, -0.5)
+RUN_HEIGHT = 0.73                   # the character's origin above the ground it stands on
+PICKUP_HEIGHT = 0.75                # carrots and cups float on the running line
+START_PAD = (-12.0, 10.0)           # flat ground around the start
+CP_PAD = 5.0                        # flat ground on either side of a check point
+FINISH_LEAD, FINISH_TAIL = 8.0, 20.0
+SLOT_STEP = 1.25                    # spacing of carrots in a row
+
+
+def num(v):
+    return format(round(v, 3) + 0.0, "g")
+
+
+# ---- the source ------------------------------------------------------------------------------
+
+def parse_source(path):
+    skeletons, maps = {}, {}
+    with open(path) as f:
+        for lineno, raw in enumerate(f, 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            words = line.split(None, 2)
+            where = f"{path}:{lineno}"
+            if words[0] == "skeleton":
+                m = int(words[1])
+                kv = dict(w.split("=") for w in words[2].split())
+                skeletons[m] = {"length": float(kv["length"]), "checkpoints": int(kv["checkpoints"]),
+                                "carrots": int(kv["carrots"])}
+            elif words[0] == "map":
+                name = words[1]
+                if not re.fullmatch(r"[0-2][0-9]", name):
+                    sys.exit(f"{where}: map name must be <level><map>, got {name}")
+                rest = words[2] if len(words) > 2 else ""
+                spec = {"seed": None, "difficulty": None, "stretches": {}}
+                # key=value pairs; a stretch value runs up to the next key.
+                for k, v in re.findall(r"(\w+)=(.*?)(?=\s+\w+=|$)", rest):
+                    if k == "seed":
+                        spec["seed"] = int(v)
+                    elif k == "difficulty":
+                        spec["difficulty"] = float(v)
+                    elif k.startswith("stretch"):
+                        spec["stretches"][int(k[7:])] = [p.strip() for p in v.split(",") if p.strip()]
+                    else:
+                        sys.exit(f"{where}: unknown key {k}")
+                maps[name] = spec
+            else:
+                sys.exit(f"{where}: unknown line {words[0]}")
+    for lvl in range(3):
+        for m in range(10):
+            if f"{lvl}{m}" not in maps:
+                sys.exit(f"{path}: map {lvl}{m} is missing")
+            if m not in skeletons:
+                sys.exit(f"{path}: skeleton {m} is missing")
+    return skeletons, maps
+
+
+def checkpoint_xs(sk):
+    n = sk["checkpoints"]
+    return [round(sk["length"] * (i + 1) / (n + 1)) for i in range(n)]
+
+
+# ---- one map ---------------------------------------------------------------------------------
+
+class MapBuilder:
+    """Lays a map out left to right. Ground height is 0 at every fixed point (start, check
+    points, finish) so the skeleton's positions hold whatever the content between them."""
+
+    def __init__(self, level, mapno, rng):
+        self.level, self.mapno, self.rng = level, mapno, rng
+        self.x, self.h = START_PAD[0], 0.0
+        self.ground = []     # [x0, x1, h, open_left, open_right]
+        self.slopes = []     # (x0, h0, run, dh)
+        self.bridges = []    # (x0, x1, h)
+        self.pits = []       # (x0, x1, h)
+        self.hazards = []    # (x, h)
+        self.fields = []     # (x0, x1, h)
+        self.springs = []    # (x, h)
+        self.rows = []       # rows of carrot slots [(x, y), ...]
+        self.blocked = []    # x ranges kept free of pickups (jump lines)
+        self.open_next = True
+        self.jumps = []      # where a walking character should take off (authoring checks)
+
+    # terrain primitives
+    def flat(self, length, slots=True):
+        x0, x1 = self.x, self.x + length
+        g = self.ground[-1] if self.ground else None
+        if g and not self.open_next and abs(g[1] - x0) < 1e-6 and g[2] == self.h:
+            g[1] = x1
+        else:
+            self.ground.append([x0, x1, self.h, self.open_next, False])
+        self.open_next = False
+        if slots:
+            self.row([(x, self.h + PICKUP_HEIGHT) for x in frange(x0 + 0.6, x1 - 0.6, SLOT_STEP)])
+        self.x = x1
+
+    def slope(self, dh, slots=True):
+        run = abs(dh) / P.SLOPE_TAN
+        self.slopes.append((self.x, self.h, run, dh))
+        if slots:
+            pts = []
+            for x in frange(self.x + 0.8, self.x + run - 0.8, SLOT_STEP):
+                pts.append((x, self.h + dh * (x - self.x) / run + PICKUP_HEIGHT + 0.1))
+            self.row(pts)
+        self.x += run
+        self.h += dh
+        self.open_next = False
+
+    def gap(self, width, jump=True):
+        if jump:
+            self.jumps.append(self.x - 0.4)
+        if self.ground:
+            self.ground[-1][4] = True
+        self.pits.append((self.x, self.x + width, self.h))
+        self.x += width
+        self.open_next = True
+
+    def row(self, pts):
+        if pts:
+            self.rows.append(pts)
+
+    def block(self, x0, x1):
+        self.blocked.append((x0, x1))
+
+    # features: each starts and ends on flat ground at the height it started at
+    def f_run(self, length):
+        self.flat(length)
+
+    def f_hazard(self, count, spacing):
+        self.flat(4.0)
+        for i in range(int(count)):
+            hx = self.x + (0.5 if i == 0 else spacing - 0.5)
+            self.flat(hx - self.x, slots=False)
+            self.hazards.append((hx, self.h))
+            self.jumps.append(hx - 1.5)
+            self.block(hx - 3.4, hx + 2.6)
+            self.flat(0.5, slots=False)
+        self.flat(3.5)
+
+    def f_gap(self, width):
+        self.flat(4.0)
+        self.block(self.x - 3.4, self.x + width + 2.6)
+        self.gap(width)
+        self.flat(4.0)
+
+    def f_bridge(self, width, hazard=False):
+        self.flat(3.0)
+        x0 = self.x
+        self.gap(width, jump=False)
+        self.bridges.append((x0, x0 + width, self.h))
+        if hazard:
+            hx = x0 + width / 2
+            self.hazards.append((hx, self.h))
+            self.jumps.append(hx - 1.5)
+            self.block(hx - 3.4, hx + 2.6)
+        self.row([(x, self.h + PICKUP_HEIGHT) for x in frange(x0 + 0.6, x0 + width - 0.6, SLOT_STEP)])
+        self.flat(3.0)
+
+    def f_hill(self, height, top, hazard=False):
+        self.flat(3.0)
+        self.slope(height)
+        if hazard:
+            self.flat(top / 2 - 0.25, slots=False)
+            self.hazards.append((self.x + 0.25, self.h))
+            self.jumps.append(self.x + 0.25 - 1.5)
+            self.block(self.x - 3.2, self.x + 2.8)
+            self.flat(0.5, slots=False)
+            self.flat(top / 2 - 0.25, slots=False)
+        else:
+            self.flat(top)
+        self.slope(-height)
+        self.flat(3.0)
+
+    def f_valley(self, depth, bottom):
+        self.flat(3.0)
+        self.slope(-depth)
+        self.flat(bottom)
+        self.slope(depth)
+        self.flat(3.0)
+
+    def f_spring(self, field):
+        self.flat(3.0)
+        sx = self.x + 0.5
+        self.flat(1.6, slots=False)
+        self.springs.append((sx, self.h))
+        fx0 = self.x
+        self.flat(field, slots=False)
+        self.fields.append((fx0, fx0 + field, self.h))
+        # Walking, the bounce lands about 10 units on; sprinting, about 20: keep that clear.
+        self.flat(max(4.0, 22.0 - (self.x - sx)), slots=False)
+        self.block(sx - 3.0, sx + 22.0)
+        self.flat(3.0)
+
+    def f_island(self, w1, island, w2):
+        self.flat(4.0)
+        self.block(self.x - 3.4, self.x + w1 + island + w2 + 2.6)
+        self.gap(w1)
+        self.flat(island, slots=False)
+        self.gap(w2)
+        self.flat(4.0)
+
+    def f_hillhazard(self, height, top):
+        self.f_hill(height, top, hazard=True)
+
+    def f_bridgehazard(self, width):
+        self.f_bridge(width, hazard=True)
+
+    FEATURES = {"run": (f_run, 1), "hazard": (f_hazard, 2), "gap": (f_gap, 1), "bridge": (f_bridge, 1),
+                "hill": (f_hill, 2), "valley": (f_valley, 2), "spring": (f_spring, 1), "island": (f_island, 3),
+                "hillhazard": (f_hillhazard, 2), "bridgehazard": (f_bridgehazard, 1)}
+
+    def piece(self, text, where):
+        words = text.split()
+        if not words or words[0] not in self.FEATURES:
+            sys.exit(f"{where}: unknown piece '{text}'")
+        fn, nargs = self.FEATURES[words[0]]
+        if len(words) - 1 != nargs:
+            sys.exit(f"{where}: '{words[0]}' takes {nargs} numbers, got '{text}'")
+        fn(self, *[float(w) for w in words[1:]])
+
+
+def frange(a, b, step):
+    out, x = [], a
+    while x <= b + 1e-9:
+        out.append(round(x, 3))
+        x += step
+    return out
+
+
+def generated_pieces(rng, d, length):
+    """Pieces for a stretch of `length` units at difficulty d (0..1), as source text, so the
+    designer can copy a generated stretch into maps.txt and edit it."""
+    weights = {
+        "run": 2.6 - 1.4 * d, "hazard": 1.0 + 2.4 * d, "gap": 0.6 + 1.4 * d, "bridge": 1.3,
+        "hill": 1.1, "valley": 1.0, "spring": 0.5 + 1.0 * d,
+        "island": 1.4 * d if d > 0.3 else 0, "hillhazard": 1.2 * d if d > 0.4 else 0,
+        "bridgehazard": 1.0 * d if d > 0.6 else 0,
+    }
+    pieces, used, last = [], 0.0, None
+    while True:
+        kind = rng.choices(list(weights), [0 if k == last and k != "run" else w for k, w in weights.items()])[0]
+        if kind == "run":
+            p, ln = f"run {rng.randint(round(10 - 5 * d), round(16 - 7 * d))}", None
+        elif kind == "hazard":
+            k = 1 + int(rng.random() * (1 + 2.2 * d))
+            s = round(max(5.0, 7.5 - 2.5 * d - rng.random()), 1)
+            p = f"hazard {k} {s}"
+        elif kind == "gap":
+            p = f"gap {round(min(2.0, 1.0 + 0.9 * d + rng.random() * 0.25), 2)}"
+        elif kind == "bridge":
+            p = f"bridge {round(6 + 10 * d + rng.random() * 3)}"
+        elif kind == "hill":
+            p = f"hill {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 9)}"
+        elif kind == "valley":
+            p = f"valley {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 8)}"
+        elif kind == "spring":
+            p = f"spring {round(min(6.0, 3.5 + 2.5 * d + rng.random()), 1)}"
+        elif kind == "island":
+            w = round(min(1.8, 0.9 + 0.8 * d), 2)
+            p = f"island {w} {rng.randint(4, 6)} {w}"
+        elif kind == "hillhazard":
+            p = f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 11)}"
+        else:
+            p = f"bridgehazard {round(9 + 6 * d)}"
+        ln = piece_length(p)
+        if used + ln > length:
+            break
+        pieces.append(p)
+        used += ln
+        last = kind
+    return pieces
+
+
+def piece_length(text):
+    probe = MapBuilder(0, 0, random.Random(0))
+    probe.x = 0.0
+    probe.piece(text, "generator")
+    return probe.x
+
+
+# ---- objects ---------------------------------------------------------------------------------
+
+def fill(name, x, y, width, level, color=None):
+    # A hair wider than the piece, so neighbouring fills overlap instead of leaving a seam.
+    return P.node(name, [P.sprite(f"levels/ground_fill{level}", P.ORDER_FILL, color)], position=(x - 0.02, y),
+                  scale=((width + 0.04) * P.PPU / 64, P.FILL_DEPTH / 8))
+
+
+def rocks(x0, x1, level, rng):
+    out, x = [], x0 + rng.uniform(0.5, 4.0)
+    while x < x1 - 0.7:
+        out.append(P.node(f"Rocks{len(out)}", [P.sprite(f"levels/rocks{level}", P.ORDER_FILL)],
+                          position=(x - x0, -rng.uniform(1.6, 4.0)), scale=(rng.choice((1, -1)), 1)))
+        x += rng.uniform(4.0, 9.0)
+    return out
+
+
+def ground_object(i, g, level, rng):
+    x0, x1, h, open_l, open_r = g
+    ln = x1 - x0
+    kids = [fill("Fill", 0, 0, ln, level)] + rocks(x0, x1, level, rng)
+    n = max(1, math.ceil(ln / 4 - 0.05))
+    for t in range(n):
+        kids.append(P.node(f"Top{t}", [P.sprite(f"levels/ground_top{level}", P.ORDER_TOP)],
+                           position=(t * ln / n, 0), scale=(ln / n / 4, 1)))
+    if open_l:
+        kids.append(P.node("EdgeL", [P.sprite(f"levels/ground_edge{level}", P.ORDER_TOP)], scale=(-1, 1)))
+    if open_r:
+        kids.append(P.node("EdgeR", [P.sprite(f"levels/ground_edge{level}", P.ORDER_TOP)], position=(ln, 0)))
+    return P.node(f"Ground{i}", [P.box((ln, P.GROUND_DEPTH), (ln / 2, -P.GROUND_DEPTH / 2), friction=1.0)],
+                  kids, position=(x0, h), layer="Ground")
+
+
+def slope_object(i, s, level):
+    x0, h0, run, dh = s
+    down = dh < 0
+    lo = min(0.0, dh) - P.GROUND_DEPTH
+
+    def surf(x):
+        return dh * x / run
+
+    a, b = 0.25, run - 0.25
+    sc = abs(dh) / 2
+    art = P.node("Art", [P.sprite(f"levels/slope{level}", P.ORDER_TOP)],
+                 position=(0, 0) if down else (run, dh), scale=(sc, sc) if down else (-sc, sc))
+    return P.node(f"Slope{i}", [], [
+        P.node("Surface", [P.polygon([(0, 0), (0, lo), (run, lo), (run, dh)], friction=1.0)],
+               tag="docxuong" if down else "docngang", layer="Ground"),
+        P.node("Begin", [P.polygon([(a, surf(a) - 0.3), (b, surf(b) - 0.3), (b, surf(b) + 2.2), (a, surf(a) + 2.2)],
+                                   trigger=True)],
+               tag="dongxuongbegin" if down else "doclenbegin"),
+        P.node("End", [P.box((0.5, 3.0), (run + 0.6, dh + 1.5), trigger=True)], tag="hetdoc"),
+        fill("Fill", 0, min(0.0, dh), run, level),
+        art,
+    ], position=(x0, h0))
+
+
+def bridge_object(i, b, level):
+    x0, x1, h = b
+    ln = x1 - x0 + 0.6
+    n = max(1, math.ceil(ln / 2 - 0.05))
+    kids = [P.node(f"Plank{t}", [P.sprite(f"levels/bridge{level}", P.ORDER_BRIDGE)],
+                   position=(t * ln / n, 0), scale=(ln / n / 2, 1)) for t in range(n)]
+    kids += [P.node("PostL", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(0.15, 0)),
+             P.node("PostR", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(ln - 0.15, 0))]
+    return P.node(f"Bridge{i}", [P.box((ln, 0.3), (ln / 2, -0.15), friction=1.0)], kids,
+                  position=(x0 - 0.3, h), layer="caugo")
+
+
+def hazard_row(name, x0, x1, y, level, collider_height, pit=False):
+    """A strip of hazard art over one solid box: pit floors and spring fields."""
+    w = x1 - x0
+    art, _ = P.HAZARD_ART[level]
+    n = max(1, round(w / 0.9))
+    kids = [P.node(f"Art{t}", [P.sprite(art)], position=((t + 0.5) * w / n, 0)) for t in range(n)]
+    if pit:  # the floor of the gap, in the shade of its walls
+        kids.insert(0, fill("Floor", 0, 0.1, w, level, "#8a8a8aff"))
+    return P.node(name, [P.box((w, collider_height), (w / 2, collider_height / 2))], kids,
+                  position=(x0, y), tag="dead", layer="Props")
+
+
+def scenery(mb, level, rng):
+    out = []
+    free = []
+    for g in mb.ground:
+        x = g[0] + 2.0
+        while x < g[1] - 2.0:
+            if not any(a - 1.0 <= x <= b + 1.0 for a, b in mb.blocked) and \
+               not any(abs(x - hx) < 1.5 for hx, _ in mb.hazards):
+                free.append((x, g[2]))
+            x += rng.uniform(5.0, 10.0)
+    for i, (x, h) in enumerate(free):
+        big = rng.random() < 0.4
+        out.append(P.node(f"Deco{i}", [P.sprite(f"levels/deco{level}{'b' if big else 'a'}", P.ORDER_DECO)],
+                          position=(x, h - 0.05), scale=(rng.choice((1, -1)), 1)))
+    return out
+
+
+def place_pickups(mb, sk, where):
+    """Four cups near fifths of the length, then exactly the skeleton's carrots in rows."""
+    rows = [[p for p in row if not any(a <= p[0] <= b for a, b in mb.blocked)] for row in mb.rows]
+    rows = [r for r in rows if r]
+    slots = sorted((p, ri, pi) for ri, row in enumerate(rows) for pi, p in enumerate(row))
+    cups, taken = [], set()
+    for k in range(1, 5):
+        target = sk["length"] * k / 5
+        best = min((s for s in slots if (s[1], s[2]) not in taken), key=lambda s: abs(s[0][0] - target))
+        cups.append(best[0])
+        for dp in (-1, 0, 1):
+            taken.add((best[1], best[2] + dp))
+    rows = [[p for pi, p in enumerate(row) if (ri, pi) not in taken] for ri, row in enumerate(rows)]
+    # Rows split where a cup took slots: keep contiguous runs only.
+    runs = []
+    for row in rows:
+        cur = []
+        for p in row:
+            if cur and p[0] - cur[-1][0] > SLOT_STEP * 1.5:
+                runs.append(cur)
+                cur = []
+            cur.append(p)
+        if cur:
+            runs.append(cur)
+    total = sum(len(r) for r in runs)
+    want = sk["carrots"]
+    if total < want:
+        sys.exit(f"{where}: room for {total} carrots on the running line, the skeleton wants {want}")
+    # Largest remainder over the runs, then a centred stretch of each run.
+    share = [want * len(r) / total for r in runs]
+    counts = [int(s) for s in share]
+    for i in sorted(range(len(runs)), key=lambda i: share[i] - counts[i], reverse=True)[:want - sum(counts)]:
+        counts[i] += 1
+    carrots = []
+    for r, c in zip(runs, counts):
+        start = (len(r) - c) // 2
+        carrots += r[start:start + c]
+    return cups, carrots
+
+
+def build_map(level, mapno, spec, sk, where):
+    rng = random.Random(spec["seed"] if spec["seed"] is not None else level * 100 + mapno)
+    d = spec["difficulty"] if spec["difficulty"] is not None else (level * 10 + mapno) / 29
+    length = sk["length"]
+    cps = checkpoint_xs(sk)
+    mb = MapBuilder(level, mapno, rng)
+    mb.flat(START_PAD[1] - START_PAD[0])
+    fixed = cps + [length]
+    stretches = []
+    for k, fx in enumerate(fixed):
+        end = fx - (CP_PAD if k < len(cps) else FINISH_LEAD)
+        room = end - mb.x
+        pieces = spec["stretches"].get(k) or generated_pieces(rng, d, room)
+        stretches.append(pieces)
+        for p in pieces:
+            mb.piece(p, f"{where} stretch{k}")
+        if mb.x > end + 1e-6 or abs(mb.h) > 1e-6:
+            sys.exit(f"{where} stretch{k}: the pieces run to x={mb.x:.2f}, past the fixed point's ground at {end}")
+        mb.flat(end - mb.x)
+        if k < len(cps):
+            mb.flat(2 * CP_PAD)
+    mb.flat(FINISH_LEAD + FINISH_TAIL)
+    mb.ground[-1][4] = True
+    cups, carrots = place_pickups(mb, sk, where)
+
+    name = f"{level}{mapno}"
+    groups = {
+        "Ground": [ground_object(i, g, level, rng) for i, g in enumerate(mb.ground)],
+        "Slopes": [slope_object(i, s, level) for i, s in enumerate(mb.slopes)],
+        "Bridges": [bridge_object(i, b, level) for i, b in enumerate(mb.bridges)],
+        "Hazards": [P.hazard(level, f"dead{i}", (x, h)) for i, (x, h) in enumerate(mb.hazards)]
+        + [hazard_row(f"Pit{i}", a - 0.05, b + 0.05, h + P.PIT_FLOOR, level, 0.6, pit=True) for i, (a, b, h) in enumerate(mb.pits)]
+        + [hazard_row(f"Field{i}", a, b, h, level, 0.55) for i, (a, b, h) in enumerate(mb.fields)],
+        "Springs": [P.spring(f"Spring{i}", (x, h)) for i, (x, h) in enumerate(mb.springs)],
+        "Carrots": [P.carrot(f"carrot{i}", p) for i, p in enumerate(carrots)],
+        "Cups": [P.cup(f"cup{i}", p) for i, p in enumerate(cups)],
+        "CheckPoints": [P.check_point(f"checkPoint{i + 1}", (x, 0)) for i, x in enumerate(cps)],
+        "Finish": [P.finish("finish", (length, 0))],
+        "Scenery": scenery(mb, level, rng),
+    }
+    root = P.node(name, [], [P.node(k, [], v) for k, v in groups.items()])
+    stats = {"name": name, "length": length, "carrots": len(carrots), "checkpoints": len(cps),
+             "springs": len(mb.springs), "hazards": len(mb.hazards) + len(mb.fields), "gaps": len(mb.pits) - len(mb.bridges),
+             "bridges": len(mb.bridges), "slopes": len(mb.slopes), "stretches": stretches,
+             "jumps": sorted(mb.jumps), "slope_spans": [(x0, run) for x0, _, run, _ in mb.slopes]}
+    return {"format": 1, "objects": [root]}, stats
+
+
+def datamap(skeletons):
+    ox, oy = MAP_ORIGIN[0], MAP_ORIGIN[1]
+    start = f"{num(START_LOCAL_X + ox)} {num(RUN_HEIGHT + oy)}"
+    entries = []
+    for m in range(10):
+        sk = skeletons[m]
+        cps = checkpoint_xs(sk)
+        entries.append({
+            "carrot": sk["carrots"],
+            "checkPoint": sk["checkpoints"],
+            "startPointPos": [{"localPos": start}, {"realPos": start}],
+            "endPointPos": [{"localPos": f"{num(sk['length'] + ox)} {num(RUN_HEIGHT + oy)}"}],
+            "checkPointLocalPos": [{"pos": f"{num(x + ox)} {num(oy)}"} for x in cps],
+            "checkPointReallPos": [{"pos": f"{num(x + ox)} {num(RUN_HEIGHT + oy)}"} for x in cps],
+        })
+    return {"Esp0": entries}
+
+
+def write_json(path, doc, indent=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=indent, separators=(",", ":") if indent is None else None)
+        f.write("\n")
+
+
+def write_props():
+    for name, fn in P.PROP_TEMPLATES.items():
+        write_json(os.path.join(ASSETS, "resources", "props", f"{name}.object.json"),
+                   {"format": 1, "objects": [fn()]}, indent=1)
+    clips, controllers = P.animations()
+    for name, doc in clips.items():
+        write_json(os.path.join(ASSETS, "animations", f"{name}.anim.json"), doc, indent=1)
+    for name, doc in controllers.items():
+        write_json(os.path.join(ASSETS, "animations", f"{name}.controller.json"), doc, indent=1)
+    for name, pivot in P.SPRITE_PIVOTS.items():
+        write_json(os.path.join(ASSETS, "sprites", f"{name}.sprite.json"), {"pivot": [round(pivot[0], 4), round(pivot[1], 4)]})
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--docs", action="store_true", help="also write docs/maps.md (screenshots, bot results)")
+    ap.add_argument("--check", action="store_true", help="fail when the committed outputs are not what the sources build")
+    ap.add_argument("--source", default=os.path.join(HERE, "maps.txt"))
+    args = ap.parse_args()
+    global ASSETS
+    if args.check:
+        real, ASSETS = ASSETS, tempfile.mkdtemp(prefix="mdmaps")
+    skeletons, maps = parse_source(args.source)
+    write_props()
+    all_stats = []
+    for lvl in range(3):
+        for m in range(10):
+            name = f"{lvl}{m}"
+            doc, stats = build_map(lvl, m, maps[name], skeletons[m], f"{args.source}: map {name}")
+            write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
+            all_stats.append(stats)
+    write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
+    print(f"built {len(all_stats)} maps, DataMap and {len(P.PROP_TEMPLATES)} prop templates")
+    if args.check:
+        stale = []
+        for folder, _, files in os.walk(ASSETS):
+            for f in files:
+                rel = os.path.relpath(os.path.join(folder, f), ASSETS)
+                mine = open(os.path.join(folder, f), "rb").read()
+                try:
+                    theirs = open(os.path.join(real, rel), "rb").read()
+                except OSError:
+                    theirs = None
+                if mine != theirs:
+                    stale.append(rel)
+        import shutil
+        shutil.rmtree(ASSETS, ignore_errors=True)
+        if stale:
+            sys.exit("not rebuilt from tools/maps (run tools/maps/build_maps.py): " + ", ".join(sorted(stale)[:10]))
+        print("every built file matches its sources")
+        return
+    with open(os.path.join(tempfile.gettempdir(), "meadowdash_map_stats.json"), "w") as f:
+        json.dump(all_stats, f)
+    if args.docs:
+        import docs
+        docs.write(ROOT, all_stats)
+
+
+if __name__ == "__main__":
+    main()

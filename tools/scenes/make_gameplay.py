@@ -1,0 +1,542 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/Gameplay.json, the gameplay scene, with the animations
+and the background material it uses (assets/animations/, assets/materials/).
+
+Root objects, in creation order: UIManager (the HUD controller registers and
+parses the level data before anything reads it), GameManager (the manager,
+its Animator and StartGameAnim, and the start captions and help panel as
+children, because the manager's animations move them), Main Camera (with the
+scrolling background as a child, so it stays in view), Bunny, AudioManager,
+Canvas (the HUD, the pause panel and the end-of-map panel).
+
+The character and the run buttons come from bunny_kit.bunny() and
+controls_kit.controls() when those modules exist; otherwise a plain
+placeholder bunny stands in and there are no run buttons.
+
+Fields of game classes are bound only when the class registers them (read
+from its Reflect in game/), so the scene loads at every stage of the code;
+the builder lists what it left out. --strict makes a left-out field an error.
+
+Coordinates: UI is in reference pixels of the 1920x1080 canvas, y up,
+relative to the anchor; the world is in units of 108 px.
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+from scene_kit import audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
+
+G = "gameplay/"
+GM = "GameManager"
+C = "Canvas"
+LEVELS = 3
+PPU = 108.0
+# The camera frames the bunny's start (-4, -0.5) a fifth of the way in from
+# the left, with the ground (y -1.23) a quarter of the way up.
+CAMERA = (1.0, 1.5, -10.0)
+HALF_HEIGHT = 5
+# Text colours of the HUD, from the menu's palette.
+BROWN = "#4a2a10ff"
+FADED = "#c9a57aff"
+CREAM = "#fff8e6ff"
+WOOD = "#6b3d16ff"
+
+# ---------------------------------------------------------------- bindings
+
+
+def _registered():
+    """Class name -> set of field names it registers, from game/**/*.cpp."""
+    out = {}
+    for path in glob.glob(os.path.join(ROOT, "game", "**", "*.cpp"), recursive=True):
+        src = open(path, encoding="utf-8").read()
+        for cls in re.findall(r"PLAT_REGISTER\((\w+)\)", src):
+            m = re.search(r"void\s+" + cls + r"::Reflect\([^)]*\)\s*\{(.*?)\n\}", src, re.S)
+            names = set(re.findall(r"\.(?:Field|Static)\(\s*\"([^\"]+)\"", m.group(1))) if m else set()
+            out.setdefault(cls, set()).update(names)
+    return out
+
+
+REGISTERED = _registered()
+LEFT_OUT = []
+
+
+def game(cls, **fields):
+    """A game component with the fields its class registers; None while the class does not exist."""
+    if cls not in REGISTERED:
+        LEFT_OUT.append(f"{cls} (class not registered yet)")
+        return None
+    c = {"type": cls}
+    for k, v in fields.items():
+        if k in REGISTERED[cls]:
+            c[k] = v
+        else:
+            LEFT_OUT.append(f"{cls}.{k}")
+    return c
+
+
+def animator(controller, unscaled=False):
+    c = {"type": "Animator", "controller": controller}
+    if unscaled:
+        c["unscaledTime"] = True
+    return c
+
+
+# ---------------------------------------------------------------- animations
+
+ANIMS = {}
+CONTROLLERS = {}
+
+
+def key(t, v):
+    return {"t": t, "v": v}
+
+
+def track(path, prop, *keys):
+    return {"path": path, "property": prop, "keys": list(keys)}
+
+
+def clip(name, length, tracks, events=()):
+    ANIMS[name] = {"format": 1, "length": length, "loop": False, "tracks": tracks,
+                   "events": [{"t": t, "op": op} for t, op in events]}
+
+
+def controller(name, states, default="idle"):
+    CONTROLLERS[name] = {"format": 1, "default": default,
+                         "states": [{"name": "idle", "clip": None}] +
+                                   [{"name": s, "clip": c} for s, c in states]}
+
+
+def pop_keys(t0, peak=1.2, length=0.35):
+    """Scale keys of a pop: from nothing past full size and back."""
+    return [key(t0, [0, 0, 1]), key(t0 + length * 0.7, [peak, peak, 1]), key(t0 + length, [1, 1, 1])]
+
+
+HELP_OFF = -1200  # below the screen
+
+
+def build_animations():
+    # Start: "Ready?" pops and waits, shrinks away; "Go!" pops; Ready at 2 s.
+    clip("gameplay_startgame", 2.0, [
+        track("Ready", "active", {"t": 0, "v": True}, {"t": 1.25, "v": False}),
+        track("Ready", "scale", *pop_keys(0.0, 1.15, 0.4), key(1.05, [1, 1, 1]), key(1.25, [0, 0, 1])),
+        track("Go", "active", {"t": 0, "v": False}, {"t": 1.25, "v": True}),
+        track("Go", "scale", key(0, [0, 0, 1]), *pop_keys(1.25, 1.3, 0.35)),
+    ], [(2.0, "Ready")])
+    # Help slides up from below over a darkening screen; the exit slides it
+    # back down and hides it. Both also take the start captions away, in case
+    # help was opened while they were still up.
+    captions_off = [track("Ready", "active", {"t": 0, "v": False}), track("Go", "active", {"t": 0, "v": False})]
+    clip("gameplay_helpenter", 0.45, captions_off + [
+        track("Help", "active", {"t": 0, "v": True}),
+        track("Help/Dim", "color", key(0, [0, 0, 0, 0]), key(0.3, [0, 0, 0, 0.6])),
+        track("Help/Panel", "position", key(0, [0, HELP_OFF, 0]), key(0.32, [0, 30, 0]), key(0.45, [0, 0, 0])),
+    ])
+    clip("gameplay_helpexit", 0.4, captions_off + [
+        track("Help/Dim", "color", key(0, [0, 0, 0, 0.6]), key(0.35, [0, 0, 0, 0])),
+        track("Help/Panel", "position", key(0, [0, 0, 0]), key(0.08, [0, 30, 0]), key(0.35, [0, HELP_OFF, 0])),
+        track("Help", "active", {"t": 0, "v": True}, {"t": 0.4, "v": False}),
+    ])
+    controller("gameplay_manager", [("startgame", "gameplay_startgame"), ("helpenter", "gameplay_helpenter"),
+                                    ("helpexit", "gameplay_helpexit")])
+    # A HUD cup lights up and pops; every position has its own state name.
+    clip("hud_getcup", 0.45, [
+        track("", "sprite", {"t": 0, "v": G + "cup_on"}),
+        track("", "scale", key(0, [1, 1, 1]), key(0.15, [1.6, 1.6, 1]), key(0.3, [0.9, 0.9, 1]), key(0.45, [1, 1, 1])),
+    ])
+    controller("hud_cup", [(f"getcup{n}", "hud_getcup") for n in range(1, 5)])
+    # Settings: the button squeezes, the drop-down unfolds; closing folds it
+    # and hides it at the end. ShowSettingOption follows the open flag.
+    clip("hud_setting_open", 0.3, [
+        track("", "scale", key(0, [1, 1, 1]), key(0.1, [0.85, 0.85, 1]), key(0.3, [1, 1, 1])),
+        track("Options", "scale", key(0, [1, 0, 1]), key(0.22, [1, 1.08, 1]), key(0.3, [1, 1, 1])),
+    ], [(0.0, "ShowSettingOption")])
+    clip("hud_setting_close", 0.3, [
+        track("", "scale", key(0, [1, 1, 1]), key(0.1, [0.85, 0.85, 1]), key(0.3, [1, 1, 1])),
+        track("Options", "scale", key(0, [1, 1, 1]), key(0.25, [1, 0, 1])),
+    ], [(0.3, "ShowSettingOption")])
+    controller("hud_setting", [("SettingBtn", "hud_setting_open"), ("Setting1Btn", "hud_setting_close")])
+
+
+# ---------------------------------------------------------------- world
+
+
+def camera():
+    return obj("Main Camera", tag="MainCamera", position=CAMERA, components_extra=[
+        {"type": "Camera", "halfHeight": HALF_HEIGHT, "background": "#9fd8f5ff"},
+        game("Camerafollow", target="Bunny"),
+    ], children=[background()])
+
+
+def background():
+    # One texture across the view, behind the map content (placed at z 100).
+    # ScaleBackGround sizes it to the view at start; the scene's scale is the
+    # one it computes for 1920x1080, so the first frame already fits.
+    return obj("Background", position=(0, 0, 130), scale=(3 * HALF_HEIGHT, 3 * HALF_HEIGHT * 1080 / 1920, 1),
+               components_extra=[
+                   {"type": "SpriteRenderer", "material": "gameplay_background", "size": [1.2, 1.2],
+                    "sortingOrder": -100},
+                   game("ScrollBG", speed=0.05),
+                   game("ScaleBackGround"),
+               ])
+
+
+def placeholder_bunny():
+    return obj("Bunny", tag="Player", layer="Player", position=(-4, -0.5, 0), components_extra=[
+        {"type": "SpriteRenderer", "sprite": G + "bunny_marker"},
+    ], children=[
+        obj("GroundCheck", position=(0, -0.6, 0)),
+        obj("Flash", active=False),
+    ])
+
+
+def bunny():
+    try:
+        import bunny_kit
+    except ImportError:
+        return placeholder_bunny()
+    return bunny_kit.bunny()
+
+
+def run_controls():
+    try:
+        import controls_kit
+    except ImportError:
+        return []
+    c = controls_kit.controls()
+    return c if isinstance(c, list) else [c]
+
+
+# ---------------------------------------------------------------- HUD
+
+
+def ui(name, anchor, size, position=(0, 0), pivot=(0.5, 0.5), *components, **kw):
+    return obj(name, rect(anchor=anchor, size=size, pivot=pivot), *components, position=position, **kw)
+
+
+def label(name, value, size, anchor=(0.5, 0.5), box=(400, 70), position=(0, 0), color=BROWN, align="center",
+          pivot=(0.5, 0.5), **kw):
+    return obj(name, rect(anchor=anchor, size=box, pivot=pivot), text(value, size, color=color, align=align), position=position,
+               **kw)
+
+
+def count_badge(name, value):
+    # The count sits in a small cream badge on the button's lower right.
+    return ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
+        label(name, value, 36, box=(70, 66), position=(0, 3)),
+    ])
+
+
+def power_button(name, sprite, operation, count_name, x):
+    return ui(name, (0, 1), (140, 140), (x, -136), (0, 1), image(G + sprite), button(GM, operation),
+              children=[count_badge(count_name, "0")])
+
+
+def status_group():
+    # Top-left: carrot plate (badge, meter, "007") over lives and power-ups.
+    # UIManager moves the group's pivot (its top-left corner) to the anchor.
+    x0 = 426  # where the leading zeros end and the count begins
+    return ui("Status", (0.5, 0.5), (760, 280), (64 - 960, 1026 - 540), (0, 1), children=[
+        ui("CarrotPlate", (0, 1), (560, 130), (0, 0), (0, 1), image(G + "hud_status", raycast=False), children=[
+            ui("Meter", (0, 0.5), (230, 44), (112, 0), (0, 0.5), image(G + "meter_track", raycast=False), children=[
+                obj("Fill", {**image(G + "meter_fill", raycast=False), "fillHorizontal": True, "fillAmount": 0}),
+            ]),
+            label("Zero", "00", 52, anchor=(0, 0.5), box=(120, 80), position=(x0, 2), pivot=(1, 0.5), color=FADED,
+                  align="right"),
+            label("Count", "0", 52, anchor=(0, 0.5), box=(120, 80), position=(x0, 2), pivot=(0, 0.5), align="left"),
+        ]),
+        ui("Lives", (0, 1), (210, 110), (0, -151), (0, 1), image(G + "hud_lives", raycast=False), children=[
+            label("Count", "3", 60, anchor=(0, 0.5), box=(100, 90), position=(150, 2)),
+        ]),
+        power_button("Flash", "btn_flash", "FlashItem", "Count", 226),
+        power_button("Magnet", "btn_magnet", "MagnetItem", "Count", 382),
+        power_button("CheckPoint", "btn_skip", "CheckPointItem", "Count", 538),
+    ])
+
+
+CUP_X = [72, 180, 290, 398]
+
+
+def settings_button():
+    quick = [("Help", "btn_help", "HelpGame"), ("Retry", "btn_retry", "Retry"), ("Menu", "btn_menu", "BackToMenu")]
+    return ui("Settings", (1, 1), (150, 150), (-170, 10), (1, 0), image(G + "btn_settings"),
+              button(f"{C}/Cups/Settings", "ShowSetting"),
+              components_extra=[animator("hud_setting", unscaled=True),
+                                game("GameSetting", showSetiing=False, setiingOption=f"{C}/Cups/Settings/Options")],
+              children=[
+                  # The drop-down hangs below the button, over the cups, while open.
+                  ui("Options", (0.5, 0), (190, 520), (0, -14), (0.5, 1), image(G + "options_plate"), active=False,
+                     children=[ui(n, (0.5, 1), (130, 130), (0, -40 - 160 * i), (0.5, 1), image(G + s), button(GM, op))
+                               for i, (n, s, op) in enumerate(quick)]),
+              ])
+
+
+def cups_group():
+    # Top-right: the pause and settings buttons above the four HUD cups. The
+    # group's pivot is the cups plate's top-right corner.
+    cups = [ui(f"Cup{i}", (0, 0.5), (96, 96), (CUP_X[i], 4), (0.5, 0.5), image(G + "cup_off", raycast=False),
+               components_extra=[animator("hud_cup")]) for i in range(4)]
+    return ui("Cups", (0.5, 0.5), (470, 130), (1872 - 960, 900 - 540), (1, 1), children=[
+        obj("Plate", image(G + "hud_cups", raycast=False)),
+        *cups,
+        ui("Pause", (1, 1), (150, 150), (0, 10), (1, 0), image(G + "btn_pause"), button(GM, "PauseGame")),
+        settings_button(),
+    ])
+
+
+ROAD = 600  # the bar's length; its local x 0 is the left end, where the map starts
+# Centred in the gap between the status plate (to x 624) and the settings
+# button (from x 1552) of a 1920-wide screen.
+ROAD_X = 128
+
+
+def road():
+    return ui("Road", (0.5, 1), (ROAD, 48), (ROAD_X, -74), (0.5, 0.5), image(G + "road_bar", raycast=False), children=[
+        ui("StartPoint", (0, 0.5), (80, 80), (-34, 0), (0.5, 0.5), image(G + "road_start", raycast=False)),
+        ui("EndPoint", (0, 0.5), (80, 80), (ROAD + 34, 0), (0.5, 0.5), image(G + "road_end", raycast=False)),
+        ui("VirtualStart", (0, 0.5), (0, 0), (0, 0)),
+        ui("VirtualEnd", (0, 0.5), (0, 0), (ROAD, 0)),
+        ui("Marker", (0, 0.5), (80, 80), (0, 2), (0.5, 0.5), image(G + "bunny_marker", raycast=False)),
+        # Copied once per check point and squashed to (0.5, 0.3): drawn 40x60
+        # standing on the bar's middle line. A copy keeps the original's
+        # active flag, so the template stays active and is hidden by its
+        # scale of 0 instead; the copies get their own scale.
+        ui("CheckPoint", (0, 0.5), (80, 200), (0, 0), (0.5, 0), image(G + "flag_marker", raycast=False),
+           scale=(0, 0, 0)),
+    ])
+
+
+def dim(name="Dim"):
+    return obj(name, {"type": "UIImage", "color": "#00000099"})
+
+
+def round_button(name, sprite, operation, x, y, size=170, caption=None):
+    children = [label("Label", caption, 32, anchor=(0.5, 0), box=(240, 50), position=(0, -34))] if caption else []
+    sprite = sprite if "/" in sprite else G + sprite
+    return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(sprite), button(GM, operation),
+              children=children)
+
+
+def panel_title(title):
+    # Centred on the wooden header band (the top 110 px of the panel art).
+    return obj("Title", rect(anchor=(0.5, 1), size=(800, 100)), text(title, 60, color=CREAM, outline=WOOD),
+               position=(0, -58))
+
+
+def pause_panel():
+    row = [("Retry", "btn_retry", "Retry", "Retry"), ("Help", "btn_help", "HelpGame", "Help"),
+           ("Shop", "menu/btn_shop", "Shop", "Shop"), ("Menu", "btn_menu", "BackToMenu", "Menu")]
+    buttons = [round_button(n, s, op, -285 + 190 * i, -150, 150, cap) for i, (n, s, op, cap) in enumerate(row)]
+    return obj("PausePanel", active=False, children=[
+        dim(),
+        ui("Panel", (0.5, 0.5), (900, 760), (0, -10), (0.5, 0.5), image(G + "panel_pause"), children=[
+            panel_title("Paused"),
+            round_button("Resume", "btn_resume", "ResumeGame", 0, 90, 200, "Resume"),
+            *buttons,
+        ]),
+    ])
+
+
+def record(name, sprite, caption, x):
+    return ui(name, (0.5, 0.5), (120, 120), (x, -95), (0.5, 0.5), image(G + sprite, raycast=False), children=[
+        label("Label", caption, 28, anchor=(0.5, 0), box=(260, 44), position=(0, -26)),
+    ])
+
+
+def finish_panel():
+    win_buttons = [
+        round_button("Retry", "btn_retry", "Retry", -230, -300, caption="Retry"),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -300, caption="Menu"),
+        round_button("Next", "btn_next", "Next", 230, -300, caption="Next"),
+    ]
+    lose_buttons = [
+        round_button("Retry", "btn_retry", "Retry", -230, -300, caption="Retry"),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -300, caption="Menu"),
+        round_button("Respawn", "btn_respawn", "Next", 230, -300, caption="Respawn"),
+    ]
+    fp = f"{C}/FinishGame"
+    # The lose banner comes first: should both be up at once, the win banner
+    # and its buttons (at the same places) are the ones on top.
+    return obj("FinishGame", active=False, children=[
+        dim(),
+        ui("Panel", (0.5, 0.5), (1100, 820), (0, -40), (0.5, 0.5), image(G + "panel_finish")),
+        obj("Score", rect(size=(1100, 820)), position=(0, -40), children=[
+            label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
+            label("Value", "0", 96, box=(360, 120), position=(-230, 80)),
+        ]),
+        obj("Achivement", rect(size=(1100, 820)), position=(0, -40), children=[
+            label("Label", "Best", 40, box=(360, 60), position=(230, 170)),
+            label("Value", "0", 96, box=(360, 120), position=(230, 80)),
+            record("FullCup", "rec_cup_off", "All 4 cups", -230),
+            record("NoSlam", "rec_life_off", "No life lost", 0),
+            record("HightScore", "rec_best_on", "High score", 230),
+        ]),
+        obj("TotalRespawn", rect(size=(1100, 820)), position=(0, -40), active=False, children=[
+            label("Label", "Respawns left", 36, box=(360, 56), position=(230, -110)),
+            label("Count", "", 56, box=(200, 70), position=(230, -160)),
+        ]),
+        obj("LoseButtons", rect(size=(1100, 820)), position=(0, -40), active=False, children=lose_buttons),
+        obj("WinButtons", rect(size=(1100, 820)), position=(0, -40), active=False, children=win_buttons),
+        ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
+           scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/LoseButtons")],
+           children=[label("Hint", "Try again, or respawn right where you fell!", 40, box=(1000, 60),
+                           position=(0, -260))]),
+        ui("WinGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_win", raycast=False),
+           scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/WinButtons")]),
+    ])
+
+
+def hud_canvas():
+    # Screen space. The canvas object sits where the camera looks, one unit
+    # per 108 reference pixels, so the world points UIManager computes for the
+    # screen corners turn into the right pixel offsets of its two groups.
+    return obj(C, canvas(0), position=(CAMERA[0], CAMERA[1], 0), scale=(1 / PPU, 1 / PPU, 1), children=[
+        road(),
+        status_group(),
+        cups_group(),
+        *run_controls(),
+        pause_panel(),
+        finish_panel(),
+    ])
+
+
+# ---------------------------------------------------------------- controllers
+
+
+def help_panel():
+    col = [-470, 0, 470]
+
+    def column(x, title, pics, lines):
+        return obj(f"Col{col.index(x)}", rect(size=(440, 600)), position=(x, -40), children=[
+            label("Title", title, 48, box=(420, 70), position=(0, 220)),
+            *pics,
+            label("Text", lines, 30, box=(420, 200), position=(0, -190)),
+        ])
+
+    def pic(name, sprite, x, y, size):
+        return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + sprite, raycast=False))
+
+    return obj("Help", active=False, children=[
+        dim(),
+        ui("Panel", (0.5, 0.5), (1500, 880), (0, 0), (0.5, 0.5), image(G + "panel_help"), children=[
+            panel_title("How to play"),
+            ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp")),
+            column(col[0], "Run", [pic("KeyD", "key_d", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
+                   "Press D or hold the green\nbutton to start and to run\nfaster. Let go to slow down."),
+            column(col[1], "Jump", [pic("KeyA", "key_a", -100, 60, 130), pic("Button", "btn_jump", 100, 60, 180)],
+                   "Press A or tap the blue\nbutton to jump over thorns\nand gaps. Springs throw you high!"),
+            column(col[2], "Power-ups", [pic("Flash", "btn_flash", -140, 60, 120), pic("Magnet", "btn_magnet", 0, 60, 120),
+                                         pic("Skip", "btn_skip", 140, 60, 120)],
+                   "Flash: the bunny glows.\nMagnet: carrots fly to you.\nFlag: skip to the next check point.\nBuy more in the shop."),
+        ]),
+    ])
+
+
+def spring_sprite():
+    """The pushed look of the spring pads, once the props art has one."""
+    found = sorted(glob.glob(os.path.join(ROOT, "assets", "sprites", "props", "*spring*push*.png")))
+    if not found:
+        LEFT_OUT.append("GameManager.springs (no pushed spring sprite yet)")
+        return {}
+    return {"springs": "props/" + os.path.splitext(os.path.basename(found[0]))[0]}
+
+
+def game_manager():
+    # A canvas of its own above the HUD: the start captions and the help panel.
+    return obj(GM, canvas(20), components_extra=[
+        game(GM, pausePanel=f"{C}/PausePanel", help=f"{GM}/Help", anim=GM, flash="Bunny/Flash",
+             **spring_sprite()),
+        animator("gameplay_manager", unscaled=True),
+        game("StartGameAnim", ready=f"{GM}/Ready", go=f"{GM}/Go"),
+    ], children=[
+        ui("Ready", (0.5, 0.5), (800, 280), (0, 20), (0.5, 0.5), image(G + "caption_ready", raycast=False),
+           scale=(0, 0, 1)),
+        ui("Go", (0.5, 0.5), (560, 320), (0, 20), (0.5, 0.5), image(G + "caption_go", raycast=False),
+           scale=(0, 0, 1), active=False),
+        help_panel(),
+    ])
+
+
+def ui_manager():
+    st, cups, road_, fin = f"{C}/Status", f"{C}/Cups", f"{C}/Road", f"{C}/FinishGame"
+    return obj("UIManager", components_extra=[game(
+        "UIManager",
+        player="Bunny",
+        redPoint=f"{road_}/Marker",
+        startPoint=f"{road_}/StartPoint",
+        endPoint=f"{road_}/EndPoint",
+        virtualStartPoint=f"{road_}/VirtualStart",
+        virtualEndPoint=f"{road_}/VirtualEnd",
+        achivedCarrot=f"{st}/CarrotPlate/Count",
+        zero=f"{st}/CarrotPlate/Zero",
+        itemCheckPoint=f"{st}/CheckPoint/Badge/Count",
+        itemFlash=f"{st}/Flash/Badge/Count",
+        itemMagnet=f"{st}/Magnet/Badge/Count",
+        itemRespawn=f"{fin}/TotalRespawn/Count",
+        life=f"{st}/Lives/Count",
+        virtualCheckPoint=f"{road_}/CheckPoint",
+        roadStatus=road_,
+        carrotStatus=f"{st}/CarrotPlate/Meter/Fill",
+        cupImage=[f"{cups}/Cup{i}" for i in range(4)],
+        cupCollect=f"{cups}/Plate",
+        finishGame=fin,
+        winGame=f"{fin}/WinGame",
+        loseGame=f"{fin}/LoseGame",
+        other=f"{fin}/Panel",
+        score=f"{fin}/Score",
+        achivement=f"{fin}/Achivement",
+        totalRespawn=f"{fin}/TotalRespawn",
+        winGameButtons=f"{fin}/WinButtons",
+        looseGameButtons=f"{fin}/LoseButtons",
+        gameScore=f"{fin}/Score/Value",
+        bestScore=f"{fin}/Achivement/Value",
+        levelOrCheckPoint=[G + "btn_next", G + "btn_respawn"],
+        levelorCheckPointBtn=f"{fin}/WinButtons/Next",
+        fullCup=f"{fin}/Achivement/FullCup",
+        noSlam=f"{fin}/Achivement/NoSlam",
+        hightScore=f"{fin}/Achivement/HightScore",
+        fullCupSpr=[G + "rec_cup_off", G + "rec_cup_on"],
+        noSlamSpr=[G + "rec_life_off", G + "rec_life_on"],
+        hightScoreSpr=[G + "rec_best_off", G + "rec_best_on"],
+        backgroundMat="gameplay_background",
+        backgroundTexture=[f"{G}bg_level{i}" for i in range(LEVELS)],
+        statusParent=st,
+        cupsParent=cups,
+    )])
+
+
+# ---------------------------------------------------------------- output
+
+
+def write_json(path, doc):
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    strict = "--strict" in sys.argv[1:]
+    build_animations()
+    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas()]
+    assets = os.path.join(ROOT, "assets")
+    write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
+    os.makedirs(os.path.join(assets, "animations"), exist_ok=True)
+    for name, doc in ANIMS.items():
+        write_json(os.path.join(assets, "animations", name + ".anim.json"), doc)
+    for name, doc in CONTROLLERS.items():
+        write_json(os.path.join(assets, "animations", name + ".controller.json"), doc)
+    os.makedirs(os.path.join(assets, "materials"), exist_ok=True)
+    write_json(os.path.join(assets, "materials", "gameplay_background.json"),
+               {"texture": G + "bg_level0", "repeat": True})
+    if LEFT_OUT:
+        print("make_gameplay: left out (not registered by the game code yet): " + ", ".join(LEFT_OUT))
+        if strict:
+            sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
