@@ -128,6 +128,8 @@ class MapBuilder:
     def slope(self, dh, slots=True):
         run = abs(dh) / P.SLOPE_TAN
         self.slopes.append((self.x, self.h, run, dh))
+        if dh > 0:  # still tilted at the crest, the character flies a little: nothing to pick up there
+            self.block(self.x + run - 0.5, self.x + run + 3.5)
         if slots:
             pts = []
             for x in frange(self.x + 0.8, self.x + run - 0.8, SLOT_STEP):
@@ -473,7 +475,9 @@ def build_map(level, mapno, spec, sk, where):
     length = sk["length"]
     cps = checkpoint_xs(sk)
     mb = MapBuilder(level, mapno, rng)
-    mb.flat(START_PAD[1] - START_PAD[0])
+    # Behind the start nothing is reachable: no pickups there.
+    mb.flat(START_LOCAL_X + 1.0 - START_PAD[0], slots=False)
+    mb.flat(START_PAD[1] - mb.x)
     fixed = cps + [length]
     stretches = []
     # Every map has at least one spring, bridge, hill, valley and hazard, in stretches the seed picks.
@@ -498,7 +502,8 @@ def build_map(level, mapno, spec, sk, where):
         mb.flat(end - mb.x)
         if k < len(cps):
             mb.flat(2 * CP_PAD)
-    mb.flat(FINISH_LEAD + FINISH_TAIL)
+    mb.flat(FINISH_LEAD - 1.0)
+    mb.flat(1.0 + FINISH_TAIL, slots=False)  # the run stops at the finish line
     mb.ground[-1][4] = True
     cups, carrots = place_pickups(mb, sk, where)
     if not spec["stretches"]:
