@@ -354,7 +354,7 @@ def ground_object(i, g, level, rng):
     for t in range(n):
         # Tiles overlap a hair so no seam shows where they meet.
         kids.append(P.node(f"Top{t}", [P.sprite(f"levels/ground_top{level}", P.ORDER_TOP)],
-                           position=(t * ln / n - 0.015, 0), scale=((ln / n + 0.03) / 4, 1)))
+                           position=(t * ln / n - 0.04, 0), scale=((ln / n + 0.08) / 4, 1)))
     if open_l:
         kids.append(P.node("EdgeL", [P.sprite(f"levels/ground_edge{level}", P.ORDER_TOP)], scale=(-1, 1)))
     if open_r:
@@ -375,6 +375,13 @@ def slope_object(i, s, level):
     sc = abs(dh) / 2
     art = P.node("Art", [P.sprite(f"levels/slope{level}", P.ORDER_TOP)],
                  position=(0, 0) if down else (run, dh), scale=(sc, sc) if down else (-sc, sc))
+    # Grass along the surface in tiles of about 2 units, each turned to the slope.
+    hyp = math.hypot(run, dh)
+    n = max(1, math.ceil(hyp / 2 - 0.05))
+    angle = math.degrees(math.atan2(dh, run))
+    bands = [P.node(f"Band{t}", [P.sprite(f"levels/slope_band{level}", P.ORDER_TOP)],
+                    position=(run * t / n - 0.01 * math.cos(math.radians(angle)), dh * t / n),
+                    rotation=(0, 0, round(angle, 3)), scale=((hyp / n + 0.02) / 2, 1)) for t in range(n)]
     return P.node(f"Slope{i}", [], [
         P.node("Surface", [P.polygon([(0, 0), (0, lo), (run, lo), (run, dh)], friction=1.0)],
                tag="docxuong" if down else "docngang", layer="Ground"),
@@ -385,7 +392,7 @@ def slope_object(i, s, level):
         # Tucked a little under the wedge so no line shows where the wedge meets the body below.
         fill("Fill", 0, min(0.0, dh) + 0.03, run, level),
         art,
-    ], position=(x0, h0))
+    ] + bands, position=(x0, h0))
 
 
 def bridge_object(i, b, level):

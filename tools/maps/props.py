@@ -150,6 +150,7 @@ for _lvl in range(3):
         f"levels/ground_fill{_lvl}": (0.0, 1.0),
         f"levels/ground_edge{_lvl}": (0.0, (864 - 24) / 864),
         f"levels/slope{_lvl}": (0.0, SLOPE_DROP_PX / (SLOPE_DROP_PX + SLOPE_TOP_PX)),
+        f"levels/slope_band{_lvl}": (0.0, (72 - 20) / 72),
         f"levels/bridge{_lvl}": (0.0, (90 - 2) / 90),
         f"levels/bridge_post{_lvl}": (0.5, 140 / 180),
         f"levels/deco{_lvl}a": (0.5, 0.04),
