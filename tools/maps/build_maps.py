@@ -9,6 +9,8 @@
 
   build_maps.py          rebuild everything above
   build_maps.py --check  build into a scratch folder and fail if any committed file differs
+  build_maps.py --show 15  print map 15's line with every stretch written out as pieces, to paste
+                         into maps.txt and edit by hand
   build_maps.py --docs   also write docs/maps.md: a screenshot of each level and a table of the
                          maps, with the autoplay bot's results when build/meadowdash supports it
 """
@@ -584,6 +586,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--docs", action="store_true", help="also write docs/maps.md (screenshots, bot results)")
     ap.add_argument("--check", action="store_true", help="fail when the committed outputs are not what the sources build")
+    ap.add_argument("--show", metavar="LM", help="print a map's source line with its stretches written out")
     ap.add_argument("--source", default=os.path.join(HERE, "maps.txt"))
     args = ap.parse_args()
     global ASSETS
@@ -599,6 +602,14 @@ def main():
             write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
             all_stats.append(stats)
     write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
+    if args.show:
+        st = next((x for x in all_stats if x["name"] == args.show), None)
+        if not st:
+            sys.exit(f"no map {args.show}")
+        seed = maps[args.show]["seed"]
+        parts = [f"map {args.show}"] + ([f"seed={seed}"] if seed is not None else [])
+        parts += [f"stretch{k}=" + ",".join(p) for k, p in enumerate(st["stretches"])]
+        print(" ".join(parts))
     print(f"built {len(all_stats)} maps, DataMap and {len(P.PROP_TEMPLATES)} prop templates")
     if args.check:
         stale = []

@@ -90,6 +90,7 @@ def write(root, stats):
              "(`assets/animations/props/`) and the pivots of the world sprites. Edit the source, then run\n")
     L.append("    python3 tools/maps/build_maps.py          # rebuild")
     L.append("    python3 tools/maps/build_maps.py --docs   # and this page (screenshots, bot runs)")
+    L.append("    python3 tools/maps/build_maps.py --show 15  # map 15 written out as pieces, to paste into maps.txt")
     L.append("    python3 tools/maps/preview.py 05          # screenshots of one map's content, no scene needed")
     L.append("    python3 tools/maps/runcheck.py 0 5 --auto # walk it with the test character, jumping blind\n")
     L.append("The test `maps.built_from_sources` fails when a committed file is not what the sources build; "
