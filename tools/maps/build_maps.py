@@ -532,7 +532,7 @@ def build_map(level, mapno, spec, sk, where):
         "Springs": [P.spring(f"Spring{i}", (x, h)) for i, (x, h) in enumerate(mb.springs)],
         "Carrots": [P.carrot(f"carrot{i}", p) for i, p in enumerate(carrots)],
         "Cups": [P.cup(f"cup{i}", p) for i, p in enumerate(cups)],
-        "CheckPoints": [P.check_point(f"checkPoint{i + 1}", (x, 0)) for i, x in enumerate(cps)],
+        "CheckPoints": [P.check_point(f"checkPoint{i + 1}", (x, 0), level) for i, x in enumerate(cps)],
         "Finish": [P.finish("finish", (length, 0))],
         "Scenery": scenery(mb, level, rng),
     }

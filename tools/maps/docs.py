@@ -138,7 +138,7 @@ def write(root, stats):
     for row in (("props/carrot, props/sparkle", "96x96", "carrot; the burst of its collect animation"),
                 ("props/cup, props/cup_shine", "108x120, 64x64", "cup; the glint of its idle shimmer"),
                 ("props/spring, props/spring_pushed", "130x96", "spring pad at rest and after its push (`GameManager.springs`)"),
-                ("props/checkpoint", "140x280", "check point flag on a post"),
+                ("props/checkpoint0..2", "140x280", "check point: a flag on a post, in each level's colour"),
                 ("props/finish", "324x432", "chequered finish banner on two posts"),
                 ("props/dead0..2", "108x72, 120x90, 108x108", "hazards per level: steel spikes, thorn bush, saw stump"),
                 ("levels/ground_top<L>", "432x140", "grass edge, 4 units a tile"),
