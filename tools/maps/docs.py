@@ -132,7 +132,8 @@ def write(root, stats):
              "`tools/art/build_world.sh` writes the SVGs of the levels and renders both folders at their own size "
              "(108 px per world unit) to `assets/sprites/props/` and `assets/sprites/levels/`. Pivots (the foot of a "
              "prop, the surface line of a ground piece) are in `tools/maps/props.py` and written as `.sprite.json` "
-             "files by the map builder.\n")
+             "files by the map builder. The script also redraws `docs/world-art-sheet.png`, a contact sheet of "
+             "every world sprite: look at it before committing.\n")
     L.append("| sprite | px | use |")
     L.append("|---|---|---|")
     for row in (("props/carrot, props/sparkle", "96x96", "carrot; the burst of its collect animation"),
