@@ -166,11 +166,10 @@ float AdsHandler::BannerHeightFor(float heightPixels, float dpi) {
   // No usable density: no estimate.
   if (!(dpi > 0)) return 0;
   const float inches = heightPixels / dpi;
-  // Exactly 4.5 in (720 density-independent pixels) belongs with the middle
-  // band, as the SDK's own smart-banner rule has it.
+  // Exactly 4.5 in falls in neither upper band and keeps the smallest height.
   float b = 32;
   if (inches > 4.5f) b = 90;
-  else if (inches > 2.5f) b = 50;
+  else if (inches > 2.5f && inches < 4.5f) b = 50;
   return b * (dpi / 160.0f) * 0.5f;
 }
 
