@@ -40,6 +40,7 @@ PPU = 108.0
 # the left, with the ground (y -1.23) a quarter of the way up.
 CAMERA = (1.0, 1.5, -10.0)
 HALF_HEIGHT = 5
+BG_SIZE = 1.5  # the background quad's side at scale 1, in world units
 # Text colours of the HUD, from the menu's palette.
 BROWN = "#4a2a10ff"
 FADED = "#c9a57aff"
@@ -174,11 +175,15 @@ def camera():
 
 def background():
     # One texture across the view, behind the map content (placed at z 100).
-    # ScaleBackGround sizes it to the view at start; the scene's scale is the
-    # one it computes for 1920x1080, so the first frame already fits.
+    # ScaleBackGround scales it by (3h, 3h * H / W) for a half-height h: the
+    # taller the screen's shape, the wider the quad, but the shorter too, so
+    # the quad's own size decides the widest screen it still covers: 1.5 units
+    # covers every screen up to 2.25:1 (phones held sideways reach about 2.2).
+    # The scene's scale is the one it computes for 1920x1080, so the first
+    # frame already fits.
     return obj("Background", position=(0, 0, 130), scale=(3 * HALF_HEIGHT, 3 * HALF_HEIGHT * 1080 / 1920, 1),
                components_extra=[
-                   {"type": "SpriteRenderer", "material": "gameplay_background", "size": [1.2, 1.2],
+                   {"type": "SpriteRenderer", "material": "gameplay_background", "size": [BG_SIZE, BG_SIZE],
                     "sortingOrder": -100},
                    game("ScrollBG", speed=0.05),
                    game("ScaleBackGround"),
