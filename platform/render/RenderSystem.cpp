@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "platform/core/Log.h"
+#include "platform/input/GamePad.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gui.h"
@@ -22,6 +24,24 @@ struct ScreenState {
   float dpi = 160;
 };
 ScreenState g_screen;
+
+PadInput PadButton(Uint8 b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return PadInput::South;
+    case SDL_CONTROLLER_BUTTON_B: return PadInput::East;
+    case SDL_CONTROLLER_BUTTON_X: return PadInput::West;
+    case SDL_CONTROLLER_BUTTON_Y: return PadInput::North;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadInput::Back;
+    case SDL_CONTROLLER_BUTTON_START: return PadInput::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadInput::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadInput::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadInput::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadInput::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadInput::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadInput::DpadRight;
+    default: return PadInput::Other;
+  }
+}
 
 Key KeyOf(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
@@ -116,6 +136,9 @@ struct RenderSystem::Impl {
   int worldPass = 0, guiPass = 0;
   std::array<SDL_FingerID, 10> fingers{};
   std::array<bool, 10> fingerUsed{};
+  bool pads = false;  // the game-controller subsystem is up
+  std::map<SDL_JoystickID, SDL_GameController*> controllers;
+  GamePadKeys padKeys;
 
   bool OpenWindow(App& app);
   void CloseWindow();
@@ -174,6 +197,9 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
   // window and hands mouse positions back in design pixels.
   SDL_RenderSetLogicalSize(renderer, g_screen.w, g_screen.h);
   painter = std::make_unique<sdl::SdlPainter>(renderer, g_screen.w, g_screen.h);
+  // Controllers are optional: without them the keyboard and touch still work.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
+  else Log::Write(std::string("No game controller support: ") + SDL_GetError());
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
     g_screen.dpi = ddpi;
@@ -186,6 +212,11 @@ void RenderSystem::Impl::CloseWindow() {
   if (window) SDL_DestroyWindow(window);
   renderer = nullptr;
   window = nullptr;
+  for (auto& [id, c] : controllers) SDL_GameControllerClose(c);
+  controllers.clear();
+  padKeys.Clear();
+  if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  pads = false;
   if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video = false;
   // Smooth scaling is the window's; offscreen frames drawn later in this
@@ -276,6 +307,32 @@ void RenderSystem::PollEvents(App& app) {
         if (e.type == SDL_FINGERUP) impl_->fingerUsed[slot] = false;
         break;
       }
+      // Connected pads (also those present at start) arrive as added devices.
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+          SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+          if (impl_->controllers.count(id)) SDL_GameControllerClose(c);
+          else impl_->controllers[id] = c;
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = impl_->controllers.find(e.cdevice.which); it != impl_->controllers.end()) {
+          impl_->padKeys.ReleasePad(int(e.cdevice.which));
+          SDL_GameControllerClose(it->second);
+          impl_->controllers.erase(it);
+        }
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        impl_->padKeys.Set(int(e.cbutton.which), PadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+          impl_->padKeys.SetTrigger(int(e.caxis.which),
+                                    e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? PadInput::LeftTrigger
+                                                                                    : PadInput::RightTrigger,
+                                    float(e.caxis.value) / 32767.0f);
+        break;
       default:
         break;
     }

@@ -6,6 +6,7 @@
 #include "platform/scene/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIHoldButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
@@ -29,7 +30,9 @@ Vec2 DesignSize() {
 
 bool PressedButton(const SceneObject& o) {
   UIButton* b = o.Get<UIButton>();
-  return b && b->pressed() && b->isActiveAndEnabled();
+  if (b && b->pressed() && b->isActiveAndEnabled()) return true;
+  UIHoldButton* h = o.Get<UIHoldButton>();
+  return h && h->pressed() && h->isActiveAndEnabled();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/scene/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIHoldButton.h"
 #include "platform/ui/UILayout.h"
 
 #if __has_include("platform/render/Camera.h")
@@ -31,6 +32,14 @@ UIButton* ButtonOf(SceneObject* o) {
   return nullptr;
 }
 
+UIHoldButton* HoldButtonOf(SceneObject* o) {
+  for (; o; o = o->parent()) {
+    if (UIHoldButton* b = o->Get<UIHoldButton>(); b && b->enabled()) return b;
+    if (o->Get<UIButton>() || o->Get<Canvas>()) break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void UISystem::Start(App& app) {
@@ -46,6 +55,8 @@ void UISystem::Start(App& app) {
       pressed_ = nullptr;
       driver_ = -1;
     }
+    for (auto it = held_.begin(); it != held_.end();)
+      it = it->second->object() == o ? held_.erase(it) : std::next(it);
   });
 }
 
@@ -55,6 +66,13 @@ void UISystem::Shutdown(App&) {
   worldPass_ = screenPass_ = -1;
   pressed_ = nullptr;
   driver_ = -1;
+  held_.clear();
+}
+
+void UISystem::ReleaseHeld() {
+  std::map<int, UIHoldButton*> held;
+  held.swap(held_);
+  for (auto& [id, b] : held) b->PointerUp(id);
 }
 
 void UISystem::SetPressed(UIButton* b) {
@@ -68,6 +86,7 @@ void UISystem::Simulate(App& app, float) {
     // An overlay took the pointer: a button held underneath is let go.
     SetPressed(nullptr);
     driver_ = -1;
+    ReleaseHeld();
     return;
   }
   // Copied: a click may show or hide UI, never the frame's event list, but
@@ -85,10 +104,24 @@ void UISystem::Press(App& app, const InputEvent& e) {
     SetPressed(nullptr);
     driver_ = -1;
   }
+  // Likewise for a hold: a second down of the same pointer lets go first.
+  if (auto it = held_.find(e.pointerId); it != held_.end()) {
+    UIHoldButton* b = it->second;
+    held_.erase(it);
+    b->PointerUp(e.pointerId);
+  }
   Vec2 p{e.x, e.y};
   SceneObject* hit = ui::TopTargetAt(app.world(), p, ui::CurrentScreen());
   if (!hit) {
     PressColliders(app, p);
+    return;
+  }
+  // Hold buttons take any pointer, so they never wait for the driver.
+  if (UIHoldButton* h = HoldButtonOf(hit)) {
+    if (h->interactable && h->isActiveAndEnabled()) {
+      held_[e.pointerId] = h;
+      h->PointerDown(e.pointerId);
+    }
     return;
   }
   if (driver_ != -1) return;  // another finger drives the buttons
@@ -98,6 +131,12 @@ void UISystem::Press(App& app, const InputEvent& e) {
 }
 
 void UISystem::Release(App& app, const InputEvent& e) {
+  if (auto it = held_.find(e.pointerId); it != held_.end()) {
+    UIHoldButton* b = it->second;
+    held_.erase(it);
+    b->PointerUp(e.pointerId);
+    return;
+  }
   if (e.pointerId != driver_) return;
   driver_ = -1;
   UIButton* b = pressed_;

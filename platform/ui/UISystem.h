@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <optional>
 
 #include "platform/app/App.h"
@@ -7,6 +8,7 @@
 namespace plat {
 
 class UIButton;
+class UIHoldButton;
 
 // Draws the canvases and turns pointer events into button clicks and presses
 // on colliders. Runs its input in Simulate, before the behaviours' frame
@@ -18,7 +20,9 @@ class UIButton;
 // the same button. A press with no UI target under it goes to the colliders
 // at that world point (OnPointerPress of every component of their objects).
 // Every touch finger is its own pointer; only the first one down drives
-// buttons, so a second finger neither presses nor releases them.
+// buttons, so a second finger neither presses nor releases them. Hold
+// buttons (UIHoldButton) take every pointer: each finger holds the one it
+// went down on until that finger goes up.
 class UISystem : public EngineSystem {
  public:
   void Start(App& app) override;
@@ -33,11 +37,13 @@ class UISystem : public EngineSystem {
   void Release(App& app, const InputEvent& e);
   void PressColliders(App& app, Vec2 screenPoint);
   void SetPressed(UIButton* b);
+  void ReleaseHeld();
 
   int screenPass_ = -1;
   int worldPass_ = -1;
   int driver_ = -1;             // pointer that drives buttons, -1 none
   UIButton* pressed_ = nullptr;  // held by the driver
+  std::map<int, UIHoldButton*> held_;  // pointer -> the hold button it went down on
 };
 
 }  // namespace plat

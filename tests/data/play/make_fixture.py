@@ -41,7 +41,7 @@ def animator(ctrl):
 
 
 write("project.json", {
-    "format": 1, "scenes": ["Play"],
+    "format": 1, "scenes": ["Play", "Controls"],
     "layers": ["Default", "UI", "Ground", "caugo", "Player", "Props"],
     "design": {"width": 1920, "height": 1080}, "pixelsPerUnit": 108,
     "physics": {"gravity": [0, -40], "fixedStep": 0.0166666667,
@@ -150,3 +150,18 @@ objects = [
     prop("SurfaceFlat", 185, "docngang", trigger=False),
 ]
 write("scenes/Play.json", {"format": 1, "objects": objects})
+
+# Hold buttons beside a plain button, for the pointer tests of the controls.
+def ui_box(name, x, *comps):
+    return o(name, {"type": "UIRect", "size": [200, 200]}, {"type": "UIImage"}, *comps, position=(x, -300))
+
+
+write("scenes/Controls.json", {"format": 1, "objects": [
+    o("Probe", {"type": "HoldProbe"}),
+    o("Canvas", {"type": "Canvas"}, children=[
+        ui_box("Sprint", -700, {"type": "UIHoldButton", "target": "Probe", "pressOperation": "Down",
+                                "releaseOperation": "Up"}),
+        ui_box("Jump", 700, {"type": "UIHoldButton", "target": "Probe", "pressOperation": "Tap"}),
+        ui_box("Pause", 0, {"type": "UIButton", "target": "Probe", "operation": "Click", "hasArgument": False}),
+    ]),
+]})

@@ -187,6 +187,19 @@ def main():
         inner = backdrop + f'<g transform="translate(50 20) scale(1.2)">{parts}</g>'
         with open(os.path.join(HERE, f"portrait{i}.svg"), "w") as f:
             f.write(svg(320, 320, inner, defs=defs))
+    # The flash power-up's glow: a soft warm halo the bunny stands in.
+    glow = ('<defs><radialGradient id="g" cx="0.5" cy="0.5" r="0.5">'
+            '<stop offset="0" stop-color="#fffbe0" stop-opacity="0.95"/>'
+            '<stop offset="0.45" stop-color="#ffe36b" stop-opacity="0.6"/>'
+            '<stop offset="0.8" stop-color="#ffb93a" stop-opacity="0.18"/>'
+            '<stop offset="1" stop-color="#ff9a1f" stop-opacity="0"/></radialGradient></defs>'
+            '<circle cx="130" cy="130" r="130" fill="url(#g)"/>'
+            '<g fill="#fffbe0" opacity="0.9">'
+            + "".join(f'<path transform="translate({x} {y}) scale({k})" d="M0 -12 L3 -3 L12 0 L3 3 L0 12 L-3 3 L-12 0 L-3 -3 Z"/>'
+                      for x, y, k in ((46, 62, 1.0), (208, 84, 0.8), (196, 196, 1.1), (58, 200, 0.7), (130, 22, 0.6)))
+            + '</g>')
+    with open(os.path.join(HERE, "flash_glow.svg"), "w") as f:
+        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="260" height="260" viewBox="0 0 260 260">{glow}</svg>\n')
     with open(os.path.join(HERE, "pivots.json"), "w") as f:
         json.dump(pivots, f, indent=1, sort_keys=True)
         f.write("\n")

@@ -1,0 +1,54 @@
+"""The on-screen run controls for the gameplay HUD canvas: controls() returns
+the sprint button (bottom left, held: StartSprint on press, StopSprint on
+release) and the jump button (bottom right, Jump on press) as scene_kit-style
+objects. Both are hold buttons, so each thumb works on its own and a jump
+fires when the thumb lands, not when it lifts.
+
+Sizes are reference pixels of the 1080-high canvas: the art is 250 px across
+(about 1.5 cm on a phone held sideways) inside a 380 px touch area that
+reaches the screen corner, so a thumb that misses the art by a little still
+counts. A small key cap beside each shows the keyboard key (D, A).
+"""
+
+G = "gameplay/"
+ART = 250      # the visible button
+TOUCH = 380    # the area that takes a thumb
+MARGIN = 36    # from the screen edges to the art
+
+
+def _hold(name, anchor, sign, sprite, key_sprite, press, release=""):
+    # The touch area's centre sits so the art keeps MARGIN from both edges.
+    cx = sign * (MARGIN + ART / 2)
+    cy = MARGIN + ART / 2
+    hold = {"type": "UIHoldButton", "target": "Bunny", "pressOperation": press}
+    if release:
+        hold["releaseOperation"] = release
+    return {
+        "name": name,
+        "layer": "UI",
+        "position": [cx, cy, 0],
+        "components": [
+            {"type": "UIRect", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": [0.5, 0.5],
+             "size": [TOUCH, TOUCH]},
+            # Invisible, but it takes the pointer.
+            {"type": "UIImage", "color": "#ffffff00"},
+            hold,
+        ],
+        "children": [
+            {"name": "Art", "layer": "UI", "components": [
+                {"type": "UIRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+                 "size": [ART, ART]},
+                {"type": "UIImage", "sprite": G + sprite, "raycastTarget": False}]},
+            {"name": "Key", "layer": "UI", "position": [-sign * ART * 0.42, ART * 0.42, 0], "components": [
+                {"type": "UIRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+                 "size": [84, 84]},
+                {"type": "UIImage", "sprite": G + key_sprite, "raycastTarget": False}]},
+        ],
+    }
+
+
+def controls():
+    return [
+        _hold("SprintButton", (0, 0), 1, "btn_sprint", "key_d", "StartSprint", "StopSprint"),
+        _hold("JumpButton", (1, 0), -1, "btn_jump", "key_a", "Jump"),
+    ]
