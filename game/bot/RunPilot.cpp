@@ -184,7 +184,8 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
   for (int k = from; k < frames; ++k) {
     if (trail) trail->push_back({x, y, vy, grounded, score, used});
     if (k == plan.jumpFrame) {
-      if (!grounded) return kFail * 2;  // not a plan that can be played
+      // Not a plan that can be played (the first frame's jump was checked by the game's own test).
+      if (!grounded || (k > 0 && !CanJump(body, x, y))) return kFail * 2;
       vy = tuning_.jumpSpeed;
       grounded = false;
     }
@@ -243,6 +244,13 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
     if (!g || g->floor <= -kOpen / 2 || g->deadly) return kDeath + (frames - 15) * 10;
   }
   return score;
+}
+
+bool RunPilot::CanJump(const Body& body, float x, float y) {
+  float cx = x + body.groundCheck.x, cy = y + body.groundCheck.y;
+  for (float dx : {-body.reach * 0.8f, 0.0f, body.reach * 0.8f})
+    if (const Gap* g = GapAt(cx + dx, cy + 0.05f); g && g->floor >= cy - body.reach) return true;
+  return false;
 }
 
 // Near the ground and not on the way up from a jump just made.

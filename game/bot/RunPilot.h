@@ -37,6 +37,10 @@ class RunPilot {
     float gravity = -40;      // world units / s², the body's scale included
     // The solid box around the origin (left and bottom negative).
     float left = -0.4f, right = 0.4f, bottom = -0.7f, top = 0.7f;
+    // The ground-check point around the origin: a jump needs ground within
+    // `reach` of it.
+    plat::Vec2 groundCheck{0, -0.7f};
+    float reach = 0.3f;
   };
 
   struct Decision {
@@ -102,6 +106,8 @@ class RunPilot {
   // plan. With `trail`, the state at the start of every frame is kept.
   int Run(const Body& body, const Plan& plan, State s, int from, std::vector<State>* trail);
   static bool OnGround(const Body& body);
+  // The game lets the body jump there: ground near its ground-check point.
+  bool CanJump(const Body& body, float x, float y);
 
   Tuning tuning_;
   // Columns by index from columnBase_; scanned on first use.
