@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "game/data/LevelData.h"
 #include "game/menu/Menu1.h"
 #include "game/play/GameManager.h"
 #include "game/services/AudioManager.h"
@@ -50,19 +51,6 @@ constexpr float kContinueDelay = 1;
 constexpr float kCupLock = 1;
 
 enum Sfx { kSfxCarrot = 0, kSfxCup = 1, kSfxCheckPoint = 2, kSfxDeath = 3, kSfxEnd = 4 };
-
-// "x y": x before the first blank, y from that blank to the end (the number
-// reader skips the blank as leading white space).
-std::optional<plat::Vec2> ParseCoordinate(const plat::JsonValue& v) {
-  if (!v.IsString()) return std::nullopt;
-  std::string s = v.Text();
-  size_t b = s.find(' ');
-  if (b == std::string::npos) return std::nullopt;
-  auto x = plat::ParseFloat(s.substr(0, b));
-  auto y = plat::ParseFloat(s.substr(b));
-  if (!x || !y) return std::nullopt;
-  return plat::Vec2(*x, *y);
-}
 
 const plat::JsonValue* LevelDocument() {
   return UIManager::_uiManager ? &UIManager::_uiManager->_dataMap : nullptr;
@@ -156,9 +144,8 @@ void PlayerController::OnStart() {
   colletectedCarrot = 0;
   ui->SetAchive(0);
 
-  const plat::JsonValue carrots = ui->_dataMap["Esp0"][Menu1::selectedMap]["carrot"];
-  auto total = plat::ParseInt32(carrots.Text());
-  if (!carrots.valid() || !total) return;
+  auto total = LevelData::CarrotCount(ui->_dataMap, Menu1::selectedMap);
+  if (!total) return;
   totalCarrotOfCurrentMap = *total;
   canDie = true;
 }
@@ -426,7 +413,7 @@ plat::Routine PlayerController::ContinousGame() {
   plat::SceneObject* self = object();
   if (currentPoint == 0) {
     plat::Log::Write("CONTINUE 111111");
-    auto p = ParseCoordinate((*doc)["Esp0"][0]["startPointPos"][1]["realPos"]);
+    auto p = LevelData::StartRealPos(*doc);
     if (!p) co_return;
     self->SetPosition({p->x, p->y, 0});
     self->SetEuler({0, 0, 0});
@@ -434,7 +421,7 @@ plat::Routine PlayerController::ContinousGame() {
     plat::Log::Write("CONTINUE 22222");
     for (int i = 1; i <= UIManager::_uiManager->numberOfCheckPoint; ++i) {
       if (i != currentPoint) continue;
-      auto p = ParseCoordinate((*doc)["Esp0"][Menu1::selectedMap]["checkPointReallPos"][i - 1]["pos"]);
+      auto p = LevelData::CheckPointRealPos(*doc, Menu1::selectedMap, i);
       if (!p) co_return;
       self->SetPosition({p->x, p->y, 0});
       self->SetEuler({0, 0, 0});
