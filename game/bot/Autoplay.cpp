@@ -140,7 +140,12 @@ void Autoplay::DriveRun(plat::App& app) {
   }
   plat::Vec3 p = o->position();
   body_.position = {p.x, p.y};
+  // The A key also jumps near a bridge, which the game's ground test leaves out.
   body_.grounded = pc->isGround;
+  if (!body_.grounded && pc->checkGroundPos) {
+    plat::Vec3 g = pc->checkGroundPos->position();
+    body_.grounded = !plat::Physics::ObserveCircle({g.x, g.y}, 0.3f, plat::Physics::LayerMask("caugo")).empty();
+  }
   float gravityScale = 1;
   body_.verticalSpeed = 0;
   if (auto* rb = o->Get<plat::RigidBody>()) {
@@ -153,7 +158,7 @@ void Autoplay::DriveRun(plat::App& app) {
     Press(plat::Key::D, d.sprint);
     dHeld_ = d.sprint;
   }
-  if (d.jump && pc->isGround) {
+  if (d.jump && body_.grounded) {
     Press(plat::Key::A, true);
     aHeld_ = true;
   }

@@ -1,5 +1,7 @@
 #include "game/services/AdsHandler.h"
 
+#include <vector>
+
 #include "game/services/AdConstants.h"
 #include "platform/ads/AdSettings.h"
 #include "platform/ads/BannerView.h"
@@ -33,15 +35,38 @@ void AdsHandler::Reflect(plat::ClassBuilder<AdsHandler>& c) {
       .Op("InitializeBannerad", &AdsHandler::InitializeBannerad);
 }
 
-void AdsHandler::OnCreate() {
-  // The app's pause list has no removal, so the subscription checks that this
-  // instance still exists.
-  if (plat::App* app = plat::App::Current()) {
-    std::weak_ptr<AdsHandler*> weak = alive_;
-    app->onPause.push_back([weak](bool paused) {
-      if (auto self = weak.lock()) (*self)->OnApplicationPause(paused);
-    });
+namespace {
+
+// Every ad service that exists, as weak tokens: a destroyed one drops out by
+// itself, whether or not its OnDestroy ran.
+std::vector<std::weak_ptr<AdsHandler*>>& Services() {
+  static std::vector<std::weak_ptr<AdsHandler*>> list;
+  return list;
+}
+
+// The one subscription to an app's pause notification; it passes each
+// notification to the services that exist at that moment.
+struct PauseForwarder {
+  void operator()(bool paused) const {
+    auto& list = Services();
+    std::erase_if(list, [](const std::weak_ptr<AdsHandler*>& w) { return w.expired(); });
+    for (auto live = list; auto& w : live)
+      if (auto self = w.lock()) (*self)->OnApplicationPause(paused);
   }
+};
+
+void Subscribe(plat::App& app) {
+  // A new app starts with an empty list, so this finds only its own forwarder.
+  for (auto& f : app.onPause)
+    if (f.target<PauseForwarder>()) return;
+  app.onPause.push_back(PauseForwarder{});
+}
+
+}  // namespace
+
+void AdsHandler::OnCreate() {
+  Services().push_back(alive_);
+  if (plat::App* app = plat::App::Current()) Subscribe(*app);
 }
 
 void AdsHandler::OnStart() {
@@ -141,11 +166,10 @@ float AdsHandler::BannerHeightFor(float heightPixels, float dpi) {
   // No usable density: no estimate.
   if (!(dpi > 0)) return 0;
   const float inches = heightPixels / dpi;
-  // Exactly 4.5 in (720 density-independent pixels) belongs with the middle
-  // band, as the SDK's own smart-banner rule has it.
+  // Exactly 4.5 in falls in neither upper band and keeps the smallest height.
   float b = 32;
   if (inches > 4.5f) b = 90;
-  else if (inches > 2.5f) b = 50;
+  else if (inches > 2.5f && inches < 4.5f) b = 50;
   return b * (dpi / 160.0f) * 0.5f;
 }
 

@@ -32,6 +32,11 @@ std::optional<RayHit> Physics::ObserveRayCast(Vec2 origin, Vec2 direction, float
   return s ? s->ObserveRayCast(origin, direction, distance, layerMask, triggers) : std::nullopt;
 }
 
+std::vector<Collider*> Physics::ObserveCircle(Vec2 centre, float radius, int layerMask) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s ? s->ObserveCircle(centre, radius, layerMask) : std::vector<Collider*>{};
+}
+
 std::vector<Collider*> Physics::ObserveBox(Vec2 low, Vec2 high, int layerMask) {
   PhysicsSystem* s = PhysicsSystem::Current();
   return s ? s->ObserveBox(low, high, layerMask) : std::vector<Collider*>{};

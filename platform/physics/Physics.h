@@ -47,6 +47,9 @@ class Physics {
   static std::optional<RayHit> ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int layerMask,
                                               bool triggers = false);
   // Every collider on the mask (triggers included) whose shape overlaps the
+  // circle, ordered by their objects' creation.
+  static std::vector<Collider*> ObserveCircle(Vec2 centre, float radius, int layerMask = -1);
+  // Every collider on the mask (triggers included) whose shape overlaps the
   // axis-aligned box from `low` to `high`, ordered by their objects' creation.
   static std::vector<Collider*> ObserveBox(Vec2 low, Vec2 high, int layerMask = -1);
 

@@ -884,11 +884,12 @@ std::optional<RayHit> PhysicsSystem::ObserveRayCast(Vec2 origin, Vec2 direction,
   return hit;
 }
 
-std::vector<Collider*> PhysicsSystem::ObserveBox(Vec2 low, Vec2 high, int mask) {
+namespace {
+// The colliders on `mask` whose shapes overlap `shape` (world frame) inside `aabb`, by creation.
+std::vector<Collider*> OverlapShape(b2World& world, const b2Shape& shape, const b2AABB& aabb, int mask) {
   std::vector<Collider*> out;
-  if (!world_ || !Finite(low) || !Finite(high) || high.x < low.x || high.y < low.y || mask == 0) return out;
   struct Query : b2QueryCallback {
-    b2PolygonShape box;
+    const b2Shape* shape = nullptr;
     uint16_t mask = 0;
     std::vector<Collider*>* out = nullptr;
     bool ReportFixture(b2Fixture* f) override {
@@ -898,24 +899,43 @@ std::vector<Collider*> PhysicsSystem::ObserveBox(Vec2 low, Vec2 high, int mask) 
       b2Transform id;
       id.SetIdentity();
       for (int32 k = 0; k < f->GetShape()->GetChildCount(); ++k)
-        if (b2TestOverlap(&box, 0, f->GetShape(), k, id, f->GetBody()->GetTransform())) {
+        if (b2TestOverlap(shape, 0, f->GetShape(), k, id, f->GetBody()->GetTransform())) {
           out->push_back(c);
           break;
         }
       return true;
     }
   } q;
-  // A box too thin for Box2D's polygon still finds what touches it.
-  float hw = std::max((high.x - low.x) / 2, 1e-3f), hh = std::max((high.y - low.y) / 2, 1e-3f);
-  q.box.SetAsBox(hw, hh, b2Vec2((low.x + high.x) / 2, (low.y + high.y) / 2), 0);
+  q.shape = &shape;
   q.mask = uint16_t(mask);
   q.out = &out;
+  world.QueryAABB(&q, aabb);
+  std::stable_sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->object()->id() < b->object()->id(); });
+  return out;
+}
+}  // namespace
+
+std::vector<Collider*> PhysicsSystem::ObserveBox(Vec2 low, Vec2 high, int mask) {
+  if (!world_ || !Finite(low) || !Finite(high) || high.x < low.x || high.y < low.y || mask == 0) return {};
+  // A box too thin for Box2D's polygon still finds what touches it.
+  b2PolygonShape box;
+  float hw = std::max((high.x - low.x) / 2, 1e-3f), hh = std::max((high.y - low.y) / 2, 1e-3f);
+  box.SetAsBox(hw, hh, b2Vec2((low.x + high.x) / 2, (low.y + high.y) / 2), 0);
   b2AABB aabb;
   aabb.lowerBound = B2(low);
   aabb.upperBound = B2(high);
-  world_->QueryAABB(&q, aabb);
-  std::stable_sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->object()->id() < b->object()->id(); });
-  return out;
+  return OverlapShape(*world_, box, aabb, mask);
+}
+
+std::vector<Collider*> PhysicsSystem::ObserveCircle(Vec2 centre, float radius, int mask) {
+  if (!world_ || !Finite(centre) || !Finite(radius) || radius < 0 || mask == 0) return {};
+  b2CircleShape circle;
+  circle.m_p = B2(centre);
+  circle.m_radius = radius;
+  b2AABB aabb;
+  aabb.lowerBound = {centre.x - radius, centre.y - radius};
+  aabb.upperBound = {centre.x + radius, centre.y + radius};
+  return OverlapShape(*world_, circle, aabb, mask);
 }
 
 }  // namespace plat

@@ -60,6 +60,7 @@ class PhysicsSystem : public EngineSystem {
   // Without Sync: see Physics::ObserveRayCast and ObserveBox.
   std::optional<RayHit> ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int mask, bool triggers);
   std::vector<Collider*> ObserveBox(Vec2 low, Vec2 high, int mask);
+  std::vector<Collider*> ObserveCircle(Vec2 centre, float radius, int mask);
 
   // Component plumbing.
   void AddCollider(Collider* c);

@@ -130,6 +130,53 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
   return out;
 }
 
+// A glyph font whose atlas and glyph table were made ahead of time.
+std::unique_ptr<Asset> LoadPrebuilt(AssetLibrary& lib, const std::string& path, const JsonValue& doc, int size,
+                                    std::string& error) {
+  auto texName = doc["texture"].AsString();
+  JsonValue list = doc["glyphs"];
+  if (!texName || !list.IsArray()) {
+    error = path + ": a drawn font needs \"texture\" and a \"glyphs\" list";
+    return nullptr;
+  }
+  const std::string texPath = lib.PathOf("fonts/" + *texName);
+  std::error_code ec;
+  auto atlas = std::filesystem::is_regular_file(texPath, ec) ? Texture::LoadFile(texPath) : nullptr;
+  if (!atlas) {
+    error = path + ": cannot read its texture " + *texName;
+    return nullptr;
+  }
+  const float aw = float(atlas->width()), ah = float(atlas->height());
+  auto rect = [](const JsonValue& v, Rect& r) {
+    if (!v.IsArray() || v.Count() != 4) return false;
+    float f[4];
+    for (size_t k = 0; k < 4; ++k) {
+      auto n = v[k].AsNumber();
+      if (!n) return false;
+      f[k] = float(*n);
+    }
+    r = Rect{f[0], f[1], f[2], f[3]};
+    return true;
+  };
+  std::vector<GlyphInfo> glyphs;
+  for (size_t i = 0; i < list.Count(); ++i) {
+    JsonValue g = list[i];
+    GlyphInfo info;
+    Rect px;
+    auto code = g["code"].AsInt();
+    auto advance = g["advance"].AsNumber();
+    if (!code || !advance || !rect(g["atlas"], px) || !rect(g["vert"], info.vert)) {
+      error = path + ": glyph " + std::to_string(i) + " needs code, atlas, vert and advance";
+      return nullptr;
+    }
+    info.index = *code;
+    info.advance = float(*advance);
+    info.uv = Rect{px.x / aw, px.y / ah, px.w / aw, px.h / ah};
+    glyphs.push_back(info);
+  }
+  return GlyphFont::FromAtlas(std::move(atlas), size, glyphs);
+}
+
 const bool kGlyphFontLoader = AssetLibrary::RegisterLoader<GlyphFont>(
     [](AssetLibrary& lib, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
       std::string fontName = name;
@@ -153,6 +200,7 @@ const bool kGlyphFontLoader = AssetLibrary::RegisterLoader<GlyphFont>(
           size = *s;
         }
         if (auto c = pr.value["chars"].AsString()) chars = *c;
+        if (pr.value.Has("texture")) return LoadPrebuilt(lib, path, pr.value, size, error);
       }
       Font* font = lib.Load<Font>(fontName);
       if (!font) {
@@ -165,6 +213,19 @@ const bool kGlyphFontLoader = AssetLibrary::RegisterLoader<GlyphFont>(
     });
 
 }  // namespace
+
+std::unique_ptr<GlyphFont> GlyphFont::FromAtlas(std::unique_ptr<Texture> atlas, int pixelSize,
+                                                const std::vector<GlyphInfo>& glyphs) {
+  auto out = std::make_unique<GlyphFont>();
+  for (const GlyphInfo& g : glyphs) out->glyphs_[g.index] = g;
+  out->atlas_ = std::move(atlas);
+  out->ownMaterial_ = std::make_unique<Material>();
+  out->ownMaterial_->mainTexture = out->atlas_.get();
+  out->ownMaterial_->repeat = false;
+  out->material_ = out->ownMaterial_.get();
+  out->size_ = pixelSize;
+  return out;
+}
 
 GlyphFont::GlyphFont() = default;
 GlyphFont::~GlyphFont() = default;

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/render/Painter.h"
 #include "platform/render/Sprite.h"
@@ -24,7 +25,10 @@ struct GlyphInfo {
 // glyph by glyph through Gui::DrawTexture. Loaded from
 // assets/fonts/<name>.glyphs.json {"font":"DejaVuSans-Bold","size":48,"chars":" !..~"}
 // or, without that file, from the TrueType font <name> at size 32 with the
-// printable ASCII characters. Glyphs are white; tint them with Gui::SetColor.
+// printable ASCII characters. A file that also has "texture" (a PNG beside it)
+// and "glyphs" ([{"code", "atlas": [x, y, w, h] in atlas pixels, "vert",
+// "advance"}]) is a font drawn ahead of time (tools/fonts): it is used as it
+// stands. Glyphs are white; tint them with Gui::SetColor.
 class GlyphFont : public Asset {
  public:
   GlyphFont();
@@ -33,6 +37,9 @@ class GlyphFont : public Asset {
   // Renders `chars` (UTF-8) of `font` at `pixelSize` into a new atlas. Null,
   // with a log line, when the font or the size is unusable.
   static std::unique_ptr<GlyphFont> Build(Font* font, int pixelSize, const std::string& chars);
+  // A font over an atlas made ahead of time; the glyphs' uv are already 0..1.
+  static std::unique_ptr<GlyphFont> FromAtlas(std::unique_ptr<Texture> atlas, int pixelSize,
+                                              const std::vector<GlyphInfo>& glyphs);
 
   // The material whose main texture is the atlas; may be null (a font made in
   // code without one).

@@ -52,7 +52,7 @@ declare -A gsize=(
   [flag_marker]=80x120  [hud_cups]=470x130  [hud_lives]=210x110  [hud_status]=560x130  [icon_carrot]=96x96
   [icon_heart]=90x90  [key_a]=130x130  [key_d]=130x130  [meter_fill]=230x44  [meter_track]=230x44
   [panel_finish]=1100x820  [panel_help]=1500x880  [panel_pause]=900x760  [rec_best_off]=120x120  [rec_best_on]=120x120
-  [rec_cup_off]=120x120  [rec_cup_on]=120x120  [rec_life_off]=120x120  [rec_life_on]=120x120  [options_plate]=190x520  [road_bar]=600x48
+  [rec_cup_off]=120x120  [rec_cup_on]=120x120  [rec_life_off]=120x120  [rec_life_on]=120x120  [options_plate]=190x520  [bunny_sad]=240x240  [road_bar]=600x48
   [road_end]=80x80  [road_start]=80x80
 )
 

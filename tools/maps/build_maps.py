@@ -258,9 +258,34 @@ def frange(a, b, step):
     return out
 
 
-def generated_pieces(rng, d, length):
+def make_piece(rng, d, kind):
+    if kind == "run":
+        return f"run {rng.randint(round(10 - 5 * d), round(16 - 7 * d))}"
+    if kind == "hazard":
+        k = 1 + int(rng.random() * (1 + 2.2 * d))
+        return f"hazard {k} {round(max(5.0, 7.5 - 2.5 * d - rng.random()), 1)}"
+    if kind == "gap":
+        return f"gap {round(min(2.0, 1.0 + 0.9 * d + rng.random() * 0.25), 2)}"
+    if kind == "bridge":
+        return f"bridge {round(6 + 10 * d + rng.random() * 3)}"
+    if kind == "hill":
+        return f"hill {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 9)}"
+    if kind == "valley":
+        return f"valley {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 8)}"
+    if kind == "spring":
+        return f"spring {round(min(6.0, 3.5 + 2.5 * d + rng.random()), 1)}"
+    if kind == "island":
+        w = round(min(1.8, 0.9 + 0.8 * d), 2)
+        return f"island {w} {rng.randint(4, 6)} {w}"
+    if kind == "hillhazard":
+        return f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 11)}"
+    return f"bridgehazard {round(9 + 6 * d)}"
+
+
+def generated_pieces(rng, d, length, required=()):
     """Pieces for a stretch of `length` units at difficulty d (0..1), as source text, so the
-    designer can copy a generated stretch into maps.txt and edit it."""
+    designer can copy a generated stretch into maps.txt and edit it. `required` kinds come
+    first in the draw, then the order is shuffled."""
     weights = {
         "run": 2.6 - 1.4 * d, "hazard": 1.0 + 2.4 * d, "gap": 0.6 + 1.4 * d, "bridge": 1.3,
         "hill": 1.1, "valley": 1.0, "spring": 0.5 + 1.0 * d,
@@ -268,37 +293,30 @@ def generated_pieces(rng, d, length):
         "bridgehazard": 1.0 * d if d > 0.6 else 0,
     }
     pieces, used, last = [], 0.0, None
+    queue, tries = list(required), 0
     while True:
-        kind = rng.choices(list(weights), [0 if k == last and k != "run" else w for k, w in weights.items()])[0]
-        if kind == "run":
-            p, ln = f"run {rng.randint(round(10 - 5 * d), round(16 - 7 * d))}", None
-        elif kind == "hazard":
-            k = 1 + int(rng.random() * (1 + 2.2 * d))
-            s = round(max(5.0, 7.5 - 2.5 * d - rng.random()), 1)
-            p = f"hazard {k} {s}"
-        elif kind == "gap":
-            p = f"gap {round(min(2.0, 1.0 + 0.9 * d + rng.random() * 0.25), 2)}"
-        elif kind == "bridge":
-            p = f"bridge {round(6 + 10 * d + rng.random() * 3)}"
-        elif kind == "hill":
-            p = f"hill {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 9)}"
-        elif kind == "valley":
-            p = f"valley {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 8)}"
-        elif kind == "spring":
-            p = f"spring {round(min(6.0, 3.5 + 2.5 * d + rng.random()), 1)}"
-        elif kind == "island":
-            w = round(min(1.8, 0.9 + 0.8 * d), 2)
-            p = f"island {w} {rng.randint(4, 6)} {w}"
-        elif kind == "hillhazard":
-            p = f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 11)}"
+        if queue:
+            kind = queue[0]
+            tries += 1
+            if tries > 40:  # does not fit this stretch; build_map reports it
+                queue.pop(0)
+                tries = 0
+                continue
         else:
-            p = f"bridgehazard {round(9 + 6 * d)}"
+            kind = rng.choices(list(weights), [0 if k == last and k != "run" else w for k, w in weights.items()])[0]
+        p = make_piece(rng, d, kind)
         ln = piece_length(p)
         if used + ln > length:
+            if queue:
+                continue
             break
+        if queue:
+            queue.pop(0)
+            tries = 0
         pieces.append(p)
         used += ln
         last = kind
+    rng.shuffle(pieces)
     return pieces
 
 
@@ -332,8 +350,9 @@ def ground_object(i, g, level, rng):
     kids = [fill("Fill", 0, 0, ln, level)] + rocks(x0, x1, level, rng)
     n = max(1, math.ceil(ln / 4 - 0.05))
     for t in range(n):
+        # Tiles overlap a hair so no seam shows where they meet.
         kids.append(P.node(f"Top{t}", [P.sprite(f"levels/ground_top{level}", P.ORDER_TOP)],
-                           position=(t * ln / n, 0), scale=(ln / n / 4, 1)))
+                           position=(t * ln / n - 0.015, 0), scale=((ln / n + 0.03) / 4, 1)))
     if open_l:
         kids.append(P.node("EdgeL", [P.sprite(f"levels/ground_edge{level}", P.ORDER_TOP)], scale=(-1, 1)))
     if open_r:
@@ -371,7 +390,7 @@ def bridge_object(i, b, level):
     ln = x1 - x0 + 0.6
     n = max(1, math.ceil(ln / 2 - 0.05))
     kids = [P.node(f"Plank{t}", [P.sprite(f"levels/bridge{level}", P.ORDER_BRIDGE)],
-                   position=(t * ln / n, 0), scale=(ln / n / 2, 1)) for t in range(n)]
+                   position=(t * ln / n - 0.01, 0), scale=((ln / n + 0.02) / 2, 1)) for t in range(n)]
     kids += [P.node("PostL", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(0.15, 0)),
              P.node("PostR", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(ln - 0.15, 0))]
     return P.node(f"Bridge{i}", [P.box((ln, 0.3), (ln / 2, -0.15), friction=1.0)], kids,
@@ -456,10 +475,16 @@ def build_map(level, mapno, spec, sk, where):
     mb.flat(START_PAD[1] - START_PAD[0])
     fixed = cps + [length]
     stretches = []
+    # Every map has at least one spring, bridge, hill, valley and hazard, in stretches the seed picks.
+    required = {k: [] for k in range(len(fixed))}
+    order = list(range(len(fixed)))
+    rng.shuffle(order)
+    for i, kind in enumerate(("spring", "bridge", "hill", "valley", "hazard")):
+        required[order[i % len(order)]].append(kind)
     for k, fx in enumerate(fixed):
         end = fx - (CP_PAD if k < len(cps) else FINISH_LEAD)
         room = end - mb.x
-        pieces = spec["stretches"].get(k) or generated_pieces(rng, d, room)
+        pieces = spec["stretches"].get(k) or generated_pieces(rng, d, room, required[k])
         stretches.append(pieces)
         for p in pieces:
             mb.piece(p, f"{where} stretch{k}")
@@ -471,6 +496,11 @@ def build_map(level, mapno, spec, sk, where):
     mb.flat(FINISH_LEAD + FINISH_TAIL)
     mb.ground[-1][4] = True
     cups, carrots = place_pickups(mb, sk, where)
+    if not spec["stretches"]:
+        have = {p.split()[0] for st in stretches for p in st}
+        missing = {"spring", "bridge", "hill", "valley", "hazard"} - have
+        if missing:
+            sys.exit(f"{where}: no room for {', '.join(sorted(missing))}; change the seed or the skeleton")
 
     name = f"{level}{mapno}"
     groups = {

@@ -84,7 +84,7 @@ def main():
     with open(os.path.join(tmp, "project.json"), "w") as f:
         json.dump(project, f)
     os.makedirs(a.out, exist_ok=True)
-    events = [(t, "key tap A") for t in a.jump]
+    events = [(t, "key tap A") for t in a.jump if t < a.seconds]
     t, k = 0.0, 0
     while t < a.seconds:
         events.append((t, f"screenshot {a.out}/run_{k:03d}.png"))

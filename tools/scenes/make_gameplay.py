@@ -29,7 +29,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
+from scene_kit import ads_handler, audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
 
 G = "gameplay/"
 GM = "GameManager"
@@ -342,21 +342,21 @@ def pause_panel():
 
 
 def record(name, sprite, caption, x):
-    return ui(name, (0.5, 0.5), (120, 120), (x, -95), (0.5, 0.5), image(G + sprite, raycast=False), children=[
+    return ui(name, (0.5, 0.5), (120, 120), (x, -75), (0.5, 0.5), image(G + sprite, raycast=False), children=[
         label("Label", caption, 28, anchor=(0.5, 0), box=(260, 44), position=(0, -26)),
     ])
 
 
 def finish_panel():
     win_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -300, caption="Retry"),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -300, caption="Menu"),
-        round_button("Next", "btn_next", "Next", 230, -300, caption="Next"),
+        round_button("Retry", "btn_retry", "Retry", -230, -285),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
+        round_button("Next", "btn_next", "Next", 230, -285),
     ]
     lose_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -300, caption="Retry"),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -300, caption="Menu"),
-        round_button("Respawn", "btn_respawn", "Next", 230, -300, caption="Respawn"),
+        round_button("Retry", "btn_retry", "Retry", -230, -285),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
+        round_button("Respawn", "btn_respawn", "Next", 230, -285),
     ]
     fp = f"{C}/FinishGame"
     # The lose banner comes first: should both be up at once, the win banner
@@ -383,8 +383,11 @@ def finish_panel():
         obj("WinButtons", rect(size=(1100, 820)), position=(0, -40), active=False, children=win_buttons),
         ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
            scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/LoseButtons")],
-           children=[label("Hint", "Try again, or respawn right where you fell!", 40, box=(1000, 60),
-                           position=(0, -260))]),
+           children=[
+               ui("Bunny", (0.5, 0.5), (240, 240), (0, -300), (0.5, 0.5), image(G + "bunny_sad", raycast=False)),
+               label("Hint", "Try the map again, or respawn\nat your last check point.", 38, box=(900, 110),
+                     position=(0, -480)),
+           ]),
         ui("WinGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_win", raycast=False),
            scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/WinButtons")]),
     ])
@@ -414,7 +417,7 @@ def help_panel():
         return obj(f"Col{col.index(x)}", rect(size=(440, 600)), position=(x, -40), children=[
             label("Title", title, 48, box=(420, 70), position=(0, 220)),
             *pics,
-            label("Text", lines, 30, box=(420, 200), position=(0, -190)),
+            label("Text", lines, 30, box=(420, 200), position=(0, -150)),
         ])
 
     def pic(name, sprite, x, y, size):
@@ -422,16 +425,19 @@ def help_panel():
 
     return obj("Help", active=False, children=[
         dim(),
-        ui("Panel", (0.5, 0.5), (1500, 880), (0, 0), (0.5, 0.5), image(G + "panel_help"), children=[
+        # Waits below the screen; "helpenter" brings it up.
+        ui("Panel", (0.5, 0.5), (1500, 880), (0, HELP_OFF), (0.5, 0.5), image(G + "panel_help"), children=[
             panel_title("How to play"),
             ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp")),
             column(col[0], "Run", [pic("KeyD", "key_d", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
-                   "Press D or hold the green\nbutton to start and to run\nfaster. Let go to slow down."),
+                   "Press D or hold the\ngreen button to start\nand to run faster."),
             column(col[1], "Jump", [pic("KeyA", "key_a", -100, 60, 130), pic("Button", "btn_jump", 100, 60, 180)],
-                   "Press A or tap the blue\nbutton to jump over thorns\nand gaps. Springs throw you high!"),
+                   "Press A or tap the\nblue button to jump\nover thorns and gaps."),
             column(col[2], "Power-ups", [pic("Flash", "btn_flash", -140, 60, 120), pic("Magnet", "btn_magnet", 0, 60, 120),
                                          pic("Skip", "btn_skip", 140, 60, 120)],
-                   "Flash: the bunny glows.\nMagnet: carrots fly to you.\nFlag: skip to the next check point.\nBuy more in the shop."),
+                   "Flash: the bunny glows\nMagnet: carrots fly to you\nFlag: next check point\nMore in the shop!"),
+            label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1300, 60),
+                  position=(0, -330), color=WOOD),
         ]),
     ])
 
@@ -521,7 +527,7 @@ def write_json(path, doc):
 def main():
     strict = "--strict" in sys.argv[1:]
     build_animations()
-    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas()]
+    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas(), ads_handler()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)

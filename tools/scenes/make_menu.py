@@ -108,7 +108,7 @@ def map_selector():
 SKINS = 5
 BUNNY_PRICES = [0, 1000, 2000, 3000, 4000]
 POWER_UPS = [  # (icon, name, what it does, price), in the shop's power-up index order
-    ("shop/pu_respawn", "Respawn", "Back in after game over", 600),
+    ("shop/pu_respawn", "Respawn", "Continue a lost run", 600),
     ("shop/pu_flash", "Flash", "Flash for 10 s", 200),
     ("shop/pu_magnet", "Magnet", "Pull carrots for 10 s", 100),
     ("shop/pu_checkpoint", "Check point", "Skip to the next flag", 300),

@@ -226,6 +226,40 @@ TEST_P(MapsTest, MapAgreesWithLevelData) {
   EXPECT_EQ(byTag["doclenbegin"].size(), byTag["docngang"].size());
   EXPECT_EQ(byTag["hetdoc"].size(), byTag["docxuong"].size() + byTag["docngang"].size());
 
+  // Slopes are 28 degrees, under a start trigger of their own kind, with an end trigger just past them.
+  auto bounds = [](plat::SceneObject* o) { return o->Get<plat::Collider>()->WorldBounds(); };
+  for (auto [surfaceTag, beginTag, degrees] : {std::tuple{"docxuong", "dongxuongbegin", -28.0f},
+                                               std::tuple{"docngang", "doclenbegin", 28.0f}}) {
+    for (plat::SceneObject* o : byTag[surfaceTag]) {
+      plat::ColliderOutline ol = o->Get<plat::Collider>()->Outline();
+      ASSERT_GE(ol.points.size(), 3u) << o->name();
+      // The walking edge joins the highest point at the left end to the highest at the right end.
+      std::vector<plat::Vec3> w;
+      for (plat::Vec2 p : ol.points) w.push_back(o->TransformPoint({p.x, p.y, 0}));
+      auto topAt = [&](bool right) {
+        float edge = right ? -1e9f : 1e9f;
+        for (auto& p : w) edge = right ? std::max(edge, p.x) : std::min(edge, p.x);
+        plat::Vec3 best(0, -1e9f, 0);
+        for (auto& p : w)
+          if (std::fabs(p.x - edge) < 1e-3f && p.y > best.y) best = p;
+        return best;
+      };
+      plat::Vec3 l = topAt(false), r = topAt(true);
+      float angle = std::atan2(r.y - l.y, r.x - l.x) * 180.0f / 3.14159265f;
+      EXPECT_NEAR(angle, degrees, 0.5f) << o->name();
+      bool covered = std::any_of(byTag[beginTag].begin(), byTag[beginTag].end(), [&](plat::SceneObject* b) {
+        plat::WorldRect t = bounds(b);
+        return t.x >= l.x - kTol && t.x + t.w <= r.x + kTol && t.w > (r.x - l.x) / 2;
+      });
+      EXPECT_TRUE(covered) << o->name() << " at x " << l.x << " has no " << beginTag << " trigger over it";
+      bool ended = std::any_of(byTag["hetdoc"].begin(), byTag["hetdoc"].end(), [&](plat::SceneObject* e) {
+        plat::WorldRect t = bounds(e);
+        return t.x >= r.x - kTol && t.x <= r.x + 1.5f;
+      });
+      EXPECT_TRUE(ended) << o->name() << " at x " << l.x << " has no hetdoc trigger at its end";
+    }
+  }
+
   // Start: ground top at -1.23 under x = -4, the character's restart point just above it.
   auto start = Coord(data["Esp0"][0]["startPointPos"][1]["realPos"]);
   ASSERT_TRUE(start);
@@ -283,6 +317,24 @@ TEST_P(MapsTest, MapAgreesWithLevelData) {
     reach = std::max(reach, b);
   }
   EXPECT_GT(reach, fx + 8) << "ground goes on past the finish";
+
+  // After each obstacle there is room to land and take off again: standing hazards and
+  // unbridged gaps are at least 3.5 apart (a spring field is cleared by its spring instead).
+  std::vector<std::pair<float, float>> obstacles;
+  for (auto* o : byTag["dead"]) {
+    plat::WorldRect b = bounds(o);
+    auto ground = SurfaceBelow(b.x + b.w / 2, b.y + 0.05f);
+    bool standing = ground && std::fabs(*ground - b.y) < 0.1f;
+    if (standing && b.w < 2) obstacles.push_back({b.x, b.x + b.w});
+  }
+  float covered = spans.front().second;
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first > covered + 0.05f && covered < fx) obstacles.push_back({covered, spans[i].first});
+    covered = std::max(covered, spans[i].second);
+  }
+  std::sort(obstacles.begin(), obstacles.end());
+  for (size_t i = 1; i < obstacles.size(); ++i)
+    EXPECT_GE(obstacles[i].first - obstacles[i - 1].second, 3.5f) << "obstacles crowd each other at x " << obstacles[i].first;
 
   // Pickups float on the running line: ground 0.5..1.2 below each one.
   for (const char* tag : {"carrot", "cup"}) {

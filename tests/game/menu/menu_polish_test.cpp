@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -110,7 +111,7 @@ TEST_F(MenuPolishTest, LevelChoiceShowsTheBannerAndTheTitleHidesIt) {
 
 // The pixels of a map button's square on a drawn frame.
 std::vector<plat::Color> Square(plat::App& app, plat::SceneObject* o, const std::string& file) {
-  std::string path = testing::TempDir() + "/" + file;
+  std::string path = testing::TempDir() + "/" + std::to_string(::getpid()) + "-" + file;
   EXPECT_TRUE(app.Screenshot(path));
   auto tex = plat::Texture::LoadFile(path);
   std::vector<plat::Color> px;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "game/menu/Menu1.h"
 #include "game/services/AudioManager.h"
@@ -273,8 +274,15 @@ namespace {
 // The audio switches are kept in the store: the next start of the game
 // shows and applies them.
 TEST(MenuRestartTest, AudioSettingsSurviveARestart) {
-  std::string prefs = testing::TempDir() + "/menu-restart.db";
+  // Per process: other checkouts may run the same suite at the same time.
+  std::string prefs = testing::TempDir() + "/menu-restart-" + std::to_string(::getpid()) + ".db";
   std::remove(prefs.c_str());
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    }
+  } cleanup{prefs};
   plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
   o.tempPrefs = false;
   o.prefsPath = prefs;

@@ -2,6 +2,7 @@
 
 #include "game/play/PlayerController.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/time/Routine.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/GameplayApp.h"
 
@@ -34,6 +35,7 @@ TEST_F(PowerUpsTest, FlashSpendsOneAndLastsTenSeconds) {
   EXPECT_TRUE(FlashOn());
   gm->FlashItem();  // refused while on: nothing spent, no second timer
   EXPECT_EQ(Pref("itemFlash"), 1);
+  EXPECT_EQ(plat::Scheduler::Get().RoutineCount(gm), 1u);
   Seconds(9.9f);
   EXPECT_TRUE(FlashOn());
   Seconds(0.2f);

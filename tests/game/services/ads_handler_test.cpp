@@ -55,7 +55,7 @@ TEST(BannerHeight, FollowsScreenInchesAndDensity) {
   const Case cases[] = {
       {1920, 320, 90},  // 6 in
       {1280, 320, 50},  // 4 in
-      {1440, 320, 50},  // exactly 4.5 in: the middle band, like the SDK's 720 dp
+      {1440, 320, 32},  // exactly 4.5 in: neither upper band
       {720, 320, 32},   // 2.25 in
       {800, 320, 32},   // exactly 2.5 in
       {1920, 0, 0},     // no density reported

@@ -186,11 +186,16 @@ TEST_F(PhysicsQueries, ObservingQueriesSeeTheLastStepAndApplyNothing) {
   EXPECT_EQ(names(plat::Physics::ObserveBox({-6, -6}, {6, 0.5f})), (Names{"Ground", "Bridge", "GroundTrigger"}));
   EXPECT_EQ(names(plat::Physics::ObserveBox({-6, -6}, {6, 0.5f}, bridge)), (Names{"Bridge"}));
   EXPECT_EQ(names(plat::Physics::ObserveBox({1.4f, 1.4f}, {1.6f, 1.6f})), Names{}) << "only near the box";
+  EXPECT_EQ(names(plat::Physics::ObserveCircle({1.3f, 1.3f}, 0.5f)), Names{"Ground"});  // reaches the corner
+  EXPECT_EQ(names(plat::Physics::ObserveCircle({1.4f, 1.4f}, 0.5f)), Names{});          // only the bounds do
+  EXPECT_EQ(names(plat::Physics::ObserveCircle({5, 1.2f}, 0.3f, ground)), Names{});
+  EXPECT_EQ(names(plat::Physics::ObserveCircle({5, 1.2f}, 0.3f, bridge)), Names{"Bridge"});
 
   // A placement written since the step: seen only once a step applied it.
   app->world().FindPath("Plank")->SetPosition({20, 0, 0});
   EXPECT_TRUE(plat::Physics::ObserveRayCast({10, 5}, {0, -1}, 20, bridge));
   EXPECT_EQ(names(plat::Physics::ObserveBox({19, -1}, {21, 1})), Names{});
+  EXPECT_EQ(names(plat::Physics::ObserveCircle({20, 0}, 1)), Names{});
   EXPECT_TRUE(plat::Physics::ObserveRayCast({10, 5}, {0, -1}, 20, bridge));
   app->StepFrames(2);
   EXPECT_FALSE(plat::Physics::ObserveRayCast({10, 5}, {0, -1}, 20, bridge));

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/ui/UIManager.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIRect.h"
+#include "tests/support/TestApp.h"
+
+// The shipped gameplay scene on screens of several shapes: where its HUD ends
+// up once the HUD controller has placed it, and whether its buttons can be hit.
+namespace {
+
+using plat::Rect;
+using plat::SceneObject;
+
+std::unique_ptr<plat::App> OpenGameplay(int w, int h) {
+  plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+  o.windowWidth = w;
+  o.windowHeight = h;
+  o.sizeGiven = true;
+  auto app = std::make_unique<plat::App>(o);
+  EXPECT_TRUE(app->LoadScene("Gameplay"));
+  app->StepFrames(2);
+  return app;
+}
+
+Rect ScreenRectOf(SceneObject* o) {
+  auto f = plat::ui::FrameOf(o, plat::ui::CurrentScreen());
+  EXPECT_TRUE(f.has_value()) << (o ? o->Path() : "null");
+  return f ? f->ScreenRect() : Rect{};
+}
+
+// The top-left group hangs from W/30, H/20 and the cups from W - W/40, H/6
+// (screen pixels from the top left), whatever the screen's shape: the canvas
+// must line up with the camera for the controller's world points to land there.
+TEST(GameplayLayoutTest, CornerGroupsSitAtTheAnchorsOnEveryScreenShape) {
+  const std::pair<int, int> screens[] = {{1920, 1080}, {1280, 720}, {2340, 1080}, {1600, 1200}};
+  for (auto [w, h] : screens) {
+    auto app = OpenGameplay(w, h);
+    UIManager* hud = UIManager::_uiManager;
+    ASSERT_NE(hud, nullptr);
+    const float scale = h / 1080.0f;  // the anchors are integer divisions: allow a reference pixel
+    Rect status = ScreenRectOf(hud->statusParent);
+    EXPECT_NEAR(status.x, w / 30, scale + 0.5f) << w << "x" << h;
+    EXPECT_NEAR(status.y, h / 20, scale + 0.5f) << w << "x" << h;
+    Rect cups = ScreenRectOf(hud->cupsParent);
+    EXPECT_NEAR(cups.x + cups.w, w - w / 40, scale + 0.5f) << w << "x" << h;
+    EXPECT_NEAR(cups.y, h / 6, scale + 0.5f) << w << "x" << h;
+  }
+}
+
+// Bar positions count from the bar's left end (x 0) to its right end
+// (distanceVirtual): the marker's centre must meet those ends on screen.
+TEST(GameplayLayoutTest, ProgressMarkerSpansTheBarFromEndToEnd) {
+  auto app = OpenGameplay(1920, 1080);
+  UIManager* hud = UIManager::_uiManager;
+  ASSERT_NE(hud, nullptr);
+  Rect bar = ScreenRectOf(hud->roadStatus);
+  float start = hud->virtualStartPoint->localPosition().x, end = hud->virtualEndPoint->localPosition().x;
+  EXPECT_EQ(start, 0.0f);
+  for (auto [x, screenX] : {std::pair{start, bar.x}, std::pair{end, bar.x + bar.w}}) {
+    hud->redPoint->SetLocalPosition({x, hud->redPoint->localPosition().y, 0});
+    Rect m = ScreenRectOf(hud->redPoint);
+    EXPECT_NEAR(m.x + m.w / 2, screenX, 0.5f) << "bar x " << x;
+    EXPECT_NEAR(m.y + m.h / 2, bar.y + bar.h / 2, 3.0f) << "bar x " << x;
+  }
+}
+
+// 9 mm on a 320 dpi phone held sideways, where one design pixel is one screen pixel.
+constexpr float kMinTouchPixels = 9.0f / 25.4f * 320.0f;
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Buttons shown together (the HUD, each panel, each button group) are big
+// enough for a thumb, lie on the screen and do not cover one another.
+TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
+  auto app = OpenGameplay(1920, 1080);
+  // The help panel waits below the screen until its enter animation brings it to 0.
+  SceneObject* help = app->world().FindPath("GameManager/Help/Panel");
+  ASSERT_NE(help, nullptr);
+  help->SetLocalPosition({0, 0, 0});
+  // Everything a player can see at one time is under one of these.
+  const char* layers[] = {"Canvas/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
+                          "GameManager/Help", "Canvas/Cups/Settings/Options"};
+  std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
+  int buttons = 0;
+  app->world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
+    SceneObject* o = b.object();
+    std::string path = o->Path(), layer = "HUD";
+    for (const char* l : layers)
+      if (path.rfind(std::string(l) + "/", 0) == 0) layer = l;
+    Rect r = ScreenRectOf(o);
+    EXPECT_GE(r.w, kMinTouchPixels) << path;
+    EXPECT_GE(r.h, kMinTouchPixels) << path;
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 1920 && r.y + r.h <= 1080) << path;
+    shown[layer].push_back({path, r});
+    ++buttons;
+  });
+  // HUD: 3 power-ups, pause, settings (+ run controls when present);
+  // pause panel 5; win and lose 3 each; help close; drop-down 3.
+  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 3);
+  for (auto& [layer, list] : shown)
+    for (size_t i = 0; i < list.size(); ++i)
+      for (size_t j = i + 1; j < list.size(); ++j)
+        EXPECT_FALSE(Overlap(list[i].second, list[j].second)) << list[i].first << " covers " << list[j].first;
+}
+
+}  // namespace

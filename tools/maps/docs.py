@@ -1,0 +1,152 @@
+"""Writes docs/maps.md for build_maps.py --docs: how maps are made, a picture of each
+level's look and a table of the thirty maps with the autoplay bot's results."""
+import json
+import os
+import re
+import subprocess
+import tempfile
+
+RUN_SPEED = 5.0
+
+
+def binary(root):
+    return os.path.join(root, "build", "meadowdash")
+
+
+def help_text(root):
+    try:
+        r = subprocess.run([binary(root), "--help"], capture_output=True, text=True, timeout=20)
+        return r.stdout + r.stderr
+    except (OSError, subprocess.SubprocessError):
+        return ""
+
+
+def gameplay_is_real(root):
+    try:
+        with open(os.path.join(root, "assets", "scenes", "Gameplay.json")) as f:
+            return '"GameManager"' in f.read()
+    except OSError:
+        return False
+
+
+def level_shots(root):
+    """One screenshot per level: the real gameplay scene when it is there (map 0 of the level,
+    a few seconds into the run), else the map content alone through the preview tool."""
+    out = {}
+    docs = os.path.join(root, "docs")
+    if gameplay_is_real(root):
+        lines = []
+        for lvl in range(3):
+            lines += [f"set-field Menu1.selectedLevel {lvl}", "set-field Menu1.selectedMap 0", "load Gameplay",
+                      "seconds 3", "call PlayerController StartSprint", "call PlayerController StopSprint",
+                      "seconds 2.5", f"screenshot {docs}/maps-level{lvl}.png"]
+        with tempfile.NamedTemporaryFile("w", suffix=".mds", delete=False) as f:
+            f.write("\n".join(lines) + "\n")
+        subprocess.run([binary(root), "--headless", "--seed", "1", "--size", "960x540", "--script", f.name],
+                       capture_output=True, text=True, timeout=300)
+        os.unlink(f.name)
+        kind = "gameplay"
+    else:
+        for lvl in range(3):
+            tmp = tempfile.mkdtemp(prefix="mdshot")
+            subprocess.run(["python3", os.path.join(root, "tools", "maps", "preview.py"), f"{lvl}0", "--at", "12",
+                            "--out", tmp], capture_output=True, text=True, timeout=120)
+            src = os.path.join(tmp, f"{lvl}0_00.png")
+            if os.path.exists(src):
+                os.replace(src, os.path.join(docs, f"maps-level{lvl}.png"))
+        kind = "preview"
+    for lvl in range(3):
+        if os.path.exists(os.path.join(docs, f"maps-level{lvl}.png")):
+            out[lvl] = f"maps-level{lvl}.png"
+    return out, kind
+
+
+RESULT = re.compile(r"result: (finished|game over) frames=(\d+) carrots=(\d+)/(\d+) cups=(\d+) lives=(\d+)")
+
+
+def bot_results(root, names):
+    if "--autoplay" not in help_text(root):
+        return {}
+    res = {}
+    for name in names:
+        try:
+            r = subprocess.run([binary(root), "--headless", "--autoplay", name[0], name[1], "--seed", "1"],
+                               capture_output=True, text=True, timeout=600)
+            m = RESULT.search(r.stdout)
+        except subprocess.SubprocessError:
+            m = None
+        res[name] = m.groups() if m else None
+    return res
+
+
+def write(root, stats):
+    shots, kind = level_shots(root)
+    bots = bot_results(root, [s["name"] for s in stats])
+    L = []
+    L.append("# Maps\n")
+    L.append("Thirty maps, `assets/resources/<level><map>.object.json` (\"00\"..\"29\"), and the level data "
+             "`assets/resources/DataMap.json` are built by `tools/maps/build_maps.py` from `tools/maps/maps.txt`, "
+             "together with the prop templates `assets/resources/props/*.object.json`, their animations "
+             "(`assets/animations/props/`) and the pivots of the world sprites. Edit the source, then run\n")
+    L.append("    python3 tools/maps/build_maps.py          # rebuild")
+    L.append("    python3 tools/maps/build_maps.py --docs   # and this page (screenshots, bot runs)")
+    L.append("    python3 tools/maps/preview.py 05          # screenshots of one map's content, no scene needed")
+    L.append("    python3 tools/maps/runcheck.py 0 5 --auto # walk it with the test character, jumping blind\n")
+    L.append("The test `maps.built_from_sources` fails when a committed file is not what the sources build; "
+             "`tests/game/data/maps_test.cpp` loads every map as the game does and checks it against the level data.\n")
+    L.append("## How a map is laid out\n")
+    L.append("- The game places the map content at world (-7, -1.23, 100); map-local = world - (-7, -1.23). "
+             "The ground top is map-local y 0 at the start, at every check point and at the finish, so the "
+             "skeleton of map number M (length, check points, carrots, start, finish) is the same in all three "
+             "levels while the content between those points differs.")
+    L.append("- Every map starts at world (-4, -0.5) (DataMap entry 0 \"realPos\"); check point k stands at "
+             "\"checkPointLocalPos\"[k-1] (its world position, on the ground) and restarts at \"checkPointReallPos\"[k-1] "
+             "(0.73 above the ground, like the start). \"endPointPos\" x is the finish line's world x.")
+    L.append("- Stretches between fixed points are either written out in `maps.txt` as pieces (`run`, `hazard`, `gap`, "
+             "`bridge`, `hill`, `valley`, `spring`, `island`, `hillhazard`, `bridgehazard`; see the file's header) or "
+             "generated from the map's seed and difficulty, which rises from map 00 (0) to map 29 (1): more and closer "
+             "hazards, wider gaps (at most 2 units: a walking jump flies about 3), longer bridges, islands, hazards on "
+             "hilltops and bridges, spring fields (5-6 units of hazards only a spring clears).")
+    L.append("- Carrots (exactly the skeleton's count) and the four cups (near each fifth of the length) sit on the "
+             "running line, 0.75 above the ground, in rows, kept out of the take-off and landing of every jump.")
+    L.append("- Slopes are 28 degrees: a start trigger covering the slope (\"dongxuongbegin\" / \"doclenbegin\"), "
+             "the surface (\"docxuong\" / \"docngang\", layer \"Ground\") and an end trigger \"hetdoc\" just past its foot "
+             "or top. Bridges are solid boxes on layer \"caugo\". Gaps have a solid \"dead\" strip at their floor.\n")
+    L.append("| piece | tag | layer | collider |")
+    L.append("|---|---|---|---|")
+    for row in (("ground", "Untagged", "Ground", "solid box, 8 deep"), ("slope surface", "docxuong / docngang", "Ground", "solid polygon"),
+                ("slope start", "dongxuongbegin / doclenbegin", "Default", "trigger polygon over the slope"),
+                ("slope end", "hetdoc", "Default", "trigger box"), ("bridge", "Untagged", "caugo", "solid box"),
+                ("hazard, gap floor, spring field", "dead", "Props", "solid box, at most 0.7 high"),
+                ("carrot, cup", "carrot, cup", "Props", "trigger circle"), ("spring", "Spring", "Props", "trigger box"),
+                ("check point, finish", "checkPoint, finish", "Props", "trigger box 8 high")):
+        L.append("| " + " | ".join(row) + " |")
+    L.append("")
+    L.append("Props stand on their origin (spring, check point, hazard, finish) or float around it (carrot, cup), so "
+             "`spawn props/dead 3 -0.73` in a script puts a hazard on flat ground 3 units ahead of the bunny. Draw order in "
+             "the map: ground body 0, scenery 1, ground surface 2, bridges and the finish 3, props 4-5.\n")
+    L.append("## The three levels\n")
+    names = {0: "Level 0, spring meadow: steel spikes", 1: "Level 1, autumn forest: thorn bushes",
+             2: "Level 2, sunset hills: saw stumps"}
+    for lvl in range(3):
+        L.append(f"{names[lvl]}.\n")
+        if lvl in shots:
+            L.append(f"![level {lvl}]({shots[lvl]})\n")
+    if kind == "preview":
+        L.append("(The pictures show the map content alone: the gameplay scene was not built when this page was made.)\n")
+    L.append("## The thirty maps\n")
+    L.append("| map | length | time at 5/s | carrots | check points | springs | hazards | gaps | bridges | slopes "
+             "| bot | bot frames | bot carrots | bot cups |")
+    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for s in stats:
+        b = bots.get(s["name"])
+        bot = [b[0], b[1], f"{b[2]}/{b[3]}", b[4]] if b else ["-", "-", "-", "-"]
+        L.append(f"| {s['name']} | {s['length'] - 3:g} | {(s['length'] - 3) / RUN_SPEED:.0f} s | {s['carrots']} | "
+                 f"{s['checkpoints']} | {s['springs']} | {s['hazards']} | {s['gaps']} | {s['bridges']} | {s['slopes']} | "
+                 + " | ".join(bot) + " |")
+    L.append("")
+    if not bots:
+        L.append("The bot columns are \"-\": this build of `meadowdash` has no `--autoplay`.\n")
+    with open(os.path.join(root, "docs", "maps.md"), "w") as f:
+        f.write("\n".join(L))
+    print("wrote docs/maps.md")
