@@ -121,6 +121,8 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
 
 void PlayerController::OnStart() {
   // The stored skin; a number outside 0..4 keeps the scene's sprites.
+  const int skin = plat::Prefs::GetInt("bunny");
+  if (skin < 0 || skin > 4) plat::Log::Write("Stored bunny " + std::to_string(skin) + " is no skin; keeping the scene's look");
   for (int i = 0; i < 5; ++i) {
     if (plat::Prefs::GetInt("bunny") != i) continue;
     const size_t k = size_t(i);
@@ -145,7 +147,10 @@ void PlayerController::OnStart() {
   ui->SetAchive(0);
 
   auto total = LevelData::CarrotCount(ui->_dataMap, Menu1::selectedMap);
-  if (!total) return;
+  if (!total) {
+    plat::Log::Write("No carrot count for map " + std::to_string(Menu1::selectedMap) + " in the level data");
+    return;
+  }
   totalCarrotOfCurrentMap = *total;
   canDie = true;
 }
@@ -409,20 +414,26 @@ plat::Routine PlayerController::ContinousGame() {
   start = false;
   canDie = true;
   const plat::JsonValue* doc = LevelDocument();
-  if (!doc) co_return;
   plat::SceneObject* self = object();
   if (currentPoint == 0) {
     plat::Log::Write("CONTINUE 111111");
-    auto p = LevelData::StartRealPos(*doc);
-    if (!p) co_return;
+    auto p = doc ? LevelData::StartRealPos(*doc) : std::nullopt;
+    if (!p) {
+      plat::Log::Write("No start position in the level data");
+      co_return;
+    }
     self->SetPosition({p->x, p->y, 0});
     self->SetEuler({0, 0, 0});
   } else {
     plat::Log::Write("CONTINUE 22222");
+    if (!doc) co_return;
     for (int i = 1; i <= UIManager::_uiManager->numberOfCheckPoint; ++i) {
       if (i != currentPoint) continue;
       auto p = LevelData::CheckPointRealPos(*doc, Menu1::selectedMap, i);
-      if (!p) co_return;
+      if (!p) {
+        plat::Log::Write("No position for check point " + std::to_string(i) + " in the level data");
+        co_return;
+      }
       self->SetPosition({p->x, p->y, 0});
       self->SetEuler({0, 0, 0});
     }
