@@ -125,16 +125,18 @@ TEST_F(Contacts, ASpringThrowsTheBunnyUpAndKeepsItsPushedLookAfterwards) {
 // Dies at the hazard, then returns after 1 s to the start entry or the reached check point.
 TEST_F(Contacts, ADeathWithLivesLeftContinuesFromTheStartOrTheCheckPoint) {
   struct Case {
+    int map;
     int lives;
     int point;
     bool moved;
     float x, y;
     const char* line;
-  } cases[] = {{3, 0, true, -4, -0.5f, "CONTINUE 111111"},
-               {2, 2, true, 20, -0.3f, "CONTINUE 22222"},
-               {3, 3, false, 0, 0, "CONTINUE 22222"}};
+  } cases[] = {{3, 3, 0, true, -4, -0.5f, "CONTINUE 111111"},  // entry 0's start, whatever the map
+               {3, 2, 2, true, 23, -0.3f, "CONTINUE 22222"},   // the map's own check point 2
+               {0, 3, 3, false, 0, 0, "CONTINUE 22222"}};      // beyond the map's two: stays
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
+    map = c.map;
     Boot();
     PlayerController::life = c.lives;
     PlayerController::currentPoint = c.point;
