@@ -44,10 +44,10 @@ declare -A size=(
 
 # The gameplay HUD, panels, run buttons and the three level backgrounds.
 declare -A gsize=(
-  [banner_lose]=1100x300  [banner_win]=1100x300  [bg_level0]=1920x1080  [bg_level1]=1920x1080  [bg_level2]=1920x1080
-  [btn_close]=120x120  [btn_flash]=140x140  [btn_help]=170x170  [btn_jump]=220x220  [btn_magnet]=140x140
+  [banner_lose]=1100x300  [banner_win]=1100x300  [bg_level0]=2400x1350  [bg_level1]=2400x1350  [bg_level2]=2400x1350
+  [btn_close]=120x120  [btn_flash]=140x140  [btn_help]=170x170  [btn_jump]=250x250  [btn_magnet]=140x140
   [btn_menu]=170x170  [btn_next]=170x170  [btn_pause]=150x150  [btn_respawn]=170x170  [btn_resume]=170x170
-  [btn_retry]=170x170  [btn_settings]=150x150  [btn_skip]=140x140  [btn_sprint]=220x220  [bunny_marker]=96x96
+  [btn_retry]=170x170  [btn_settings]=150x150  [btn_skip]=140x140  [btn_sprint]=250x250  [bunny_marker]=96x96
   [caption_go]=560x320  [caption_ready]=800x280  [count_badge]=70x70  [cup_off]=96x96  [cup_on]=96x96
   [flag_marker]=80x120  [hud_cups]=470x130  [hud_lives]=210x110  [hud_status]=560x130  [icon_carrot]=96x96
   [icon_heart]=90x90  [key_a]=130x130  [key_d]=130x130  [meter_fill]=230x44  [meter_track]=230x44

@@ -4,15 +4,15 @@ release) and the jump button (bottom right, Jump on press) as scene_kit-style
 objects. Both are hold buttons, so each thumb works on its own and a jump
 fires when the thumb lands, not when it lifts.
 
-Sizes are reference pixels of the 1080-high canvas: the art is 220 px across
-(about 1.3 cm on a phone held sideways) inside a 340 px touch area that
+Sizes are reference pixels of the 1080-high canvas: the art is 250 px across
+(about 1.5 cm on a phone held sideways) inside a 380 px touch area that
 reaches the screen corner, so a thumb that misses the art by a little still
 counts. A small key cap beside each shows the keyboard key (D, A).
 """
 
 G = "gameplay/"
-ART = 220      # the visible button, at the art's own size
-TOUCH = 340    # the area that takes a thumb
+ART = 250      # the visible button, at the art's own size
+TOUCH = 380    # the area that takes a thumb
 MARGIN = 36    # from the screen edges to the art
 
 

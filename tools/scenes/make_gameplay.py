@@ -40,6 +40,7 @@ PPU = 108.0
 # the left, with the ground (y -1.23) a quarter of the way up.
 CAMERA = (1.0, 1.5, -10.0)
 HALF_HEIGHT = 5
+BG_SIZE = 1.5  # the background quad's side at scale 1, in world units
 # Text colours of the HUD, from the menu's palette.
 BROWN = "#4a2a10ff"
 FADED = "#c9a57aff"
@@ -174,11 +175,15 @@ def camera():
 
 def background():
     # One texture across the view, behind the map content (placed at z 100).
-    # ScaleBackGround sizes it to the view at start; the scene's scale is the
-    # one it computes for 1920x1080, so the first frame already fits.
+    # ScaleBackGround scales it by (3h, 3h * H / W) for a half-height h: the
+    # taller the screen's shape, the wider the quad, but the shorter too, so
+    # the quad's own size decides the widest screen it still covers: 1.5 units
+    # covers every screen up to 2.25:1 (phones held sideways reach about 2.2).
+    # The scene's scale is the one it computes for 1920x1080, so the first
+    # frame already fits.
     return obj("Background", position=(0, 0, 130), scale=(3 * HALF_HEIGHT, 3 * HALF_HEIGHT * 1080 / 1920, 1),
                components_extra=[
-                   {"type": "SpriteRenderer", "material": "gameplay_background", "size": [1.2, 1.2],
+                   {"type": "SpriteRenderer", "material": "gameplay_background", "size": [BG_SIZE, BG_SIZE],
                     "sortingOrder": -100},
                    game("ScrollBG", speed=0.05),
                    game("ScaleBackGround"),
@@ -359,11 +364,27 @@ def finish_panel():
         round_button("Respawn", "btn_respawn", "Next", 230, -285),
     ]
     fp = f"{C}/FinishGame"
-    # The lose banner comes first: should both be up at once, the win banner
-    # and its buttons (at the same places) are the ones on top.
+    lose = ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
+              scale=(0, 0, 0), active=False,
+              components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/LoseButtons")], children=[
+                  ui("Bunny", (0.5, 0.5), (240, 240), (0, -300), (0.5, 0.5), image(G + "bunny_sad", raycast=False)),
+                  label("Hint", "Try the map again, or respawn\nat your last check point.", 38, box=(900, 110),
+                        position=(0, -480)),
+              ])
+    win = ui("WinGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_win", raycast=False),
+             scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/WinButtons")],
+             children=[ui("Backing", (0.5, 0.5), (1010, 390), (0, -350), (0.5, 0.5),
+                          {"type": "UIImage", "color": "#fff4dbff", "raycastTarget": False})])
+    # A finish after a respawn finds the lose banner still switched on, so both
+    # banners (and both button groups) come up. Everything of the win panel is
+    # drawn after its lose counterpart and covers it: the banners and buttons
+    # share their places, and the win banner carries a cream backing over the
+    # sad bunny and its hint.
     return obj("FinishGame", active=False, children=[
         dim(),
         ui("Panel", (0.5, 0.5), (1100, 820), (0, -40), (0.5, 0.5), image(G + "panel_finish")),
+        lose,
+        win,
         obj("Score", rect(size=(1100, 820)), position=(0, -40), children=[
             label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
             label("Value", "0", 96, box=(360, 120), position=(-230, 80)),
@@ -381,15 +402,6 @@ def finish_panel():
         ]),
         obj("LoseButtons", rect(size=(1100, 820)), position=(0, -40), active=False, children=lose_buttons),
         obj("WinButtons", rect(size=(1100, 820)), position=(0, -40), active=False, children=win_buttons),
-        ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
-           scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/LoseButtons")],
-           children=[
-               ui("Bunny", (0.5, 0.5), (240, 240), (0, -300), (0.5, 0.5), image(G + "bunny_sad", raycast=False)),
-               label("Hint", "Try the map again, or respawn\nat your last check point.", 38, box=(900, 110),
-                     position=(0, -480)),
-           ]),
-        ui("WinGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_win", raycast=False),
-           scale=(0, 0, 0), active=False, components_extra=[game("YouWinImage", buttonsToEnable=f"{fp}/WinButtons")]),
     ])
 
 

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "game/ui/UIManager.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/ui/UIButton.h"
@@ -50,6 +52,32 @@ TEST(GameplayLayoutTest, CornerGroupsSitAtTheAnchorsOnEveryScreenShape) {
     Rect cups = ScreenRectOf(hud->cupsParent);
     EXPECT_NEAR(cups.x + cups.w, w - w / 40, scale + 0.5f) << w << "x" << h;
     EXPECT_NEAR(cups.y, h / 6, scale + 0.5f) << w << "x" << h;
+  }
+}
+
+// The background is sized to the view once at start, by a rule that keeps its
+// quad's shape tied to the screen's: it must still cover the whole view on the
+// widest phones held sideways, and while the camera follows the run.
+TEST(GameplayLayoutTest, BackgroundCoversTheViewOnEveryPhoneShape) {
+  const std::pair<int, int> screens[] = {{1920, 1080}, {2340, 1080}, {2400, 1080}, {1280, 800}, {1600, 1200}};
+  for (auto [w, h] : screens) {
+    auto app = OpenGameplay(w, h);
+    SceneObject* bg = app->world().FindPath("Main Camera/Background");
+    ASSERT_NE(bg, nullptr);
+    auto* sr = bg->Get<plat::SpriteRenderer>();
+    plat::Camera* cam = plat::Camera::Main();
+    ASSERT_TRUE(sr && cam);
+    for (int step = 0; step < 2; ++step) {
+      Rect r;
+      ASSERT_TRUE(sr->WorldBounds(r));
+      plat::Vec3 c = cam->object()->position();
+      float hh = cam->halfHeight, hw = hh * cam->aspect();
+      EXPECT_LE(r.x, c.x - hw) << w << "x" << h;
+      EXPECT_GE(r.x + r.w, c.x + hw) << w << "x" << h;
+      EXPECT_LE(r.y, c.y - hh) << w << "x" << h;
+      EXPECT_GE(r.y + r.h, c.y + hh) << w << "x" << h;
+      app->StepFrames(120);  // two seconds on, wherever the camera has gone
+    }
   }
 }
 
