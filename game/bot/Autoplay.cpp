@@ -130,7 +130,13 @@ void Autoplay::DriveRun(plat::App& app) {
     if (dHeld_) Press(plat::Key::D, false), dHeld_ = false;
     return;
   }
-  if (!measured_) measured_ = RunPilot::MeasureBody(o, body_);
+  if (!measured_) {
+    measured_ = RunPilot::MeasureBody(o, body_);
+    if (pc->checkGroundPos) {
+      plat::Vec3 g = pc->checkGroundPos->position(), p = o->position();
+      body_.groundCheck = {g.x - p.x, g.y - p.y};
+    }
+  }
   if (!PlayerController::start) {
     // A fresh press of D starts (or, after a lost life, restarts) the run.
     if (dHeld_) Press(plat::Key::D, false);

@@ -4,10 +4,11 @@ and the background material it uses (assets/animations/, assets/materials/).
 
 Root objects, in creation order: UIManager (the HUD controller registers and
 parses the level data before anything reads it), GameManager (the manager,
-its Animator and StartGameAnim, and the start captions and help panel as
-children, because the manager's animations move them), Main Camera (with the
-scrolling background as a child, so it stays in view), Bunny, AudioManager,
-Canvas (the HUD, the pause panel and the end-of-map panel).
+its Animator and StartGameAnim, and the start captions, the pause panel and
+the help panel as children, because the manager's animations reach them),
+Main Camera (with the scrolling background as a child, so it stays in view),
+Bunny, AudioManager,
+Canvas (the HUD and the end-of-map panel).
 
 The character and the run buttons come from bunny_kit.bunny() and
 controls_kit.controls() when those modules exist; otherwise a plain
@@ -127,6 +128,10 @@ def build_animations():
         track("Ready", "scale", *pop_keys(0.0, 1.15, 0.4), key(1.05, [1, 1, 1]), key(1.25, [0, 0, 1])),
         track("Go", "active", {"t": 0, "v": False}, {"t": 1.25, "v": True}),
         track("Go", "scale", key(0, [0, 0, 1]), *pop_keys(1.25, 1.3, 0.35)),
+        # No pausing during the countdown: the manager's animations run on
+        # unscaled time (so help works while paused), and Ready would restart
+        # game time behind a pause panel opened now.
+        track("PausePanel", "active", {"t": 0, "v": False}),
     ], [(2.0, "Ready")])
     # Help slides up from below over a darkening screen; the exit slides it
     # back down and hides it. Both also take the start captions away, in case
@@ -414,7 +419,6 @@ def hud_canvas():
         status_group(),
         cups_group(),
         *run_controls(),
-        pause_panel(),
         finish_panel(),
     ])
 
@@ -464,9 +468,10 @@ def spring_sprite():
 
 
 def game_manager():
-    # A canvas of its own above the HUD: the start captions and the help panel.
+    # A canvas of its own above the HUD: the start captions, the pause panel
+    # and the help panel, which the manager's animations move.
     return obj(GM, canvas(20), components_extra=[
-        game(GM, pausePanel=f"{C}/PausePanel", help=f"{GM}/Help", anim=GM, flash="Bunny/Flash",
+        game(GM, pausePanel=f"{GM}/PausePanel", help=f"{GM}/Help", anim=GM, flash="Bunny/Flash",
              **spring_sprite()),
         animator("gameplay_manager", unscaled=True),
         game("StartGameAnim", ready=f"{GM}/Ready", go=f"{GM}/Go"),
@@ -475,6 +480,7 @@ def game_manager():
            scale=(0, 0, 1)),
         ui("Go", (0.5, 0.5), (560, 320), (0, 20), (0.5, 0.5), image(G + "caption_go", raycast=False),
            scale=(0, 0, 1), active=False),
+        pause_panel(),
         help_panel(),
     ])
 

@@ -114,7 +114,7 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
   ASSERT_NE(help, nullptr);
   help->SetLocalPosition({0, 0, 0});
   // Everything a player can see at one time is under one of these.
-  const char* layers[] = {"Canvas/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
+  const char* layers[] = {"GameManager/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
                           "GameManager/Help", "Canvas/Cups/Settings/Options"};
   std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
   int buttons = 0;
