@@ -31,13 +31,16 @@ void Carrot::OnFrame() {
   GameManager* gm = GameManager::_gameManager;
   if (!gm || !gm->useMagnet) return;
   if (!_spr || !_spr->isVisible() || !_target) return;
-  // Straight at the bunny at a constant speed, landing exactly on it.
+  // Straight at the bunny at a constant speed, landing exactly on it. Only in
+  // the plane: the map content sits at a depth of 100 and the bunny at 0, and
+  // closing that depth would eat the flight (contacts ignore depth anyway).
   const plat::Vec3 p = object()->position();
-  const plat::Vec3 d = _target->position() - p;
-  const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  const plat::Vec3 t = _target->position();
+  const plat::Vec3 d(t.x - p.x, t.y - p.y, 0);
+  const float dist = std::sqrt(d.x * d.x + d.y * d.y);
   const float step = kMagnetSpeed * plat::Time::deltaTime();
-  if (dist <= step || dist == 0) {
-    object()->SetPosition(_target->position());
+  if (dist <= step) {
+    object()->SetPosition({t.x, t.y, p.z});
     return;
   }
   object()->SetPosition(p + d * (step / dist));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "game/data/LevelData.h"
 #include "game/menu/Menu1.h"
 #include "game/play/GameManager.h"
 #include "game/services/AudioManager.h"
@@ -50,19 +51,6 @@ constexpr float kContinueDelay = 1;
 constexpr float kCupLock = 1;
 
 enum Sfx { kSfxCarrot = 0, kSfxCup = 1, kSfxCheckPoint = 2, kSfxDeath = 3, kSfxEnd = 4 };
-
-// "x y": x before the first blank, y from that blank to the end (the number
-// reader skips the blank as leading white space).
-std::optional<plat::Vec2> ParseCoordinate(const plat::JsonValue& v) {
-  if (!v.IsString()) return std::nullopt;
-  std::string s = v.Text();
-  size_t b = s.find(' ');
-  if (b == std::string::npos) return std::nullopt;
-  auto x = plat::ParseFloat(s.substr(0, b));
-  auto y = plat::ParseFloat(s.substr(b));
-  if (!x || !y) return std::nullopt;
-  return plat::Vec2(*x, *y);
-}
 
 const plat::JsonValue* LevelDocument() {
   return UIManager::_uiManager ? &UIManager::_uiManager->_dataMap : nullptr;
@@ -133,6 +121,8 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
 
 void PlayerController::OnStart() {
   // The stored skin; a number outside 0..4 keeps the scene's sprites.
+  const int skin = plat::Prefs::GetInt("bunny");
+  if (skin < 0 || skin > 4) plat::Log::Write("Stored bunny " + std::to_string(skin) + " is no skin; keeping the scene's look");
   for (int i = 0; i < 5; ++i) {
     if (plat::Prefs::GetInt("bunny") != i) continue;
     const size_t k = size_t(i);
@@ -156,9 +146,11 @@ void PlayerController::OnStart() {
   colletectedCarrot = 0;
   ui->SetAchive(0);
 
-  const plat::JsonValue carrots = ui->_dataMap["Esp0"][Menu1::selectedMap]["carrot"];
-  auto total = plat::ParseInt32(carrots.Text());
-  if (!carrots.valid() || !total) return;
+  auto total = LevelData::CarrotCount(ui->_dataMap, Menu1::selectedMap);
+  if (!total) {
+    plat::Log::Write("No carrot count for map " + std::to_string(Menu1::selectedMap) + " in the level data");
+    return;
+  }
   totalCarrotOfCurrentMap = *total;
   canDie = true;
 }
@@ -422,20 +414,26 @@ plat::Routine PlayerController::ContinousGame() {
   start = false;
   canDie = true;
   const plat::JsonValue* doc = LevelDocument();
-  if (!doc) co_return;
   plat::SceneObject* self = object();
   if (currentPoint == 0) {
     plat::Log::Write("CONTINUE 111111");
-    auto p = ParseCoordinate((*doc)["Esp0"][0]["startPointPos"][1]["realPos"]);
-    if (!p) co_return;
+    auto p = doc ? LevelData::StartRealPos(*doc) : std::nullopt;
+    if (!p) {
+      plat::Log::Write("No start position in the level data");
+      co_return;
+    }
     self->SetPosition({p->x, p->y, 0});
     self->SetEuler({0, 0, 0});
   } else {
     plat::Log::Write("CONTINUE 22222");
+    if (!doc) co_return;
     for (int i = 1; i <= UIManager::_uiManager->numberOfCheckPoint; ++i) {
       if (i != currentPoint) continue;
-      auto p = ParseCoordinate((*doc)["Esp0"][Menu1::selectedMap]["checkPointReallPos"][i - 1]["pos"]);
-      if (!p) co_return;
+      auto p = LevelData::CheckPointRealPos(*doc, Menu1::selectedMap, i);
+      if (!p) {
+        plat::Log::Write("No position for check point " + std::to_string(i) + " in the level data");
+        co_return;
+      }
       self->SetPosition({p->x, p->y, 0});
       self->SetEuler({0, 0, 0});
     }

@@ -219,7 +219,15 @@ void PhysicsSystem::SetGravity(Vec2 g) {
 
 void PhysicsSystem::Simulate(App&, float scaledDelta) {
   if (!world_) return;
-  if (Finite(scaledDelta) && scaledDelta > 0) accumulator_ += scaledDelta;
+  if (Finite(scaledDelta) && scaledDelta > 0) {
+    // A frame within a tenth of a step of a whole number of steps counts as
+    // exactly that many: with the step at the display's frame time, vsync
+    // jitter then never gives a frame with no step or two (a visible judder).
+    float d = scaledDelta;
+    const float k = std::round(d / fixedStep_);
+    if (k >= 1 && std::fabs(d - k * fixedStep_) <= 0.1f * fixedStep_) d = k * fixedStep_;
+    accumulator_ += d;
+  }
   int n = 0;
   // The tolerance keeps float frame times (1/60 s) from slipping a step a frame late.
   while (accumulator_ + 1e-6 >= fixedStep_ && n < kMaxStepsPerFrame) {

@@ -36,7 +36,15 @@ void UIHoldButton::ReleaseAll() {
   Call(releaseOperation);
 }
 
-void UIHoldButton::OnDisable() { ReleaseAll(); }
+void UIHoldButton::OnDisable() {
+  // Going away with its scene: the target may already be gone too, and a
+  // release would tell nobody anything.
+  if (object()->destroyed()) {
+    pointers_.clear();
+    return;
+  }
+  ReleaseAll();
+}
 
 void UIHoldButton::Call(const std::string& op) {
   if (op.empty()) return;

@@ -13,7 +13,8 @@ namespace plat {
 // happens. Any pointer presses it (the mouse or any finger, several hold
 // buttons at once), independent of the one finger that drives UIButtons, so a
 // thumb can hold sprint while the other taps jump. Switched off or hidden
-// while held, it lets go and calls the release operation.
+// while held, it lets go and calls the release operation (not when it is
+// destroyed: then it lets go silently).
 class UIHoldButton : public Component {
  public:
   SceneObject* target = nullptr;  // null: the button's own object

@@ -63,7 +63,7 @@ def _clip(length, loop, keys):
     return {"format": 1, "length": length, "loop": loop, "tracks": tracks}
 
 
-def _cycle(period, swing, arm, bob, lean=0.0):
+def _cycle(period, swing, arm, bob):
     """A run cycle starting and ending on the legs crossing, so run and sprint
     share their first pose (the sprint state is restarted from it)."""
     keys = []
@@ -71,7 +71,7 @@ def _cycle(period, swing, arm, bob, lean=0.0):
         t = period * i / 8
         ph = 2 * math.pi * i / 8
         s = math.sin(ph)
-        keys.append((t, _pose(skin_y=round(bob * abs(math.cos(ph)), 4), skin_rot=lean,
+        keys.append((t, _pose(skin_y=round(bob * abs(math.cos(ph)), 4),
                               LeftLeg=round(-swing * s, 2), RightLeg=round(swing * s, 2),
                               LeftHand=round(arm * s, 2), RightHand=round(-arm * s, 2))))
     return _clip(period, True, keys)
@@ -82,9 +82,11 @@ def clips():
     tuck = _pose(skin_y=0.05, LeftLeg=55, RightLeg=35, LeftHand=-110, RightHand=-140)
     fall = _pose(skin_y=0.02, skin_rot=6, LeftLeg=-25, RightLeg=20, LeftHand=-150, RightHand=-165)
     return {
-        # Walk-speed run and the sprint: longer strides, a forward lean.
+        # Walk-speed run and the sprint with longer, quicker strides. No lean:
+        # the sprint hands back to the run at every pass for one frame before
+        # the code restarts it, so both must open on the same pose.
         "bunny_run": _cycle(0.4, 38, 30, 0.05),
-        "bunny_sprint": _cycle(0.28, 55, 45, 0.07, lean=-8),
+        "bunny_sprint": _cycle(0.28, 58, 48, 0.05),
         # Three jumps: a tucked hop, a front flip, a star jump with a stretch.
         "bunny_jump1": _clip(0.45, False, [(0, neutral), (0.12, tuck), (0.35, tuck), (0.45, fall)]),
         "bunny_jump2": _clip(0.45, False, [

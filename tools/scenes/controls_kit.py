@@ -11,7 +11,7 @@ counts. A small key cap beside each shows the keyboard key (D, A).
 """
 
 G = "gameplay/"
-ART = 250      # the visible button
+ART = 250      # the visible button, at the art's own size
 TOUCH = 380    # the area that takes a thumb
 MARGIN = 36    # from the screen edges to the art
 

@@ -76,13 +76,14 @@ controller("bunny", "run", [(s, None) for s in ("run", "moveFast", "jump1", "jum
            params=("Slide", "Slide1"))
 
 # Level data: map 0 has 3 carrots (as digits) and two check points; map 1 counts 0 carrots; map 2's count is junk.
+# Only entry 0's start counts for every map, so the others name another one; check points move with the map.
 entries = []
 for m in range(10):
     entries.append({
-        "startPointPos": [{"localPos": "-4 -0.5"}, {"realPos": "-4 -0.5"}],
+        "startPointPos": [{"localPos": "-4 -0.5"}, {"realPos": "-4 -0.5" if m == 0 else "-2 -0.5"}],
         "endPointPos": [{"localPos": "60 -0.5"}],
         "checkPointLocalPos": [{"pos": "10 -0.5"}, {"pos": "20 -0.5"}],
-        "checkPointReallPos": [{"pos": "10 -0.4"}, {"pos": "20 -0.3"}],
+        "checkPointReallPos": [{"pos": f"{10 + m} -0.4"}, {"pos": f"{20 + m} -0.3"}],
         "carrot": "3" if m == 0 else (0 if m == 1 else ("many" if m == 2 else 4)),
         "checkPoint": 2})
 write("resources/DataMap.json", {"Esp0": entries})

@@ -125,16 +125,20 @@ TEST_F(Contacts, ASpringThrowsTheBunnyUpAndKeepsItsPushedLookAfterwards) {
 // Dies at the hazard, then returns after 1 s to the start entry or the reached check point.
 TEST_F(Contacts, ADeathWithLivesLeftContinuesFromTheStartOrTheCheckPoint) {
   struct Case {
+    int map;
+    int lives;
     int point;
     bool moved;
     float x, y;
     const char* line;
-  } cases[] = {{0, true, -4, -0.5f, "CONTINUE 111111"},
-               {2, true, 20, -0.3f, "CONTINUE 22222"},
-               {3, false, 0, 0, "CONTINUE 22222"}};
+  } cases[] = {{3, 3, 0, true, -4, -0.5f, "CONTINUE 111111"},  // entry 0's start, whatever the map
+               {3, 2, 2, true, 23, -0.3f, "CONTINUE 22222"},   // the map's own check point 2
+               {0, 3, 3, false, 0, 0, "CONTINUE 22222"}};      // beyond the map's two: stays
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
+    map = c.map;
     Boot();
+    PlayerController::life = c.lives;
     PlayerController::currentPoint = c.point;
     PlayerController::start = true;
     pc->_anim->SetBool("Slide", true);
@@ -144,7 +148,7 @@ TEST_F(Contacts, ADeathWithLivesLeftContinuesFromTheStartOrTheCheckPoint) {
     Put(at);
     app->Step();
     EXPECT_TRUE(plat::Log::Contains("DIED"));
-    EXPECT_EQ(PlayerController::life, 2);
+    EXPECT_EQ(PlayerController::life, c.lives - 1);
     EXPECT_TRUE(PlayerController::isDie);
     EXPECT_TRUE(PlayerController::start);
     EXPECT_FALSE(pc->_anim->GetBool("Slide"));
@@ -154,7 +158,7 @@ TEST_F(Contacts, ADeathWithLivesLeftContinuesFromTheStartOrTheCheckPoint) {
     plat::Contact hazard;
     hazard.otherTag = "dead";
     pc->OnContactStart(hazard);
-    EXPECT_EQ(PlayerController::life, 2);
+    EXPECT_EQ(PlayerController::life, c.lives - 1);
     EXPECT_FALSE(pc->_anim->GetBool("Slide1"));
     // Spun and flung 5 up and 5 right of where it died.
     Seconds(0.5f);

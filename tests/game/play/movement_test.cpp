@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "tests/game/play/PlayFixture.h"
@@ -35,6 +36,7 @@ TEST_F(Movement, AnUnreadableCarrotCountLeavesTheCharacterImmortal) {
   EXPECT_EQ(pc->totalCarrotOfCurrentMap, 0);
   EXPECT_EQ(Field("canDie"), "false");
   EXPECT_EQ(PlayerController::life, 3) << "the steps before the failing read stay done";
+  EXPECT_TRUE(plat::Log::Contains("No carrot count for map 2 in the level data"));
 }
 
 TEST_F(Movement, DStartsAndSprintsReleasingKeepsTheRunAtFive) {

@@ -14,6 +14,8 @@ TEST_F(Props, MagnetCarrotsFlyOnlyWhileTheMagnetIsOnAndTheyAreInView) {
   Boot();
   Put({-4, 0, 0});
   plat::SceneObject* carrot = Obj("Carrot1");
+  // Map content sits deeper than the bunny; the flight stays in the plane.
+  carrot->SetPosition(carrot->position() + plat::Vec3(0, 0, 100));
   const plat::Vec3 start = carrot->position();
 
   gm->useMagnet = false;
@@ -34,6 +36,7 @@ TEST_F(Props, MagnetCarrotsFlyOnlyWhileTheMagnetIsOnAndTheyAreInView) {
   EXPECT_NEAR(std::sqrt(moved.x * moved.x + moved.y * moved.y), 10 * 0.5f, 0.01f);
   EXPECT_NEAR(moved.x / 5, towards.x / dist, 1e-3) << "straight at the bunny";
   EXPECT_NEAR(moved.y / 5, towards.y / dist, 1e-3);
+  EXPECT_FLOAT_EQ(carrot->position().z, 100);
 
   plat::Time::SetTimeScale(0);
   const plat::Vec3 frozen = carrot->position();
