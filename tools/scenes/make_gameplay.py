@@ -452,8 +452,10 @@ def help_panel():
             column(col[2], "Power-ups", [pic("Flash", "btn_flash", -140, 60, 120), pic("Magnet", "btn_magnet", 0, 60, 120),
                                          pic("Skip", "btn_skip", 140, 60, 120)],
                    "Flash: the bunny glows\nMagnet: carrots fly to you\nFlag: next check point\nMore in the shop!"),
-            label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1300, 60),
+            label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1150, 60),
                   position=(0, -330), color=WOOD),
+            pic("GoalCarrot", "icon_carrot", -640, -330, 72),
+            pic("GoalCup", "cup_on", 640, -330, 72),
         ]),
     ])
 
