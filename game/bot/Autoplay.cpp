@@ -130,7 +130,13 @@ void Autoplay::DriveRun(plat::App& app) {
     if (dHeld_) Press(plat::Key::D, false), dHeld_ = false;
     return;
   }
-  if (!measured_) measured_ = RunPilot::MeasureBody(o, body_);
+  if (!measured_) {
+    measured_ = RunPilot::MeasureBody(o, body_);
+    if (pc->checkGroundPos) {
+      plat::Vec3 g = pc->checkGroundPos->position(), p = o->position();
+      body_.groundCheck = {g.x - p.x, g.y - p.y};
+    }
+  }
   if (!PlayerController::start) {
     // A fresh press of D starts (or, after a lost life, restarts) the run.
     if (dHeld_) Press(plat::Key::D, false);
@@ -229,11 +235,11 @@ std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args,
 const bool registered [[maybe_unused]] = plat::RegisterDriver(
     {"--autoplay",
      {"LEVEL", "MAP"},
-     "a bot plays map MAP (0..9) of level LEVEL (0..2) from the menu with clicks and the D and A\n"
-     "                       keys, then prints \"result: finished|game over frames=N carrots=C/T cups=K lives=L\";\n"
-     "                       exit 0 on a finish, 1 otherwise. A locked map is unlocked first (\"level\"+L and\n"
-     "                       \"map\"+L+M set to 1) in the run's store: a throwaway one unless --prefs. Use it\n"
-     "                       with --headless; --record FILE keeps its input for --replay",
+     "a bot plays map MAP (0..9) of level LEVEL (0..2) from the menu, by clicks\n"
+     "                       and the D and A keys, and prints \"result: finished|game over frames=N\n"
+     "                       carrots=C/T cups=K lives=L\"; exit 0 on a finish, 1 otherwise. The map is\n"
+     "                       unlocked first (\"level\"+L and \"map\"+L+M set to 1) in the run's store,\n"
+     "                       a throwaway one unless --prefs. --record FILE keeps its input for --replay",
      MakeAutoplay});
 
 }  // namespace

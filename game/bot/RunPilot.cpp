@@ -18,6 +18,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kStepUp = 0.2f;     // a rise the body walks up (slopes), per frame
 constexpr float kStepDown = 0.3f;   // a drop it follows without leaving the ground
 constexpr int kMaxHits = 32;
+constexpr float kSlopeTan = 0.5317f;  // tan 28°, the steepest slope
 
 // A plan that fails scores by when it fails: later leaves time for another plan.
 constexpr int kFail = -100000;
@@ -102,9 +103,24 @@ RunPilot::Column RunPilot::Scan(float x) const {
 
 const RunPilot::Column& RunPilot::ColumnAt(float x) {
   int64_t key = int64_t(std::floor(x / kColumnWidth));
-  auto it = columns_.find(key);
-  if (it != columns_.end()) return it->second;
-  return columns_.emplace(key, Scan((float(key) + 0.5f) * kColumnWidth)).first->second;
+  if (columns_.empty()) columnBase_ = key - 256;
+  if (key < columnBase_) {
+    // Grow to the left (rare: the run goes right).
+    size_t grow = size_t(columnBase_ - key) + 256;
+    columns_.insert(columns_.begin(), grow, Column{});
+    columnScanned_.insert(columnScanned_.begin(), grow, 0);
+    columnBase_ -= int64_t(grow);
+  }
+  size_t i = size_t(key - columnBase_);
+  if (i >= columns_.size()) {
+    columns_.resize(i + 1024);
+    columnScanned_.resize(i + 1024, 0);
+  }
+  if (!columnScanned_[i]) {
+    columns_[i] = Scan((float(key) + 0.5f) * kColumnWidth);
+    columnScanned_[i] = 1;
+  }
+  return columns_[i];
 }
 
 const RunPilot::Gap* RunPilot::GapAt(float x, float y) {
@@ -132,21 +148,44 @@ void RunPilot::FindItems(const Body& body) {
     float m = kind == Item::Hazard ? 0.1f : 0;
     items_.push_back({kind, {r.x - m, r.y - m, r.x + r.w + m, r.y + r.h + m}});
   }
+  // A plan tracks what it took in 64 bits: keep the nearest.
+  if (items_.size() > 64) {
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.box.x0 < b.box.x0; });
+    items_.resize(64);
+  }
 }
 
-int RunPilot::Score(const Body& body, const Plan& plan) {
-  float x = body.position.x, y = body.position.y, vy = body.verticalSpeed;
-  bool grounded = OnGround(body);
+RunPilot::Support RunPilot::SupportAt(const Body& body, float x, float bottom, float rise) {
+  // Three columns across the body: its edges and its middle. The body tilts
+  // on slopes, so an edge column may lie up to a slope's rise above the
+  // middle's floor and still carry it.
+  float mid = (body.left + body.right) / 2, half = (body.right - body.left) / 2 - 0.02f;
+  Support s;
+  for (float dx : {-half, 0.0f, half}) {
+    float slack = std::fabs(dx) * kSlopeTan;
+    const Gap* g = GapAt(x + mid + dx, bottom + rise + slack);
+    if (!g) {
+      s.blocked = true;
+      continue;
+    }
+    float carried = g->floor - slack;
+    if (carried > s.floor) s.floor = carried, s.deadly = g->deadly;
+    s.ceiling = std::min(s.ceiling, g->ceiling);
+  }
+  return s;
+}
+
+int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::vector<State>* trail) {
+  float x = st.x, y = st.y, vy = st.vy;
+  bool grounded = st.grounded;
+  int score = st.score;
+  uint64_t used = st.used;
   int frames = int(std::lround(tuning_.horizon * 60));
-  std::vector<char> used(items_.size(), 0);
-  int score = 0;
-  // Three columns across the body: its edges and its middle.
-  auto columnsAt = [&](float cx) {
-    return std::array<float, 3>{cx + body.left + 0.02f, cx + (body.left + body.right) / 2, cx + body.right - 0.02f};
-  };
-  for (int k = 0; k < frames; ++k) {
+  for (int k = from; k < frames; ++k) {
+    if (trail) trail->push_back({x, y, vy, grounded, score, used});
     if (k == plan.jumpFrame) {
-      if (!grounded) return kFail * 2;  // not a plan that can be played
+      // Not a plan that can be played (the first frame's jump was checked by the game's own test).
+      if (!grounded || (k > 0 && !CanJump(body, x, y))) return kFail * 2;
       vy = tuning_.jumpSpeed;
       grounded = false;
     }
@@ -154,51 +193,36 @@ int RunPilot::Score(const Body& body, const Plan& plan) {
     if (!grounded) {
       vy += body.gravity * kFrame;
       float ny = y + vy * kFrame;
-      float probe = y + body.bottom + 0.05f;
-      if (vy <= 0) {
-        float floor = -kOpen;
-        bool deadly = false;
-        for (float cx : columnsAt(x))
-          if (const Gap* g = GapAt(cx, probe); g && g->floor > floor) floor = g->floor, deadly = g->deadly;
-        if (ny + body.bottom <= floor) {
-          if (deadly) return kDeath + k * 10;
-          ny = floor - body.bottom;
-          vy = 0;
-          grounded = true;
-        }
-      } else {
-        float ceiling = kOpen;
-        for (float cx : columnsAt(x))
-          if (const Gap* g = GapAt(cx, probe)) ceiling = std::min(ceiling, g->ceiling);
-        if (ny + body.top > ceiling) ny = ceiling - body.top, vy = 0;
+      Support s = SupportAt(body, x, y + body.bottom, 0.05f);
+      if (vy <= 0 && ny + body.bottom <= s.floor) {
+        if (s.deadly) return kDeath + k * 10;
+        ny = s.floor - body.bottom;
+        vy = 0;
+        grounded = true;
+      } else if (vy > 0 && ny + body.top > s.ceiling) {
+        ny = s.ceiling - body.top, vy = 0;
       }
       y = ny;
     }
     x += plan.speed * kFrame;
-    float probe = y + body.bottom + (grounded ? kStepUp : 0.05f);
-    float floor = -kOpen, ceiling = kOpen;
-    bool deadly = false;
-    for (float cx : columnsAt(x)) {
-      const Gap* g = GapAt(cx, probe);
-      if (!g) return kStuck + k * 10;  // a wall ahead
-      if (g->floor > floor) floor = g->floor, deadly = g->deadly;
-      ceiling = std::min(ceiling, g->ceiling);
-    }
-    if (ceiling < y + body.top - 0.05f && grounded) return kStuck + k * 10;
+    Support s = SupportAt(body, x, y + body.bottom, grounded ? kStepUp : 0.05f);
+    if (s.blocked) return kStuck + k * 10;  // a wall ahead
     if (grounded) {
-      if (floor < y + body.bottom - kStepDown) {
+      if (s.ceiling < y + body.top - 0.05f) return kStuck + k * 10;
+      if (s.floor < y + body.bottom - kStepDown) {
         grounded = false;
         vy = 0;
       } else {
-        if (deadly) return kDeath + k * 10;
-        y = floor - body.bottom;
+        if (s.deadly) return kDeath + k * 10;
+        y = s.floor - body.bottom;
       }
     }
     if (y + body.bottom < scanBottom_ + 1) return kDeath + k * 10;
     Box me{x + body.left, y + body.bottom, x + body.right, y + body.top};
     for (size_t i = 0; i < items_.size(); ++i) {
       const Item& it = items_[i];
-      if (used[i] || !me.Overlaps(it.box)) continue;
+      uint64_t bit = uint64_t(1) << i;
+      if ((used & bit) || !me.Overlaps(it.box)) continue;
       switch (it.kind) {
         case Item::Hazard: return kDeath + k * 10;
         case Item::Goal: return score + 1000;
@@ -209,9 +233,10 @@ int RunPilot::Score(const Body& body, const Plan& plan) {
           grounded = false;
           break;
       }
-      used[i] = 1;
+      used |= bit;
     }
   }
+  if (trail) trail->push_back({x, y, vy, grounded, score, used});
   if (!grounded) {
     // Still in the air: falling into nothing, or onto a hazard, is a death
     // that is merely not over yet.
@@ -219,6 +244,13 @@ int RunPilot::Score(const Body& body, const Plan& plan) {
     if (!g || g->floor <= -kOpen / 2 || g->deadly) return kDeath + (frames - 15) * 10;
   }
   return score;
+}
+
+bool RunPilot::CanJump(const Body& body, float x, float y) {
+  float cx = x + body.groundCheck.x, cy = y + body.groundCheck.y;
+  for (float dx : {-body.reach * 0.8f, 0.0f, body.reach * 0.8f})
+    if (const Gap* g = GapAt(cx + dx, cy + 0.05f); g && g->floor >= cy - body.reach) return true;
+  return false;
 }
 
 // Near the ground and not on the way up from a jump just made.
@@ -248,10 +280,36 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
     int score;
   };
   std::vector<Tried> tried;
+  State start{body.position.x, body.position.y, body.verticalSpeed, OnGround(body), 0, 0};
+  std::vector<State> trail;
+  int frames = int(std::lround(tuning_.horizon * 60));
   for (float speed : {tuning_.sprintSpeed, tuning_.runSpeed}) {
-    tried.push_back({speed, -1, Score(body, {speed, -1})});
-    for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) tried.push_back({speed, jf, Score(body, {speed, jf})});
-    if (planned_ > 0 && (planned_ - 1) % 2 == 1) tried.push_back({speed, planned_ - 1, Score(body, {speed, planned_ - 1})});
+    // A jump plan runs as the plan without one up to its jump: share that.
+    trail.clear();
+    int straight = Run(body, {speed, -1}, start, 0, &trail);
+    tried.push_back({speed, -1, straight});
+    if (speed == tuning_.sprintSpeed && straight >= 0 && trail.size() > size_t(frames)) {
+      // Sprinting straight on is safe: a jump could only do better by taking
+      // a pickup that this run passes by.
+      const State& end = trail.back();
+      bool missed = false;
+      for (size_t i = 0; i < items_.size() && i < 64; ++i) {
+        const Item& it = items_[i];
+        if ((it.kind == Item::Carrot || it.kind == Item::Cup) && it.box.x0 < end.x + body.right &&
+            !(end.used & (uint64_t(1) << i)))
+          missed = true;
+      }
+      if (!missed) {
+        planned_ = -1;
+        return {true, false, straight};
+      }
+    }
+    auto jumpAt = [&](int jf) {
+      int score = jf < int(trail.size()) ? Run(body, {speed, jf}, trail[size_t(jf)], jf, nullptr) : straight;
+      tried.push_back({speed, jf, score});
+    };
+    for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) jumpAt(jf);
+    if (planned_ > 0 && (planned_ - 1) % 2 == 1) jumpAt(planned_ - 1);
   }
   int top = tried.front().score;
   for (auto& t : tried) top = std::max(top, t.score);

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -38,6 +37,10 @@ class RunPilot {
     float gravity = -40;      // world units / s², the body's scale included
     // The solid box around the origin (left and bottom negative).
     float left = -0.4f, right = 0.4f, bottom = -0.7f, top = 0.7f;
+    // The ground-check point around the origin: a jump needs ground within
+    // `reach` of it.
+    plat::Vec2 groundCheck{0, -0.7f};
+    float reach = 0.3f;
   };
 
   struct Decision {
@@ -55,6 +58,7 @@ class RunPilot {
   // Forgets what it learnt of the level (another map).
   void Reset() {
     columns_.clear();
+    columnScanned_.clear();
     scanned_ = false;
     planned_ = -1;
   }
@@ -79,16 +83,37 @@ class RunPilot {
     float speed;
     int jumpFrame;  // -1: no jump
   };
+  // The model's state at the start of a frame of a plan.
+  struct State {
+    float x, y, vy;
+    bool grounded;
+    int score;
+    uint64_t used;  // items taken (the first 64)
+  };
 
+  // What carries the body with its bottom at `bottom` at x: the floor, the
+  // ceiling, and whether something solid stands within `rise` above the floor.
+  struct Support {
+    float floor = -1e9f, ceiling = 1e9f;
+    bool deadly = false, blocked = false;
+  };
+  Support SupportAt(const Body& body, float x, float bottom, float rise);
   const Column& ColumnAt(float x);
   Column Scan(float x) const;
   const Gap* GapAt(float x, float y);
   void FindItems(const Body& body);
-  int Score(const Body& body, const Plan& plan);
+  // Runs the model from `s` at frame `from` to the horizon; the score of the
+  // plan. With `trail`, the state at the start of every frame is kept.
+  int Run(const Body& body, const Plan& plan, State s, int from, std::vector<State>* trail);
   static bool OnGround(const Body& body);
+  // The game lets the body jump there: ground near its ground-check point.
+  bool CanJump(const Body& body, float x, float y);
 
   Tuning tuning_;
-  std::unordered_map<int64_t, Column> columns_;
+  // Columns by index from columnBase_; scanned on first use.
+  std::vector<Column> columns_;
+  std::vector<char> columnScanned_;
+  int64_t columnBase_ = 0;
   std::vector<Item> items_;
   float scanTop_ = 0, scanBottom_ = 0;
   bool scanned_ = false;

@@ -19,3 +19,14 @@ for kind in props levels; do
   done
 done
 echo "rendered $count world sprites"
+
+# Contact sheet for review, on a sky-tinted backdrop (skipped without ImageMagick).
+if command -v montage >/dev/null 2>&1; then
+  tmp="$(mktemp -d)"
+  trap 'rm -rf "$tmp"' EXIT
+  montage -font DejaVu-Sans -pointsize 14 -label '%t\n%wx%h' "$root"/assets/sprites/props/*.png \
+    "$root"/assets/sprites/levels/*.png -tile 8x -geometry '220x220>+10+10' -background '#a9cfe0' "$tmp/sheet.png"
+  im_convert="$(command -v /usr/bin/convert || command -v convert)"
+  "$im_convert" "$tmp/sheet.png" -strip -define png:exclude-chunks=date,time -colors 255 "PNG8:$root/docs/world-art-sheet.png"
+  echo "contact sheet: docs/world-art-sheet.png"
+fi

@@ -9,6 +9,8 @@
 
   build_maps.py          rebuild everything above
   build_maps.py --check  build into a scratch folder and fail if any committed file differs
+  build_maps.py --show 15  print map 15's line with every stretch written out as pieces, to paste
+                         into maps.txt and edit by hand
   build_maps.py --docs   also write docs/maps.md: a screenshot of each level and a table of the
                          maps, with the autoplay bot's results when build/meadowdash supports it
 """
@@ -128,6 +130,8 @@ class MapBuilder:
     def slope(self, dh, slots=True):
         run = abs(dh) / P.SLOPE_TAN
         self.slopes.append((self.x, self.h, run, dh))
+        if dh > 0:  # still tilted at the crest, the character flies a little: nothing to pick up there
+            self.block(self.x + run - 0.5, self.x + run + 3.5)
         if slots:
             pts = []
             for x in frange(self.x + 0.8, self.x + run - 0.8, SLOT_STEP):
@@ -352,7 +356,7 @@ def ground_object(i, g, level, rng):
     for t in range(n):
         # Tiles overlap a hair so no seam shows where they meet.
         kids.append(P.node(f"Top{t}", [P.sprite(f"levels/ground_top{level}", P.ORDER_TOP)],
-                           position=(t * ln / n - 0.015, 0), scale=((ln / n + 0.03) / 4, 1)))
+                           position=(t * ln / n - 0.04, 0), scale=((ln / n + 0.08) / 4, 1)))
     if open_l:
         kids.append(P.node("EdgeL", [P.sprite(f"levels/ground_edge{level}", P.ORDER_TOP)], scale=(-1, 1)))
     if open_r:
@@ -373,6 +377,13 @@ def slope_object(i, s, level):
     sc = abs(dh) / 2
     art = P.node("Art", [P.sprite(f"levels/slope{level}", P.ORDER_TOP)],
                  position=(0, 0) if down else (run, dh), scale=(sc, sc) if down else (-sc, sc))
+    # Grass along the surface in tiles of about 2 units, each turned to the slope.
+    hyp = math.hypot(run, dh)
+    n = max(1, math.ceil(hyp / 2 - 0.05))
+    angle = math.degrees(math.atan2(dh, run))
+    bands = [P.node(f"Band{t}", [P.sprite(f"levels/slope_band{level}", P.ORDER_TOP)],
+                    position=(run * t / n - 0.01 * math.cos(math.radians(angle)), dh * t / n),
+                    rotation=(0, 0, round(angle, 3)), scale=((hyp / n + 0.02) / 2, 1)) for t in range(n)]
     return P.node(f"Slope{i}", [], [
         P.node("Surface", [P.polygon([(0, 0), (0, lo), (run, lo), (run, dh)], friction=1.0)],
                tag="docxuong" if down else "docngang", layer="Ground"),
@@ -380,9 +391,10 @@ def slope_object(i, s, level):
                                    trigger=True)],
                tag="dongxuongbegin" if down else "doclenbegin"),
         P.node("End", [P.box((0.5, 3.0), (run + 0.6, dh + 1.5), trigger=True)], tag="hetdoc"),
-        fill("Fill", 0, min(0.0, dh), run, level),
+        # Tucked a little under the wedge so no line shows where the wedge meets the body below.
+        fill("Fill", 0, min(0.0, dh) + 0.03, run, level),
         art,
-    ], position=(x0, h0))
+    ] + bands, position=(x0, h0))
 
 
 def bridge_object(i, b, level):
@@ -472,7 +484,9 @@ def build_map(level, mapno, spec, sk, where):
     length = sk["length"]
     cps = checkpoint_xs(sk)
     mb = MapBuilder(level, mapno, rng)
-    mb.flat(START_PAD[1] - START_PAD[0])
+    # Behind the start nothing is reachable: no pickups there.
+    mb.flat(START_LOCAL_X + 1.0 - START_PAD[0], slots=False)
+    mb.flat(START_PAD[1] - mb.x)
     fixed = cps + [length]
     stretches = []
     # Every map has at least one spring, bridge, hill, valley and hazard, in stretches the seed picks.
@@ -484,7 +498,11 @@ def build_map(level, mapno, spec, sk, where):
     for k, fx in enumerate(fixed):
         end = fx - (CP_PAD if k < len(cps) else FINISH_LEAD)
         room = end - mb.x
-        pieces = spec["stretches"].get(k) or generated_pieces(rng, d, room, required[k])
+        pieces = spec["stretches"].get(k)
+        if not pieces:
+            # A generated map opens with a few seconds of plain running after the start.
+            opening = [f"run {rng.randint(6, 10)}"] if k == 0 else []
+            pieces = opening + generated_pieces(rng, d, room - sum(map(piece_length, opening)), required[k])
         stretches.append(pieces)
         for p in pieces:
             mb.piece(p, f"{where} stretch{k}")
@@ -493,7 +511,8 @@ def build_map(level, mapno, spec, sk, where):
         mb.flat(end - mb.x)
         if k < len(cps):
             mb.flat(2 * CP_PAD)
-    mb.flat(FINISH_LEAD + FINISH_TAIL)
+    mb.flat(FINISH_LEAD - 1.0)
+    mb.flat(1.0 + FINISH_TAIL, slots=False)  # the run stops at the finish line
     mb.ground[-1][4] = True
     cups, carrots = place_pickups(mb, sk, where)
     if not spec["stretches"]:
@@ -513,7 +532,7 @@ def build_map(level, mapno, spec, sk, where):
         "Springs": [P.spring(f"Spring{i}", (x, h)) for i, (x, h) in enumerate(mb.springs)],
         "Carrots": [P.carrot(f"carrot{i}", p) for i, p in enumerate(carrots)],
         "Cups": [P.cup(f"cup{i}", p) for i, p in enumerate(cups)],
-        "CheckPoints": [P.check_point(f"checkPoint{i + 1}", (x, 0)) for i, x in enumerate(cps)],
+        "CheckPoints": [P.check_point(f"checkPoint{i + 1}", (x, 0), level) for i, x in enumerate(cps)],
         "Finish": [P.finish("finish", (length, 0))],
         "Scenery": scenery(mb, level, rng),
     }
@@ -567,6 +586,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--docs", action="store_true", help="also write docs/maps.md (screenshots, bot results)")
     ap.add_argument("--check", action="store_true", help="fail when the committed outputs are not what the sources build")
+    ap.add_argument("--show", metavar="LM", help="print a map's source line with its stretches written out")
     ap.add_argument("--source", default=os.path.join(HERE, "maps.txt"))
     args = ap.parse_args()
     global ASSETS
@@ -582,6 +602,14 @@ def main():
             write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
             all_stats.append(stats)
     write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
+    if args.show:
+        st = next((x for x in all_stats if x["name"] == args.show), None)
+        if not st:
+            sys.exit(f"no map {args.show}")
+        seed = maps[args.show]["seed"]
+        parts = [f"map {args.show}"] + ([f"seed={seed}"] if seed is not None else [])
+        parts += [f"stretch{k}=" + ",".join(p) for k, p in enumerate(st["stretches"])]
+        print(" ".join(parts))
     print(f"built {len(all_stats)} maps, DataMap and {len(P.PROP_TEMPLATES)} prop templates")
     if args.check:
         stale = []

@@ -90,6 +90,7 @@ def write(root, stats):
              "(`assets/animations/props/`) and the pivots of the world sprites. Edit the source, then run\n")
     L.append("    python3 tools/maps/build_maps.py          # rebuild")
     L.append("    python3 tools/maps/build_maps.py --docs   # and this page (screenshots, bot runs)")
+    L.append("    python3 tools/maps/build_maps.py --show 15  # map 15 written out as pieces, to paste into maps.txt")
     L.append("    python3 tools/maps/preview.py 05          # screenshots of one map's content, no scene needed")
     L.append("    python3 tools/maps/runcheck.py 0 5 --auto # walk it with the test character, jumping blind\n")
     L.append("The test `maps.built_from_sources` fails when a committed file is not what the sources build; "
@@ -125,6 +126,29 @@ def write(root, stats):
     L.append("Props stand on their origin (spring, check point, hazard, finish) or float around it (carrot, cup), so "
              "`spawn props/dead 3 -0.73` in a script puts a hazard on flat ground 3 units ahead of the bunny. Draw order in "
              "the map: ground body 0, scenery 1, ground surface 2, bridges and the finish 3, props 4-5.\n")
+    L.append("## World art\n")
+    L.append("Props are SVGs in `tools/art/props/`; the level pieces are drawn once with three palettes by "
+             "`tools/art/levels/make_level_svgs.py` (spring meadow, autumn forest, sunset hills). "
+             "`tools/art/build_world.sh` writes the SVGs of the levels and renders both folders at their own size "
+             "(108 px per world unit) to `assets/sprites/props/` and `assets/sprites/levels/`. Pivots (the foot of a "
+             "prop, the surface line of a ground piece) are in `tools/maps/props.py` and written as `.sprite.json` "
+             "files by the map builder. The script also redraws `docs/world-art-sheet.png`, a contact sheet of "
+             "every world sprite: look at it before committing.\n")
+    L.append("| sprite | px | use |")
+    L.append("|---|---|---|")
+    for row in (("props/carrot, props/sparkle", "96x96", "carrot; the burst of its collect animation"),
+                ("props/cup, props/cup_shine", "108x120, 64x64", "cup; the glint of its idle shimmer"),
+                ("props/spring, props/spring_pushed", "130x96", "spring pad at rest and after its push (`GameManager.springs`)"),
+                ("props/checkpoint0..2", "140x280", "check point: a flag on a post, in each level's colour"),
+                ("props/finish", "324x432", "chequered finish banner on two posts"),
+                ("props/dead0..2", "108x72, 120x90, 108x108", "hazards per level: steel spikes, thorn bush, saw stump"),
+                ("levels/ground_top<L>", "432x140", "grass edge, 4 units a tile"),
+                ("levels/ground_fill<L>, ground_edge<L>, rocks<L>", "64x864, 40x864, 140x80", "ground body, cliff lip at a gap, buried stones"),
+                ("levels/slope<L>, slope_band<L>", "406x256, 216x72", "28-degree wedge body; grass laid along it"),
+                ("levels/bridge<L>, bridge_post<L>", "216x90, 50x180", "plank bridge tile and its posts"),
+                ("levels/deco<L>a, deco<L>b", "120x84, 216x224 (pine 216x324)", "scenery: flowers, mushrooms, lavender; trees")):
+        L.append("| " + " | ".join(row) + " |")
+    L.append("")
     L.append("## The three levels\n")
     names = {0: "Level 0, spring meadow: steel spikes", 1: "Level 1, autumn forest: thorn bushes",
              2: "Level 2, sunset hills: saw stumps"}

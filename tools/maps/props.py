@@ -117,9 +117,9 @@ def spring(name="Spring", position=(0, 0)):
     ], position=position, tag="Spring", layer="Props")
 
 
-def check_point(name="checkPoint", position=(0, 0)):
-    # Tall trigger: a bunny passing in a jump still counts the check point.
-    return node(name, [sprite("props/checkpoint"), box((0.6, 8), (0, 4), trigger=True)],
+def check_point(name="checkPoint", position=(0, 0), level=0):
+    # Tall trigger: a bunny passing in a jump still counts the check point. The flag takes the level's colour.
+    return node(name, [sprite(f"props/checkpoint{level}"), box((0.6, 8), (0, 4), trigger=True)],
                 position=position, tag="checkPoint", layer="Props")
 
 
@@ -141,7 +141,8 @@ PROP_TEMPLATES = {
 # Pivots of the world sprites (fractions from the bottom left), so pieces are placed by their foot
 # or by the surface line rather than by their centre.
 SPRITE_PIVOTS = {
-    "props/spring": (0.5, 0.0), "props/spring_pushed": (0.5, 0.0), "props/checkpoint": (36 / 140, 0.03),
+    "props/spring": (0.5, 0.0), "props/spring_pushed": (0.5, 0.0),
+    "props/checkpoint0": (36 / 140, 0.03), "props/checkpoint1": (36 / 140, 0.03), "props/checkpoint2": (36 / 140, 0.03),
     "props/dead0": (0.5, 0.02), "props/dead1": (0.5, 0.03), "props/dead2": (0.5, 0.04), "props/finish": (0.5, 0.01),
 }
 for _lvl in range(3):
@@ -150,6 +151,7 @@ for _lvl in range(3):
         f"levels/ground_fill{_lvl}": (0.0, 1.0),
         f"levels/ground_edge{_lvl}": (0.0, (864 - 24) / 864),
         f"levels/slope{_lvl}": (0.0, SLOPE_DROP_PX / (SLOPE_DROP_PX + SLOPE_TOP_PX)),
+        f"levels/slope_band{_lvl}": (0.0, (72 - 20) / 72),
         f"levels/bridge{_lvl}": (0.0, (90 - 2) / 90),
         f"levels/bridge_post{_lvl}": (0.5, 140 / 180),
         f"levels/deco{_lvl}a": (0.5, 0.04),

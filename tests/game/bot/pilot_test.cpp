@@ -52,6 +52,7 @@ struct Course {
     app->LoadScene("Course");
     runner = app->world().FindWithTag("Player")->Get<CourseRunner>();
     EXPECT_TRUE(RunPilot::MeasureBody(runner->object(), body));
+    body.groundCheck = {0, -0.6f};  // at its feet, as the runner tests the ground
     app->StepFrames(30);  // settle on the ground
     runner->run = true;
   }

@@ -340,6 +340,8 @@ TEST_P(MapsTest, MapAgreesWithLevelData) {
   for (const char* tag : {"carrot", "cup"}) {
     for (auto* o : byTag[tag]) {
       plat::Vec3 p = o->position();
+      EXPECT_GT(p.x, start->x) << o->name() << " lies behind the start";
+      EXPECT_LT(p.x, fx) << o->name() << " lies past the finish, where the run has stopped";
       auto s = SurfaceBelow(p.x, p.y);
       ASSERT_TRUE(s) << o->name() << " floats over nothing at x " << p.x;
       EXPECT_GE(p.y - *s, 0.5f) << o->name();

@@ -68,25 +68,33 @@ def rocks(p):
 def ground_edge(p):
     body = (f'  <path d="M0 24 H14 Q34 26 34 50 V864 H0 Z" fill="{p["dirt"]}"/>\n'
             f'  <path d="M0 24 H14 Q34 26 34 50 V864" fill="none" stroke="{p["dirt_line"]}" stroke-width="6"/>\n'
-            f'  <path d="M0 20 H16 Q38 20 38 42 Q38 64 20 66 H0 Z" fill="{p["grass"]}" stroke="{p["grass_line"]}" '
+            f'  <path d="M0 20 H16 Q38 20 38 42 Q38 64 20 66 H0 Z" fill="{p["grass"]}"/>\n'
+            f'  <path d="M0 22 H16 Q36 22 36 42 Q36 62 20 64 H0" fill="none" stroke="{p["grass_line"]}" '
             f'stroke-width="5"/>\n'
-            f'  <rect x="0" y="25" width="14" height="9" fill="{p["grass_hi"]}"/>\n')
+            f'  <path d="M0 30 H14 Q24 30 26 36" fill="none" stroke="{p["grass_hi"]}" stroke-width="6" '
+            f'stroke-linecap="round"/>\n')
     return svg(40, 864, body, "Right end of a ground piece (mirrored for the left end): rounded grass lip and cliff line.")
 
 
 def slope(p):
+    # Only the ground body: the grass along the slope is slope_band, laid along it in tiles so it keeps
+    # its thickness whatever the slope's height.
     h = DROP + TOP
     body = (f'  <path d="M0 {TOP} L{RUN} {h} H0 Z" fill="{p["dirt"]}"/>\n'
-            f'  <path d="M0 {TOP} L{RUN} {h} L{RUN} {h + 0} L{RUN - 60} {h - 6} L0 {TOP + 36} Z" fill="{p["grass"]}"/>\n'
-            f'  <path d="M0 {TOP} L{RUN} {h}" stroke="{p["grass_line"]}" stroke-width="6"/>\n'
-            f'  <path d="M0 {TOP + 4} L{RUN} {h + 4}" stroke="{p["grass_hi"]}" stroke-width="7" opacity="0.9"/>\n'
-            f'  <g fill="{p["grass"]}" stroke="{p["grass_line"]}" stroke-width="3" stroke-linejoin="round">\n')
-    for x in (70, 190, 310):
-        body += tufts(p, round(TOP + x * DROP / RUN), (x,))
-    body += "  </g>\n"
-    body += f'  <g fill="{p["speck"]}" opacity="0.7"><ellipse cx="40" cy="150" rx="8" ry="5"/>' \
-            f'<ellipse cx="120" cy="220" rx="6" ry="4"/><ellipse cx="60" cy="230" rx="5" ry="3.5"/></g>\n'
-    return svg(RUN, h, body, "Downhill wedge, 28 degrees: surface from (0,40) to (406,256); mirrored for uphill.")
+            f'  <g fill="{p["speck"]}" opacity="0.7"><ellipse cx="40" cy="150" rx="8" ry="5"/>'
+            f'<ellipse cx="120" cy="220" rx="6" ry="4"/><ellipse cx="60" cy="230" rx="5" ry="3.5"/></g>\n')
+    return svg(RUN, h, body, "Downhill wedge body, 28 degrees: surface from (0,40) to (406,256); mirrored for uphill.")
+
+
+def slope_band(p):
+    # 2 units of grass edge, surface line at y=20, laid rotated along a slope.
+    wave = " ".join(f"Q{216 - x - 27} {66 if (x // 54) % 2 else 58} {216 - x - 54} 52" for x in range(0, 216, 54))
+    body = (f'  <path d="M0 20 H216 V52 {wave} Z" fill="{p["grass"]}"/>\n'
+            f'  <path d="M0 20 H216" stroke="{p["grass_line"]}" stroke-width="6"/>\n'
+            f'  <rect x="0" y="23" width="216" height="10" fill="{p["grass_hi"]}"/>\n'
+            f'  <g fill="{p["grass"]}" stroke="{p["grass_line"]}" stroke-width="3" stroke-linejoin="round">\n'
+            + tufts(p, 20, (60, 170)) + "  </g>\n")
+    return svg(216, 72, body, "Grass along a slope, 2 units a tile; the surface line is at y=20.")
 
 
 def bridge(p):
@@ -171,7 +179,7 @@ def main():
     for level, p in PALETTES.items():
         files = {
             f"ground_top{level}": ground_top(p), f"ground_fill{level}": ground_fill(p),
-            f"ground_edge{level}": ground_edge(p), f"slope{level}": slope(p), f"bridge{level}": bridge(p),
+            f"ground_edge{level}": ground_edge(p), f"slope{level}": slope(p), f"slope_band{level}": slope_band(p), f"bridge{level}": bridge(p),
             f"bridge_post{level}": bridge_post(p), f"rocks{level}": rocks(p), f"deco{level}a": deco_a(level, p), f"deco{level}b": deco_b(level, p),
         }
         for name, text in files.items():

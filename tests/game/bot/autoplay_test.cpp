@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "game/menu/Menu1.h"
+#include "platform/app/App.h"
+#include "platform/app/Driver.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/World.h"
+#include "tests/support/TestApp.h"
+
+namespace {
+
+std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args, std::string& error) {
+  const plat::DriverInfo* d = plat::FindDriver("--autoplay");
+  return d ? d->make(args, error) : nullptr;
+}
+
+TEST(Autoplay, UnlocksTheMapAndClicksItsWayThere) {
+  auto app = mdtest::MakeApp(MD_SOURCE_ASSETS, 1);
+  std::string error;
+  app->SetDriver(MakeAutoplay({"1", "4"}, error));
+  ASSERT_TRUE(app->driver()) << error;
+  EXPECT_EQ(app->prefs().Read("level1"), 1);
+  EXPECT_EQ(app->prefs().Read("map14"), 1);
+  EXPECT_FALSE(app->prefs().Has("map15"));
+  ASSERT_TRUE(app->Boot());
+  for (int i = 0; i < 20 * 60 && app->world().activeSceneName() != "Gameplay"; ++i) app->Step();
+  EXPECT_EQ(app->world().activeSceneName(), "Gameplay");
+  EXPECT_EQ(Menu1::selectedLevel, 1);
+  EXPECT_EQ(Menu1::selectedMap, 4);
+}
+
+TEST(Autoplay, RefusesWhatIsNotALevelAndMap) {
+  const std::vector<std::vector<std::string>> cases = {{"3", "0"}, {"0", "10"}, {"-1", "2"}, {"a", "1"}, {"1"}, {}};
+  for (const auto& args : cases) {
+    std::string error;
+    EXPECT_FALSE(MakeAutoplay(args, error)) << args.size();
+    EXPECT_NE(error.find("level 0..2 and a map 0..9"), std::string::npos);
+  }
+  // The program says so and stops before it starts a run.
+  for (const char* args : {"--autoplay 3 0", "--autoplay 1"}) {
+    int status = std::system((std::string(MD_GAME_BINARY) + " --headless " + args + " >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+  }
+}
+
+}  // namespace

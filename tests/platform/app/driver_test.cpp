@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/app/App.h"
+#include "platform/app/Driver.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputRecording.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+
+namespace {
+
+// What the game saw of the D key, frame by frame.
+class DriveProbe : public plat::Behaviour {
+ public:
+  static void Reflect(plat::ClassBuilder<DriveProbe>&) {}
+  std::vector<std::string> seen;
+  void OnFrame() override {
+    std::string f = std::to_string(plat::Time::frameCount());
+    if (plat::Input::KeyWentDown(plat::Key::D)) seen.push_back(f + " down");
+    if (plat::Input::KeyWentUp(plat::Key::D)) seen.push_back(f + " up");
+  }
+};
+PLAT_REGISTER(DriveProbe);
+
+// Presses D in frame 3, lets go in frame 6, ends the run after frame 10.
+class ScriptedDriver : public plat::Driver {
+ public:
+  explicit ScriptedDriver(std::vector<std::string>* calls) : calls_(calls) {}
+  void Prepare(plat::App& app) override {
+    calls_->push_back("prepare");
+    app.prefs().Write("prepared", 1);
+  }
+  void Drive(plat::App&) override {
+    uint64_t f = plat::Time::frameCount();
+    calls_->push_back("drive");
+    if (f == 3) plat::Input::QueueKey(plat::Key::D, true);
+    if (f == 6) plat::Input::QueueKey(plat::Key::D, false);
+  }
+  void Observe(plat::App& app) override {
+    calls_->push_back("observe");
+    if (plat::Time::frameCount() >= 10) app.RequestQuit();
+  }
+  int Finish(plat::App&, int status) override {
+    calls_->push_back("finish " + std::to_string(status));
+    return 42;
+  }
+
+ private:
+  std::vector<std::string>* calls_;
+};
+
+plat::AppOptions Options() {
+  plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/core", 11);
+  o.driver = "--scripted";
+  o.driverArgs = {"a", "b"};
+  return o;
+}
+
+int Count(const std::vector<std::string>& calls, const std::string& what) {
+  return int(std::count(calls.begin(), calls.end(), what));
+}
+
+TEST(Driver, DrivesBeforeInputIsSampledAndReplaysWithoutDriving) {
+  std::string file = testing::TempDir() + "/driven.input";
+  std::vector<std::string> played, calls;
+  {
+    plat::AppOptions o = Options();
+    o.recordPath = file;
+    plat::App app(o);
+    app.SetDriver(std::make_unique<ScriptedDriver>(&calls));
+    EXPECT_EQ(app.prefs().Read("prepared"), 1) << "prepared before the first frame";
+    auto* probe = app.world().CreateObject("P")->Add<DriveProbe>();
+    EXPECT_EQ(app.Run(), 42) << "the driver gives the exit status";
+    played = probe->seen;
+    EXPECT_EQ(plat::Time::frameCount(), 10u);
+  }
+  // Input queued by Drive reaches the game in the same frame (whose count
+  // the clock has advanced by the time behaviours run).
+  EXPECT_EQ(played, (std::vector<std::string>{"4 down", "7 up"}));
+  EXPECT_EQ(calls.front(), "prepare");
+  EXPECT_EQ(Count(calls, "drive"), 10);
+  EXPECT_EQ(Count(calls, "observe"), 10);
+  EXPECT_EQ(calls.back(), "finish 0");
+
+  std::string error;
+  auto rec = plat::InputRecording::Read(file, error);
+  ASSERT_TRUE(rec) << error;
+  EXPECT_EQ(rec->seed, 11u);
+  EXPECT_EQ(rec->driver, "--scripted");
+  EXPECT_EQ(rec->driverArgs, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(rec->endFrame, 10u);
+
+  // The replay: the same input from the file, the driver only watching.
+  calls.clear();
+  plat::AppOptions o = Options();
+  o.replayPath = file;
+  o.frames = -1;
+  plat::App app(o);
+  app.SetDriver(std::make_unique<ScriptedDriver>(&calls));
+  auto* probe = app.world().CreateObject("P")->Add<DriveProbe>();
+  EXPECT_EQ(app.Run(), 42);
+  EXPECT_EQ(probe->seen, played);
+  EXPECT_EQ(Count(calls, "drive"), 0);
+  EXPECT_EQ(Count(calls, "observe"), 10);
+}
+
+}  // namespace
