@@ -12,7 +12,7 @@ class PlayerController;
 // The autoplay bot (--autoplay LEVEL MAP): plays one map from the start of
 // the application through the real scenes, with nothing but what a player
 // has: clicks on the menu's buttons, then the D and A keys. It ends the run
-// on the finish, on a game over or after five minutes of game time, and
+// on the finish, on a game over or after 18000 frames (five minutes), and
 // prints one result line. In a replay only its reporter half runs.
 class Autoplay : public plat::Driver {
  public:

@@ -60,7 +60,6 @@ RunPilot::Column RunPilot::Scan(float x) const {
     bool deadly;
   };
   std::vector<Event> events;
-  float depth = scanTop_ - scanBottom_;
   // Down: every surface a falling point meets, entering a solid.
   float y = scanTop_;
   for (int i = 0; i < kMaxHits; ++i) {
@@ -79,7 +78,6 @@ RunPilot::Column RunPilot::Scan(float x) const {
     y = hit->point.y + 0.01f;
     if (y >= scanTop_) break;
   }
-  (void)depth;
   // From the top down; at one height a thin edge is entered, then left.
   std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
     if (a.y != b.y) return a.y > b.y;
