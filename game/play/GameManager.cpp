@@ -298,6 +298,11 @@ void GameManager::Respawn() {
   ResetRun();
   if (!hud->finishGame) return;
   hud->finishGame->SetActive(false);
+  // The game over is over: take back what it put on the panel, so a finish
+  // after the respawn shows the win banner alone, with its score and records.
+  if (hud->loseGame) hud->loseGame->SetActive(false);
+  if (hud->score) hud->score->SetActive(true);
+  if (hud->achivement) hud->achivement->SetActive(true);
 
   plat::SceneObject* player = plat::FindWithTag("Player");
   if (!player) return;

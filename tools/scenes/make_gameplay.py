@@ -229,21 +229,18 @@ def ui(name, anchor, size, position=(0, 0), pivot=(0.5, 0.5), *components, **kw)
 
 
 def label(name, value, size, anchor=(0.5, 0.5), box=(400, 70), position=(0, 0), color=BROWN, align="center",
-          pivot=(0.5, 0.5), **kw):
-    return obj(name, rect(anchor=anchor, size=box, pivot=pivot), text(value, size, color=color, align=align), position=position,
-               **kw)
+          pivot=(0.5, 0.5)):
+    return obj(name, rect(anchor=anchor, size=box, pivot=pivot), text(value, size, color=color, align=align),
+               position=position)
 
 
-def count_badge(name, value):
+def power_button(name, sprite, operation, x):
     # The count sits in a small cream badge on the button's lower right.
-    return ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
-        label(name, value, 36, box=(70, 66), position=(0, 3)),
+    badge = ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
+        label("Count", "0", 36, box=(70, 66), position=(0, 3)),
     ])
-
-
-def power_button(name, sprite, operation, count_name, x):
     return ui(name, (0, 1), (140, 140), (x, -136), (0, 1), image(G + sprite), button(GM, operation),
-              children=[count_badge(count_name, "0")])
+              children=[badge])
 
 
 def status_group():
@@ -262,9 +259,9 @@ def status_group():
         ui("Lives", (0, 1), (210, 110), (0, -151), (0, 1), image(G + "hud_lives", raycast=False), children=[
             label("Count", "3", 60, anchor=(0, 0.5), box=(100, 90), position=(150, 2)),
         ]),
-        power_button("Flash", "btn_flash", "FlashItem", "Count", 226),
-        power_button("Magnet", "btn_magnet", "MagnetItem", "Count", 382),
-        power_button("CheckPoint", "btn_skip", "CheckPointItem", "Count", 538),
+        power_button("Flash", "btn_flash", "FlashItem", 226),
+        power_button("Magnet", "btn_magnet", "MagnetItem", 382),
+        power_button("CheckPoint", "btn_skip", "CheckPointItem", 538),
     ])
 
 
@@ -452,8 +449,10 @@ def help_panel():
             column(col[2], "Power-ups", [pic("Flash", "btn_flash", -140, 60, 120), pic("Magnet", "btn_magnet", 0, 60, 120),
                                          pic("Skip", "btn_skip", 140, 60, 120)],
                    "Flash: the bunny glows\nMagnet: carrots fly to you\nFlag: next check point\nMore in the shop!"),
-            label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1300, 60),
+            label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1150, 60),
                   position=(0, -330), color=WOOD),
+            pic("GoalCarrot", "icon_carrot", -640, -330, 72),
+            pic("GoalCup", "cup_on", 640, -330, 72),
         ]),
     ])
 

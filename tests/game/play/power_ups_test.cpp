@@ -224,6 +224,22 @@ TEST_F(RespawnTest, GivesBackALifeAndTheDeathGuard) {
   EXPECT_TRUE(plat::Log::Contains("MAP 7"));
 }
 
+// The game over hid the score and records and showed the lose banner; the
+// respawn takes that back, so a later finish is not drawn over a lose banner.
+TEST_F(RespawnTest, ClearsTheGameOverFromThePanel) {
+  GameOver(6, 0, 1);
+  PC* bunny = Bunny()->Get<PC>();
+  ASSERT_NE(bunny, nullptr);
+  hud->score->SetActive(false);
+  hud->achivement->SetActive(false);
+  gm->Next();
+  hud->finishGame->SetActive(true);  // as the finish shows it
+  hud->winGame->SetActive(true);
+  EXPECT_FALSE(hud->loseGame->activeInHierarchy());
+  EXPECT_TRUE(hud->score->activeInHierarchy());
+  EXPECT_TRUE(hud->achivement->activeInHierarchy());
+}
+
 TEST_F(RespawnTest, CheckPointBeyondTheMapLeavesTheCharacterWhereItIs) {
   GameOver(6, 5, 1);  // map 6 has 2 check points
   gm->Next();
