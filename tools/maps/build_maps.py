@@ -263,65 +263,125 @@ def frange(a, b, step):
 
 
 def make_piece(rng, d, kind):
+    """One piece of `kind` at difficulty d (0..1): hazards closer, gaps wider, bridges longer
+    and spring fields wider as d rises. The seed only varies them a little."""
     if kind == "run":
-        return f"run {rng.randint(round(10 - 5 * d), round(16 - 7 * d))}"
-    if kind == "hazard":
-        k = 1 + int(rng.random() * (1 + 2.2 * d))
-        return f"hazard {k} {round(max(5.0, 7.5 - 2.5 * d - rng.random()), 1)}"
+        return f"run {rng.randint(round(8 - 4 * d), round(12 - 6 * d))}"
+    if kind.startswith("hazard"):  # "hazardK": K hazards in a row
+        return f"hazard {kind[6:]} {round(max(5.0, 7.5 - 2.5 * d - 0.4 * rng.random()), 1)}"
     if kind == "gap":
-        return f"gap {round(min(2.0, 1.0 + 0.9 * d + rng.random() * 0.25), 2)}"
+        return f"gap {gap_width(d, rng)}"
     if kind == "bridge":
-        return f"bridge {round(6 + 10 * d + rng.random() * 3)}"
+        return f"bridge {round(6 + 6 * d + rng.random() * 2)}"
     if kind == "hill":
-        return f"hill {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 9)}"
+        return f"hill {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 7)}"
     if kind == "valley":
-        return f"valley {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 8)}"
+        return f"valley {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 6)}"
     if kind == "spring":
-        return f"spring {round(min(6.0, 3.5 + 2.5 * d + rng.random()), 1)}"
+        return f"spring {round(min(6.0, 3.5 + 2.5 * d + 0.3 * rng.random()), 1)}"
     if kind == "island":
-        w = round(min(1.8, 0.9 + 0.8 * d), 2)
-        return f"island {w} {rng.randint(4, 6)} {w}"
+        w = gap_width(d, rng)
+        return f"island {w} {rng.randint(6, 8)} {w}"
     if kind == "hillhazard":
-        return f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 11)}"
-    return f"bridgehazard {round(9 + 6 * d)}"
+        return f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 10)}"
+    if kind == "bridgehazard":
+        return f"bridgehazard {round(9 + 6 * d)}"
+    raise ValueError(kind)
 
 
-def generated_pieces(rng, d, length, required=()):
-    """Pieces for a stretch of `length` units at difficulty d (0..1), as source text, so the
-    designer can copy a generated stretch into maps.txt and edit it. `required` kinds come
-    first in the draw, then the order is shuffled."""
-    weights = {
-        "run": 2.6 - 1.4 * d, "hazard": 1.0 + 2.4 * d, "gap": 0.6 + 1.4 * d, "bridge": 1.3,
-        "hill": 1.1, "valley": 1.0, "spring": 0.5 + 1.0 * d,
-        "island": 1.4 * d if d > 0.3 else 0, "hillhazard": 1.2 * d if d > 0.4 else 0,
-        "bridgehazard": 1.0 * d if d > 0.6 else 0,
-    }
-    pieces, used, last = [], 0.0, None
-    queue, tries = list(required), 0
-    while True:
-        if queue:
-            kind = queue[0]
-            tries += 1
-            if tries > 40:  # does not fit this stretch; build_map reports it
-                queue.pop(0)
-                tries = 0
-                continue
-        else:
-            kind = rng.choices(list(weights), [0 if k == last and k != "run" else w for k, w in weights.items()])[0]
-        p = make_piece(rng, d, kind)
+def gap_width(d, rng):
+    # A walking jump flies about 3 units: 2 is the widest gap that stays fair.
+    return round(min(2.0, 1.0 + 0.95 * d + 0.05 * rng.random()), 2)
+
+
+# What a map of difficulty d holds per unit of its content: standing hazards, unbridged gaps,
+# spring fields and bridges. Counts follow from these and the map's length, and are then raised
+# so that no map holds fewer than the map before it in its level or the same map one level down.
+DENSITY = {"hazards": (0.010, 0.040), "gaps": (0.004, 0.013), "springs": (0.002, 0.0065),
+           "bridges": (0.006, 0.005)}
+
+
+def content_room(sk):
+    return sk["length"] - START_PAD[1] - 2 * CP_PAD * sk["checkpoints"] - FINISH_LEAD
+
+
+def quota(d, sk, floor):
+    """Counts of hazards, gaps, springs and bridges for a generated map: its density times its
+    room, at least `floor` (the counts it must not fall below) and one more hazard than that,
+    and no lower a hazard density than floor["density"]."""
+    room = content_room(sk)
+    q = {k: int(room * (a + b * d)) for k, (a, b) in DENSITY.items()}
+    for k in DENSITY:
+        q[k] = max(q[k], floor.get(k, 0) + (1 if k == "hazards" else 0))
+    q["springs"] = max(q["springs"], 1)
+    # Nor fewer hazards (spring fields included) per unit of length.
+    q["hazards"] = max(q["hazards"], math.ceil(floor.get("density", 0) * sk["length"] - 1e-9) - q["springs"])
+    q["bridges"] = max(q["bridges"], 1)
+    q["hazards"] = max(q["hazards"], 1)
+    return q
+
+
+def quota_pieces(rng, d, q):
+    """The kinds of piece that make up quota q: hazards in rows of up to three (longer rows as
+    d rises), some on hilltops and bridges, gaps in pairs around islands."""
+    kinds = ["spring"] * q["springs"]
+    hazards, bridges, gaps = q["hazards"], q["bridges"], q["gaps"]
+    if d > 0.6:  # a hazard on every other bridge
+        n = min(bridges // 2, hazards)
+        kinds += ["bridgehazard"] * n
+        bridges -= n
+        hazards -= n
+    kinds += ["bridge"] * bridges
+    if d > 0.4:
+        n = min(hazards // 8, 2)
+        kinds += ["hillhazard"] * n
+        hazards -= n
+    row = 1 + min(2, int(3 * d))
+    while hazards > 0:
+        k = min(row, hazards)
+        kinds.append(f"hazard{k}")
+        hazards -= k
+    if d > 0.3:
+        n = gaps // 2 if d > 0.5 else gaps // 4
+        kinds += ["island"] * n
+        gaps -= 2 * n
+    kinds += ["gap"] * gaps
+    return kinds
+
+
+def plan_stretches(rng, d, rooms, kinds, order):
+    """Deals the pieces of `kinds` out over the stretches (largest first, each to the stretch
+    with the most room left), then fills each stretch with hills, valleys and runs, at least one
+    hill and one valley where they fit (in stretches taken in `order`). Returns pieces per stretch, in a shuffled order."""
+    made = [(make_piece(rng, d, k), k) for k in kinds]
+    made.sort(key=lambda pk: -piece_length(pk[0]))
+    left = list(rooms)
+    out = [[] for _ in rooms]
+    for p, k in made:
+        i = max(range(len(left)), key=lambda i: (left[i], -i))
         ln = piece_length(p)
-        if used + ln > length:
-            if queue:
-                continue
-            break
-        if queue:
-            queue.pop(0)
-            tries = 0
-        pieces.append(p)
-        used += ln
-        last = kind
-    rng.shuffle(pieces)
-    return pieces
+        if ln > left[i]:
+            return None
+        out[i].append(p)
+        left[i] -= ln
+    for n, kind in enumerate(("hill", "valley")):
+        for p in (make_piece(rng, d, kind), f"{kind} 1 3"):  # a low one where room is short
+            fits = [i for i in order if piece_length(p) <= left[i]]
+            if fits:
+                i = fits[n % len(fits)]
+                out[i].append(p)
+                left[i] -= piece_length(p)
+                break
+    for i in range(len(out)):
+        while True:
+            kind = rng.choices(["run", "hill", "valley"], [2.0 - d, 1.0, 1.0])[0]
+            p = make_piece(rng, d, kind)
+            if piece_length(p) > left[i]:
+                break
+            out[i].append(p)
+            left[i] -= piece_length(p)
+        rng.shuffle(out[i])
+    return out
 
 
 def piece_length(text):
@@ -478,7 +538,7 @@ def place_pickups(mb, sk, where):
     return cups, carrots
 
 
-def build_map(level, mapno, spec, sk, where):
+def build_map(level, mapno, spec, sk, where, floor=None):
     rng = random.Random(spec["seed"] if spec["seed"] is not None else level * 100 + mapno)
     d = spec["difficulty"] if spec["difficulty"] is not None else (level * 10 + mapno) / 29
     length = sk["length"]
@@ -488,27 +548,42 @@ def build_map(level, mapno, spec, sk, where):
     mb.flat(START_LOCAL_X + 1.0 - START_PAD[0], slots=False)
     mb.flat(START_PAD[1] - mb.x)
     fixed = cps + [length]
-    stretches = []
-    # Every map has at least one spring, bridge, hill, valley and hazard, in stretches the seed picks.
-    required = {k: [] for k in range(len(fixed))}
+    ends = [fx - (CP_PAD if k < len(cps) else FINISH_LEAD) for k, fx in enumerate(fixed)]
+    begins = [START_PAD[1]] + [x + CP_PAD for x in cps]
+    # The stretches that get the first hill and valley.
     order = list(range(len(fixed)))
     rng.shuffle(order)
-    for i, kind in enumerate(("spring", "bridge", "hill", "valley", "hazard")):
-        required[order[i % len(order)]].append(kind)
-    for k, fx in enumerate(fixed):
-        end = fx - (CP_PAD if k < len(cps) else FINISH_LEAD)
-        room = end - mb.x
-        pieces = spec["stretches"].get(k)
-        if not pieces:
-            # A generated map opens with a few seconds of plain running after the start.
-            opening = [f"run {rng.randint(6, 10)}"] if k == 0 else []
-            pieces = opening + generated_pieces(rng, d, room - sum(map(piece_length, opening)), required[k])
+    written = spec["stretches"]
+    # A generated stretch 0 opens with a few seconds of plain running after the start.
+    opening = f"run {rng.randint(6, 10)}" if not written.get(0) else "run 0"
+    rooms = [e - b - (piece_length(opening) if k == 0 else 0) for k, (b, e) in enumerate(zip(begins, ends))]
+    todo = [k for k in range(len(fixed)) if not written.get(k)]
+    q = None
+    if todo:
+        share = sum(rooms[k] for k in todo) / sum(rooms)
+        q = quota(d, sk, floor if len(todo) == len(fixed) else {})
+        if share < 1:
+            q = {k: max(1, round(v * share)) for k, v in q.items()}
+        kinds = quota_pieces(rng, d, q)
+        for _ in range(30):
+            plan = plan_stretches(rng, d, [rooms[k] for k in todo], kinds,
+                                  [todo.index(k) for k in order if k in todo])
+            if plan:
+                break
+        else:
+            sys.exit(f"{where}: {len(kinds)} pieces for {q} do not fit; lower DENSITY or lengthen the skeleton")
+    stretches = []
+    for k in range(len(fixed)):
+        if k in todo:
+            pieces = ([opening] if k == 0 else []) + plan[todo.index(k)]
+        else:
+            pieces = written[k]
         stretches.append(pieces)
         for p in pieces:
             mb.piece(p, f"{where} stretch{k}")
-        if mb.x > end + 1e-6 or abs(mb.h) > 1e-6:
-            sys.exit(f"{where} stretch{k}: the pieces run to x={mb.x:.2f}, past the fixed point's ground at {end}")
-        mb.flat(end - mb.x)
+        if mb.x > ends[k] + 1e-6 or abs(mb.h) > 1e-6:
+            sys.exit(f"{where} stretch{k}: the pieces run to x={mb.x:.2f}, past the fixed point's ground at {ends[k]}")
+        mb.flat(ends[k] - mb.x)
         if k < len(cps):
             mb.flat(2 * CP_PAD)
     mb.flat(FINISH_LEAD - 1.0)
@@ -517,7 +592,7 @@ def build_map(level, mapno, spec, sk, where):
     cups, carrots = place_pickups(mb, sk, where)
     if not spec["stretches"]:
         have = {p.split()[0] for st in stretches for p in st}
-        missing = {"spring", "bridge", "hill", "valley", "hazard"} - have
+        missing = {"spring", "bridge", "hazard"} - have
         if missing:
             sys.exit(f"{where}: no room for {', '.join(sorted(missing))}; change the seed or the skeleton")
 
@@ -538,7 +613,8 @@ def build_map(level, mapno, spec, sk, where):
     }
     root = P.node(name, [], [P.node(k, [], v) for k, v in groups.items()])
     stats = {"name": name, "length": length, "carrots": len(carrots), "checkpoints": len(cps),
-             "springs": len(mb.springs), "hazards": len(mb.hazards) + len(mb.fields), "gaps": len(mb.pits) - len(mb.bridges),
+             "springs": len(mb.springs), "hazards": len(mb.hazards) + len(mb.fields),
+             "standing": len(mb.hazards), "gaps": len(mb.pits) - len(mb.bridges),
              "bridges": len(mb.bridges), "slopes": len(mb.slopes), "stretches": stretches,
              "jumps": sorted(mb.jumps), "slope_spans": [(x0, run) for x0, _, run, _ in mb.slopes]}
     return {"format": 1, "objects": [root]}, stats
@@ -594,11 +670,17 @@ def main():
         real, ASSETS = ASSETS, tempfile.mkdtemp(prefix="mdmaps")
     skeletons, maps = parse_source(args.source)
     write_props()
-    all_stats = []
+    all_stats, by_name = [], {}
     for lvl in range(3):
         for m in range(10):
             name = f"{lvl}{m}"
-            doc, stats = build_map(lvl, m, maps[name], skeletons[m], f"{args.source}: map {name}")
+            # No map holds fewer hazards, gaps, springs or bridges than the one before it in its
+            # level or the same map one level down.
+            prev = [by_name[n] for n in (f"{lvl}{m - 1}" if m else None, f"{lvl - 1}{m}" if lvl else None) if n]
+            floor = {k: max([s["standing" if k == "hazards" else k] for s in prev], default=0) for k in DENSITY}
+            floor["density"] = max([s["hazards"] / s["length"] for s in prev], default=0)
+            doc, stats = build_map(lvl, m, maps[name], skeletons[m], f"{args.source}: map {name}", floor)
+            by_name[name] = stats
             write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
             all_stats.append(stats)
     write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
