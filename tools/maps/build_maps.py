@@ -272,13 +272,15 @@ def make_piece(rng, d, kind):
     if kind == "gap":
         return f"gap {gap_width(d, rng)}"
     if kind == "bridge":
-        return f"bridge {round(6 + 6 * d + rng.random() * 2)}"
+        # Wider than a sprinting jump flies (about 7): the bridge has to be crossed.
+        return f"bridge {round(8 + 6 * d + rng.random() * 2)}"
     if kind == "hill":
         return f"hill {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 7)}"
     if kind == "valley":
         return f"valley {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 6)}"
     if kind == "spring":
-        return f"spring {round(min(6.0, 3.5 + 2.5 * d + 0.3 * rng.random()), 1)}"
+        # From about the middle of the range on, wider than a sprinting jump clears.
+        return f"spring {round(min(8.0, 4.5 + 3.5 * d + 0.3 * rng.random()), 1)}"
     if kind == "island":
         w = gap_width(d, rng)
         return f"island {w} {rng.randint(6, 8)} {w}"

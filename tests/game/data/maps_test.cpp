@@ -106,9 +106,86 @@ class MapsTest : public ::testing::TestWithParam<std::string> {
     EXPECT_FALSE(SolidAt(p)) << what;
   }
 
+  // What makes a map hard, counted from what was loaded.
+  struct Difficulty {
+    int hazards = 0;  // standing on the ground or a bridge, spring fields included
+    int gaps = 0;     // unbridged, between the start and the finish
+    int springs = 0;
+    int bridges = 0;
+    float length = 0;
+  };
+
+  Difficulty Measure(plat::SceneObject* root) {
+    std::vector<plat::SceneObject*> all;
+    Walk(root, all);
+    Difficulty d;
+    float start = -1e9f, finish = 1e9f;
+    std::vector<std::pair<float, float>> spans;
+    for (plat::SceneObject* o : all) {
+      if (o->CompareTag("finish")) finish = o->position().x;
+      if (o->CompareTag("Spring")) ++d.springs;
+      for (plat::Collider* c : o->GetAll<plat::Collider>()) {
+        if (!IsWalkable(c, app->world().settings())) continue;
+        plat::WorldRect b = c->WorldBounds();
+        spans.push_back({b.x, b.x + b.w});
+        if (app->world().settings().LayerName(o->layer()) == "caugo") ++d.bridges;
+      }
+    }
+    if (auto s = Coord(data["Esp0"][0]["startPointPos"][1]["realPos"])) start = s->x;
+    d.length = finish - start;
+    for (plat::SceneObject* o : all) {
+      if (!o->CompareTag("dead") || !o->Get<plat::Collider>()) continue;
+      plat::WorldRect b = o->Get<plat::Collider>()->WorldBounds();
+      auto ground = SurfaceBelow(b.x + b.w / 2, b.y + 0.05f);
+      if (ground && std::fabs(*ground - b.y) < 0.1f) ++d.hazards;
+    }
+    std::sort(spans.begin(), spans.end());
+    float reach = spans.empty() ? 0 : spans.front().second;
+    for (auto [a, b] : spans) {
+      if (a > reach + 0.05f && reach > start && reach < finish) ++d.gaps;
+      reach = std::max(reach, b);
+    }
+    return d;
+  }
+
   std::unique_ptr<plat::App> app;
   plat::JsonValue data;
 };
+
+// Difficulty rises map by map within a level and level by level for one map number:
+// never fewer hazards, gaps, spring fields or bridges, never a lower hazard density,
+// and more of hazards, gaps and spring fields together.
+TEST_F(MapsTest, DifficultyRisesWithMapAndLevel) {
+  std::map<std::string, Difficulty> table;
+  for (int l = 0; l < 3; ++l)
+    for (int m = 0; m < 10; ++m) {
+      std::string name = std::to_string(l) + std::to_string(m);
+      plat::SceneObject* root = Load(name);
+      ASSERT_NE(root, nullptr) << name;
+      table[name] = Measure(root);
+      app->world().Destroy(root);
+      app->StepFrames(1);
+    }
+  EXPECT_GE(table["00"].hazards, 1);
+  EXPECT_GE(table["00"].springs, 1);
+  for (int l = 0; l < 3; ++l)
+    for (int m = 0; m < 10; ++m) {
+      std::string name = std::to_string(l) + std::to_string(m);
+      const Difficulty& d = table[name];
+      for (std::string easier : {m > 0 ? std::to_string(l) + std::to_string(m - 1) : std::string(),
+                                 l > 0 ? std::to_string(l - 1) + std::to_string(m) : std::string()}) {
+        if (easier.empty()) continue;
+        SCOPED_TRACE("map " + name + " against " + easier);
+        const Difficulty& e = table[easier];
+        EXPECT_GE(d.hazards, e.hazards);
+        EXPECT_GE(d.gaps, e.gaps);
+        EXPECT_GE(d.springs, e.springs);
+        EXPECT_GE(d.bridges, e.bridges);
+        EXPECT_GT(d.hazards + d.gaps + d.springs, e.hazards + e.gaps + e.springs);
+        EXPECT_GE(d.hazards / d.length, e.hazards / e.length - 1e-4f);
+      }
+    }
+}
 
 TEST_F(MapsTest, LevelDataHasTenCompleteEntriesSharingOneStart) {
   plat::JsonValue esp = data["Esp0"];
