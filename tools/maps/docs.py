@@ -61,6 +61,25 @@ def level_shots(root):
     return out, kind
 
 
+HARD_FRAME = {0: 1600, 1: 3000, 2: 3000}
+
+
+def hard_shots(root):
+    """The hardest map of each level (map 9) part way into a bot run, at a frame that shows
+    its obstacles."""
+    out = {}
+    if "--autoplay" not in help_text(root):
+        return out
+    for lvl in range(3):
+        name = f"maps-hard{lvl}.png"
+        subprocess.run([binary(root), "--headless", "--autoplay", str(lvl), "9", "--seed", "1", "--frames", str(HARD_FRAME[lvl]),
+                        "--size", "960x540", "--screenshot", os.path.join(root, "docs", name)],
+                       capture_output=True, text=True, timeout=300)
+        if os.path.exists(os.path.join(root, "docs", name)):
+            out[lvl] = name
+    return out
+
+
 RESULT = re.compile(r"result: (finished|game over) frames=(\d+) carrots=(\d+)/(\d+) cups=(\d+) lives=(\d+)")
 
 
@@ -81,6 +100,7 @@ def bot_results(root, names):
 
 def write(root, stats):
     shots, kind = level_shots(root)
+    hard = hard_shots(root)
     bots = bot_results(root, [s["name"] for s in stats])
     L = []
     L.append("# Maps\n")
@@ -105,9 +125,19 @@ def write(root, stats):
              "(0.73 above the ground, like the start). \"endPointPos\" x is the finish line's world x.")
     L.append("- Stretches between fixed points are either written out in `maps.txt` as pieces (`run`, `hazard`, `gap`, "
              "`bridge`, `hill`, `valley`, `spring`, `island`, `hillhazard`, `bridgehazard`; see the file's header) or "
-             "generated from the map's seed and difficulty, which rises from map 00 (0) to map 29 (1): more and closer "
-             "hazards, wider gaps (at most 2 units: a walking jump flies about 3), longer bridges, islands, hazards on "
-             "hilltops and bridges, spring fields (5-6 units of hazards only a spring clears).")
+             "generated from the map's seed and difficulty d, which rises from map 00 (0) to map 29 (1) as "
+             "(10 level + map) / 29. The difficulty sets how many hazards, gaps, spring fields and bridges a generated "
+             "map holds (a density per unit of room, `DENSITY` in `build_maps.py`, times the map's room), and the "
+             "builder raises those counts so that a map never holds fewer of any of them, nor fewer hazards per unit of "
+             "length, than the map before it in its level or the same map one level down, and always holds more "
+             "hazards. In the table below, each map's springs, hazards (spring fields included), gaps, bridges and "
+             "hazards per 100 units are at least those of the row above it in its level and of the row ten above it "
+             "(the test `DifficultyRisesWithMapAndLevel` checks it). The seed only orders the pieces and varies their sizes a "
+             "little.")
+    L.append("- As d rises: hazards come in rows of two (d 0.34) and three (d 0.67), 7.5 units apart at d 0 and 5 "
+             "at d 1; gaps widen from 1 to 2 units (a walking jump flies about 3) and pair up around islands; bridges "
+             "(8 to 16 units, longer than a sprinting jump flies) carry a hazard from d 0.6; hilltops carry hazards from "
+             "d 0.4; spring fields widen from 4.5 to 8 units, so from about d 0.4 only the spring clears them.")
     L.append("- Carrots (exactly the skeleton's count) and the four cups (near each fifth of the length) sit on the "
              "running line, 0.75 above the ground, in rows, kept out of the take-off and landing of every jump.")
     L.append("- Slopes are 28 degrees: a start trigger covering the slope (\"dongxuongbegin\" / \"doclenbegin\"), "
@@ -156,18 +186,21 @@ def write(root, stats):
         L.append(f"{names[lvl]}.\n")
         if lvl in shots:
             L.append(f"![level {lvl}]({shots[lvl]})\n")
+        if lvl in hard:
+            L.append(f"Its hardest map, {lvl}9, {HARD_FRAME[lvl] / 60:.0f} seconds into a bot run:\n")
+            L.append(f"![map {lvl}9]({hard[lvl]})\n")
     if kind == "preview":
         L.append("(The pictures show the map content alone: the gameplay scene was not built when this page was made.)\n")
     L.append("## The thirty maps\n")
     L.append("| map | length | time at 5/s | carrots | check points | springs | hazards | gaps | bridges | slopes "
-             "| bot | bot frames | bot carrots | bot cups |")
-    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+             "| hazards per 100 | bot | bot frames | bot carrots | bot cups | bot lives |")
+    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for s in stats:
         b = bots.get(s["name"])
-        bot = [b[0], b[1], f"{b[2]}/{b[3]}", b[4]] if b else ["-", "-", "-", "-"]
+        bot = [b[0], b[1], f"{b[2]}/{b[3]}", b[4], b[5]] if b else ["-"] * 5
         L.append(f"| {s['name']} | {s['length'] - 3:g} | {(s['length'] - 3) / RUN_SPEED:.0f} s | {s['carrots']} | "
                  f"{s['checkpoints']} | {s['springs']} | {s['hazards']} | {s['gaps']} | {s['bridges']} | {s['slopes']} | "
-                 + " | ".join(bot) + " |")
+                 f"{100 * s['hazards'] / s['length']:.1f} | " + " | ".join(bot) + " |")
     L.append("")
     if not bots:
         L.append("The bot columns are \"-\": this build of `meadowdash` has no `--autoplay`.\n")
