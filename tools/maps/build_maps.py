@@ -562,10 +562,15 @@ def build_map(level, mapno, spec, sk, where, floor=None):
     todo = [k for k in range(len(fixed)) if not written.get(k)]
     q = None
     if todo:
-        share = sum(rooms[k] for k in todo) / sum(rooms)
-        q = quota(d, sk, floor if len(todo) == len(fixed) else {})
-        if share < 1:
-            q = {k: max(1, round(v * share)) for k, v in q.items()}
+        # The written stretches count towards the map's quota; the generated ones make up the rest.
+        q = quota(d, sk, floor or {})
+        probe = MapBuilder(level, mapno, random.Random(0))
+        for k, pieces in written.items():
+            for p in pieces:
+                probe.piece(p, f"{where} stretch{k}")
+        have = {"hazards": len(probe.hazards), "gaps": len(probe.pits) - len(probe.bridges),
+                "springs": len(probe.springs), "bridges": len(probe.bridges)}
+        q = {k: max(0, v - have[k]) for k, v in q.items()}
         kinds = quota_pieces(rng, d, q)
         for _ in range(30):
             plan = plan_stretches(rng, d, [rooms[k] for k in todo], kinds,
