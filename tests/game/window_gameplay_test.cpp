@@ -211,6 +211,18 @@ void HelpOpensAndCloses(WindowGameplayTest& s, Via via) {
   EXPECT_FALSE(s.Shown("GameManager/Help"));
   EXPECT_TRUE(s.Shown("GameManager/PausePanel")) << "closing help goes back to the pause panel";
   EXPECT_FLOAT_EQ(plat::Time::timeScale(), 0);
+
+  // The back key closes the help panel first, rather than resuming the run
+  // hidden behind it.
+  s.Tap(via, "GameManager/PausePanel/Panel/Help");
+  s.Seconds(0.6);
+  s.Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
+  s.Frames(1);
+  s.Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
+  s.Seconds(0.6);
+  EXPECT_FALSE(s.Shown("GameManager/Help"));
+  EXPECT_TRUE(s.Shown("GameManager/PausePanel"));
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 0);
 }
 void RetryReloadsTheMap(WindowGameplayTest& s, Via via) {
   s.Key(SDLK_d, SDL_SCANCODE_D, true);
