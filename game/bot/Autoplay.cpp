@@ -3,13 +3,11 @@
 #include <cmath>
 #include <iostream>
 
-#include "game/menu/Menu1.h"
 #include "game/play/GameManager.h"
 #include "game/play/PlayerController.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
-#include "platform/core/Log.h"
 #include "platform/json/Json.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"

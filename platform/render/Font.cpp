@@ -313,7 +313,7 @@ std::unique_ptr<GlyphFont> GlyphFont::Build(Font* font, int pixelSize, const std
     return nullptr;
   }
   SDL_FillRect(atlas, nullptr, 0);
-  auto out = std::make_unique<GlyphFont>();
+  std::vector<GlyphInfo> glyphs;
   for (auto& p : pieces) {
     if (p.img) {
       SDL_SetSurfaceBlendMode(p.img, SDL_BLENDMODE_NONE);
@@ -322,15 +322,9 @@ std::unique_ptr<GlyphFont> GlyphFont::Build(Font* font, int pixelSize, const std
       SDL_FreeSurface(p.img);
       p.info.uv = Rect{float(p.ax) / atlasW, float(p.ay) / atlasH, float(p.crop.w) / atlasW, float(p.crop.h) / atlasH};
     }
-    out->glyphs_[p.info.index] = p.info;
+    glyphs.push_back(p.info);
   }
-  out->atlas_ = std::make_unique<sdl::SdlTexture>(atlas);
-  out->ownMaterial_ = std::make_unique<Material>();
-  out->ownMaterial_->mainTexture = out->atlas_.get();
-  out->ownMaterial_->repeat = false;
-  out->material_ = out->ownMaterial_.get();
-  out->size_ = pixelSize;
-  return out;
+  return GlyphFont::FromAtlas(std::make_unique<sdl::SdlTexture>(atlas), pixelSize, glyphs);
 }
 
 }  // namespace plat

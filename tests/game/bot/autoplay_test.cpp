@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
+#include "game/bot/Autoplay.h"
 #include "game/menu/Menu1.h"
 #include "platform/app/App.h"
 #include "platform/app/Driver.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/World.h"
+#include "platform/time/Time.h"
 #include "tests/support/TestApp.h"
 
 namespace {
@@ -31,6 +33,21 @@ TEST(Autoplay, UnlocksTheMapAndClicksItsWayThere) {
   EXPECT_EQ(app->world().activeSceneName(), "Gameplay");
   EXPECT_EQ(Menu1::selectedLevel, 1);
   EXPECT_EQ(Menu1::selectedMap, 4);
+}
+
+// Scenes without the menu: the bot finds nothing to click, and its frame
+// limit ends the run.
+TEST(Autoplay, ARunThatGetsNowhereEndsAsAGameOverAtTheFrameLimit) {
+  auto app = mdtest::MakeApp(MD_TEST_DATA "/core", 1);
+  std::string error;
+  app->SetDriver(MakeAutoplay({"0", "2"}, error));
+  ASSERT_TRUE(app->Boot());
+  EXPECT_EQ(app->Run(), 1);
+  EXPECT_EQ(plat::Time::frameCount(), uint64_t(Autoplay::kFrameLimit));
+  auto* bot = dynamic_cast<Autoplay*>(app->driver());
+  ASSERT_TRUE(bot);
+  EXPECT_FALSE(bot->finished());
+  EXPECT_EQ(bot->ResultLine(), "result: game over frames=18000 carrots=0/0 cups=0 lives=0");
 }
 
 TEST(Autoplay, RefusesWhatIsNotALevelAndMap) {
