@@ -143,9 +143,12 @@ bool GameManager::EndPanelShown() const {
 
 void GameManager::OnFrame() {
   // Escape is the phone's back key: it pauses and resumes, but leaves the
-  // end-of-map panel to its own buttons.
+  // end-of-map panel to its own buttons. An open help panel goes first, so
+  // the run never resumes hidden behind it.
   if (!plat::Input::KeyWentDown(plat::Key::Escape) || EndPanelShown()) return;
-  if (Paused())
+  if (help && help->activeInHierarchy())
+    CloseHelp();
+  else if (Paused())
     ResumeGame();
   else
     PauseGame();

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "game/menu/Menu1.h"
+#include "game/play/GameManager.h"
+#include "game/play/PlayerController.h"
+#include "platform/app/App.h"
+#include "platform/app/Driver.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+
+namespace {
+
+// Queues nothing: its presence alone makes a windowed app step exactly 1/60 s
+// a frame, as a recorded run does, so distances per frame are exact.
+class ExactFrames : public plat::Driver {};
+
+// The shipped game in a real window on SDL's dummy video driver, played on
+// a virtual pad that SDL's controller mapping knows: map 1 from its start.
+class ControllerPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The dummy window never has the focus; SDL drops pad events of
+    // unfocused windows unless told otherwise.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+    o.headless = false;
+    o.windowWidth = 640;
+    o.windowHeight = 360;
+    app = std::make_unique<plat::App>(o);
+    app->SetDriver(std::make_unique<ExactFrames>());
+    auto* r = app->System<plat::RenderSystem>();
+    ASSERT_TRUE(r && r->hasWindow()) << SDL_GetError();
+
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "Play Pad";
+    device = SDL_JoystickAttachVirtualEx(&d);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    joy = SDL_JoystickOpen(device);
+    ASSERT_NE(joy, nullptr) << SDL_GetError();
+    app->Step();  // the game opens the pad on its added event
+
+    Menu1::selectedLevel = 0;
+    Menu1::selectedMap = 0;
+    ASSERT_TRUE(app->LoadScene("Gameplay"));
+    app->StepFrames(150);  // the start animation's countdown
+    pc = app->world().FindFirst<PlayerController>();
+    bunny = app->world().FindPath("Bunny");
+    ASSERT_TRUE(pc && bunny && pc->_body);
+    ASSERT_FLOAT_EQ(plat::Time::timeScale(), 1);
+    for (const char* caption : {"GameManager/Ready", "GameManager/Go"}) {
+      plat::SceneObject* c = app->world().FindPath(caption);
+      ASSERT_TRUE(c && !c->activeInHierarchy()) << caption << " is over";
+    }
+    ASSERT_FALSE(PlayerController::start) << "the bunny waits for the player";
+    ASSERT_TRUE(pc->isGround);
+    ASSERT_NEAR(X(), -4, 0.05);
+  }
+  void TearDown() override {
+    if (joy) SDL_JoystickClose(joy);
+    if (device >= 0) SDL_JoystickDetachVirtual(device);
+  }
+
+  void Button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0);
+    app->Step();
+  }
+  // The trigger at `f` of its travel (the mapping spreads the axis over 0..1).
+  void Trigger(SDL_GameControllerAxis a, float f) {
+    SDL_JoystickSetVirtualAxis(joy, a, Sint16(f * 65535 - 32768));
+    app->Step();
+  }
+  // How far the bunny runs in `frames` frames.
+  float Run(int frames) {
+    const float x0 = X();
+    app->StepFrames(frames);
+    return X() - x0;
+  }
+  float X() const { return bunny->position().x; }
+  float Y() const { return bunny->position().y; }
+
+  std::unique_ptr<plat::App> app;
+  int device = -1;
+  SDL_Joystick* joy = nullptr;
+  PlayerController* pc = nullptr;
+  plat::SceneObject* bunny = nullptr;
+};
+
+TEST_F(ControllerPlay, HeldTriggerStartsTheRunAndSprintsLettingGoRunsOn) {
+  EXPECT_NEAR(Run(30), 0, 1e-4) << "no run before the player asks";
+
+  Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
+  EXPECT_TRUE(PlayerController::start);
+  EXPECT_TRUE(pc->isFast);
+  EXPECT_NEAR(Run(15), 2.5, 0.05) << "sprint: 10 units a second";
+  EXPECT_NEAR(Y(), -0.6, 0.1) << "on the ground all along";
+
+  Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  EXPECT_FALSE(pc->isFast);
+  EXPECT_TRUE(PlayerController::start) << "the run goes on without the trigger";
+  EXPECT_NEAR(Run(15), 1.25, 0.05) << "run: 5 units a second";
+
+  // A shoulder sprints as the trigger does (all of it on the flat before
+  // the first hill, at x 10).
+  Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+  EXPECT_NEAR(Run(15), 2.5, 0.05);
+  Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+  EXPECT_NEAR(Run(15), 1.25, 0.05);
+}
+
+TEST_F(ControllerPlay, FaceButtonJumpsFromTheGroundOnly) {
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+  app->StepFrames(10);
+  const float groundY = Y();
+
+  Button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_FLOAT_EQ(pc->_body->velocity().y, 13.5f) << "the keyboard jump's velocity";
+  Button(SDL_CONTROLLER_BUTTON_A, false);
+  float top = Y();
+  for (int i = 0; i < 20; ++i) {
+    app->Step();
+    top = std::max(top, Y());
+  }
+  EXPECT_GT(top - groundY, 2) << "13.5 up against gravity 40 climbs about 2.3";
+  ASSERT_FALSE(pc->isGround);
+
+  // A second press in the air does not jump again.
+  const float vy = pc->_body->velocity().y;
+  Button(SDL_CONTROLLER_BUTTON_B, true);
+  EXPECT_LT(pc->_body->velocity().y, vy) << "gravity goes on; no new upward push";
+  Button(SDL_CONTROLLER_BUTTON_B, false);
+
+  app->StepFrames(40);
+  ASSERT_TRUE(pc->isGround) << "landed";
+  Button(SDL_CONTROLLER_BUTTON_B, true);  // the east button jumps too
+  EXPECT_FLOAT_EQ(pc->_body->velocity().y, 13.5f);
+  Button(SDL_CONTROLLER_BUTTON_B, false);
+}
+
+TEST_F(ControllerPlay, StartPausesTheRunAndStartAgainResumesIt) {
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);  // sprint, held throughout
+  app->StepFrames(10);
+  GameManager* gm = GameManager::_gameManager;
+  ASSERT_NE(gm, nullptr);
+
+  Button(SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 0);
+  EXPECT_TRUE(gm->pausePanel->activeInHierarchy());
+  Button(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_NEAR(Run(60), 0, 1e-4) << "the bunny stands still while paused";
+  EXPECT_TRUE(pc->isFast) << "sprint is still held";
+
+  Button(SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 1);
+  EXPECT_FALSE(gm->pausePanel->activeInHierarchy());
+  Button(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_NEAR(Run(30), 5, 0.05) << "and sprints on";
+}
+
+}  // namespace
