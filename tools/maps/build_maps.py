@@ -279,8 +279,9 @@ def make_piece(rng, d, kind):
     if kind == "valley":
         return f"valley {round(1 + rng.random() * (1 + d), 1)} {rng.randint(4, 6)}"
     if kind == "spring":
-        # From about the middle of the range on, wider than a sprinting jump clears.
-        return f"spring {round(min(8.0, 4.5 + 3.5 * d + 0.3 * rng.random()), 1)}"
+        # From about the middle of the range on, wider than a sprinting jump clears; a walking
+        # bounce comes down about 9 units past the pad, so 7 leaves it a unit to spare.
+        return f"spring {round(min(7.0, 4.5 + 2.5 * d + 0.3 * rng.random()), 1)}"
     if kind == "island":
         w = gap_width(d, rng)
         return f"island {w} {rng.randint(6, 8)} {w}"

@@ -137,7 +137,8 @@ def write(root, stats):
     L.append("- As d rises: hazards come in rows of two (d 0.34) and three (d 0.67), 7.5 units apart at d 0 and 5 "
              "at d 1; gaps widen from 1 to 2 units (a walking jump flies about 3) and pair up around islands; bridges "
              "(8 to 16 units, longer than a sprinting jump flies) carry a hazard from d 0.6; hilltops carry hazards from "
-             "d 0.4; spring fields widen from 4.5 to 8 units, so from about d 0.4 only the spring clears them.")
+             "d 0.4; spring fields widen from 4.5 to 7 units, so from about d 0.5 only the spring clears them (a walking bounce "
+             "comes down about 9 units past the pad, so 7 is the widest a walker still clears).")
     L.append("- Carrots (exactly the skeleton's count) and the four cups (near each fifth of the length) sit on the "
              "running line, 0.75 above the ground, in rows, kept out of the take-off and landing of every jump.")
     L.append("- Slopes are 28 degrees: a start trigger covering the slope (\"dongxuongbegin\" / \"doclenbegin\"), "

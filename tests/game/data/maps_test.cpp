@@ -409,6 +409,18 @@ TEST_P(MapsTest, MapAgreesWithLevelData) {
     if (spans[i].first > covered + 0.05f && covered < fx) obstacles.push_back({covered, spans[i].first});
     covered = std::max(covered, spans[i].second);
   }
+  // A spring field is cleared by the spring just before it, even walking: the bounce comes
+  // down about 9 units past the pad.
+  for (auto* o : byTag["dead"]) {
+    plat::WorldRect b = bounds(o);
+    auto ground = SurfaceBelow(b.x + b.w / 2, b.y + 0.05f);
+    if (!ground || std::fabs(*ground - b.y) >= 0.1f || b.w < 2) continue;
+    bool cleared = std::any_of(byTag["Spring"].begin(), byTag["Spring"].end(), [&](plat::SceneObject* s) {
+      float x = s->position().x;
+      return x < b.x && b.x - x < 2 && b.x + b.w - x <= 8.5f;
+    });
+    EXPECT_TRUE(cleared) << "hazard field at x " << b.x << " (" << b.w << " wide) is not cleared by a spring";
+  }
   std::sort(obstacles.begin(), obstacles.end());
   for (size_t i = 1; i < obstacles.size(); ++i)
     EXPECT_GE(obstacles[i].first - obstacles[i - 1].second, 3.5f) << "obstacles crowd each other at x " << obstacles[i].first;
