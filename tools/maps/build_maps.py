@@ -324,7 +324,7 @@ def quota(d, sk, floor):
     return q
 
 
-def quota_pieces(rng, d, q):
+def quota_pieces(d, q):
     """The kinds of piece that make up quota q: hazards in rows of up to three (longer rows as
     d rises), some on hilltops and bridges, gaps in pairs around islands."""
     kinds = ["spring"] * q["springs"]
@@ -355,7 +355,8 @@ def quota_pieces(rng, d, q):
 def plan_stretches(rng, d, rooms, kinds, order):
     """Deals the pieces of `kinds` out over the stretches (largest first, each to the stretch
     with the most room left), then fills each stretch with hills, valleys and runs, at least one
-    hill and one valley where they fit (in stretches taken in `order`). Returns pieces per stretch, in a shuffled order."""
+    hill and one valley where they fit (in stretches taken in `order`). Returns the pieces of
+    each stretch in a shuffled order, or None when they do not fit."""
     made = [(make_piece(rng, d, k), k) for k in kinds]
     made.sort(key=lambda pk: -piece_length(pk[0]))
     left = list(rooms)
@@ -561,7 +562,6 @@ def build_map(level, mapno, spec, sk, where, floor=None):
     opening = f"run {rng.randint(6, 10)}" if not written.get(0) else "run 0"
     rooms = [e - b - (piece_length(opening) if k == 0 else 0) for k, (b, e) in enumerate(zip(begins, ends))]
     todo = [k for k in range(len(fixed)) if not written.get(k)]
-    q = None
     if todo:
         # The written stretches count towards the map's quota; the generated ones make up the rest.
         q = quota(d, sk, floor or {})
@@ -572,7 +572,7 @@ def build_map(level, mapno, spec, sk, where, floor=None):
         have = {"hazards": len(probe.hazards), "gaps": len(probe.pits) - len(probe.bridges),
                 "springs": len(probe.springs), "bridges": len(probe.bridges)}
         q = {k: max(0, v - have[k]) for k, v in q.items()}
-        kinds = quota_pieces(rng, d, q)
+        kinds = quota_pieces(d, q)
         for _ in range(30):
             plan = plan_stretches(rng, d, [rooms[k] for k in todo], kinds,
                                   [todo.index(k) for k in order if k in todo])
