@@ -10,6 +10,6 @@ if ! build/meadowdash --script tools/docs_skin_ad_screenshots.mds --seed 7 >buil
   exit 1
 fi
 convert build/docs-skin-shop.png build/docs-skin-run.png -resize 960x540 \
-        -bordercolor white -border 6 +append +repage docs/shop-skin-worn.png
+        -bordercolor white -border 6 +append +repage -strip -define png:exclude-chunks=date,time docs/shop-skin-worn.png
 rm -f build/docs-skin-shop.png build/docs-skin-run.png
 echo "wrote docs/shop-skin-worn.png and docs/gameplay-interstitial.png"

@@ -26,6 +26,15 @@ std::optional<float> LocalX(const JsonValue& points) {
   return p->x;
 }
 
+// A path that fails in a loaded document is a fault in the data: one line
+// naming it. A document that never loaded has said so already.
+template <class T>
+std::optional<T> Checked(const JsonValue& doc, std::optional<T> value, int map, const char* path) {
+  if (!value && doc.valid())
+    plat::Log::Write("The level data has no usable Esp0[" + std::to_string(map) + "]." + path);
+  return value;
+}
+
 }  // namespace
 
 std::optional<JsonValue> LevelData::Load(const std::string& resource) {
@@ -65,27 +74,31 @@ std::optional<size_t> LevelData::EntryCount(const JsonValue& doc) {
 }
 
 std::optional<float> LevelData::StartLocalX(const JsonValue& doc, int map) {
-  return LocalX(Entry(doc, map)["startPointPos"]);
+  return Checked(doc, LocalX(Entry(doc, map)["startPointPos"]), map, "startPointPos[0].localPos");
 }
 
 std::optional<float> LevelData::EndLocalX(const JsonValue& doc, int map) {
-  return LocalX(Entry(doc, map)["endPointPos"]);
+  return Checked(doc, LocalX(Entry(doc, map)["endPointPos"]), map, "endPointPos[0].localPos");
 }
 
 std::optional<int> LevelData::CheckPointCount(const JsonValue& doc, int map) {
-  return ReadInt(Entry(doc, map)["checkPoint"]);
+  return Checked(doc, ReadInt(Entry(doc, map)["checkPoint"]), map, "checkPoint");
 }
 
-std::optional<int> LevelData::CarrotCount(const JsonValue& doc, int map) { return ReadInt(Entry(doc, map)["carrot"]); }
+std::optional<int> LevelData::CarrotCount(const JsonValue& doc, int map) {
+  return Checked(doc, ReadInt(Entry(doc, map)["carrot"]), map, "carrot");
+}
 
 std::optional<Vec2> LevelData::StartRealPos(const JsonValue& doc) {
-  return ReadCoordinate(Entry(doc, 0)["startPointPos"][1]["realPos"]);
+  return Checked(doc, ReadCoordinate(Entry(doc, 0)["startPointPos"][1]["realPos"]), 0, "startPointPos[1].realPos");
 }
 
 std::optional<Vec2> LevelData::CheckPointLocalPos(const JsonValue& doc, int map, int index) {
-  return ReadCoordinate(Entry(doc, map)["checkPointLocalPos"][index]["pos"]);
+  return Checked(doc, ReadCoordinate(Entry(doc, map)["checkPointLocalPos"][index]["pos"]), map,
+                 ("checkPointLocalPos[" + std::to_string(index) + "].pos").c_str());
 }
 
 std::optional<Vec2> LevelData::CheckPointRealPos(const JsonValue& doc, int map, int point) {
-  return ReadCoordinate(Entry(doc, map)["checkPointReallPos"][point - 1]["pos"]);
+  return Checked(doc, ReadCoordinate(Entry(doc, map)["checkPointReallPos"][point - 1]["pos"]), map,
+                 ("checkPointReallPos[" + std::to_string(point - 1) + "].pos").c_str());
 }

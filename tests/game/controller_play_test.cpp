@@ -61,6 +61,10 @@ class ControllerPlay : public ::testing::Test {
     bunny = app->world().FindPath("Bunny");
     ASSERT_TRUE(pc && bunny && pc->_body);
     ASSERT_FLOAT_EQ(plat::Time::timeScale(), 1);
+    for (const char* caption : {"GameManager/Ready", "GameManager/Go"}) {
+      plat::SceneObject* c = app->world().FindPath(caption);
+      ASSERT_TRUE(c && !c->activeInHierarchy()) << caption << " is over";
+    }
     ASSERT_FALSE(PlayerController::start) << "the bunny waits for the player";
     ASSERT_TRUE(pc->isGround);
     ASSERT_NEAR(X(), -4, 0.05);

@@ -293,6 +293,12 @@ void SprintHeldWhileJumpTapped(WindowGameplayTest& s, Via via) {
   EXPECT_TRUE(s.Find("Canvas/SprintButton")->Get<plat::UIHoldButton>()->pressed());
   s.Seconds(0.5);
   EXPECT_GT(s.BunnyX() - before, 0.9 * 10 * (2 / 60.0f + 0.5f)) << "not at sprint speed";
+  // The thumb on sprint does not keep the other one off the plain buttons.
+  s.Pointer(Via::Finger, "Canvas/Cups/Pause", true, 2);
+  s.Frames(1);
+  s.Pointer(Via::Finger, "Canvas/Cups/Pause", false, 2);
+  s.Frames(1);
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 0) << "pause tapped while sprint was held";
   s.Pointer(via, "Canvas/SprintButton", false, 1);
   s.Frames(1);
   EXPECT_FALSE(bunny->isFast);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/data/LevelData.h"
+#include "platform/core/Log.h"
 
 namespace {
 
@@ -90,6 +91,22 @@ TEST_F(LevelDataPathsTest, MissingOrUnparsableValuesGiveNothing) {
   plat::JsonValue none;
   EXPECT_EQ(LevelData::EntryCount(none), std::nullopt);
   EXPECT_EQ(LevelData::StartRealPos(none), std::nullopt);
+}
+
+// A broken path in a loaded document says which one; a document that never
+// loaded stays quiet here (its load said so).
+TEST_F(LevelDataPathsTest, AFailedReadOfALoadedDocumentLogsItsPath) {
+  plat::Log::ClearCapture();
+  EXPECT_EQ(LevelData::StartLocalX(doc, 2), std::nullopt);
+  EXPECT_EQ(LevelData::CheckPointRealPos(doc, 1, 4), std::nullopt);
+  EXPECT_TRUE(plat::Log::Contains("The level data has no usable Esp0[2].startPointPos[0].localPos"));
+  EXPECT_TRUE(plat::Log::Contains("The level data has no usable Esp0[1].checkPointReallPos[3].pos"));
+  plat::Log::ClearCapture();
+  plat::JsonValue none;
+  EXPECT_EQ(LevelData::CarrotCount(none, 0), std::nullopt);
+  EXPECT_FALSE(plat::Log::Contains("The level data has no usable Esp0[0].carrot"));
+  EXPECT_EQ(LevelData::CarrotCount(doc, 1), 11);
+  EXPECT_FALSE(plat::Log::Contains("The level data has no usable Esp0[1].carrot"));
 }
 
 }  // namespace
