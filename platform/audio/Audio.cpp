@@ -21,13 +21,23 @@ struct MixerState {
   bool paused = false;
   std::string driver;
   std::vector<uint64_t> owners;  // per channel: who started what it plays
+  uint64_t musicOwner = 0;       // who started what the stream plays
   uint64_t nextOwner = 1;
 };
 MixerState g_mixer;
 
+// Never destroyed: clips may be freed during static destruction.
+std::vector<const AudioClip*>& Streams() {
+  static auto* streams = new std::vector<const AudioClip*>;
+  return *streams;
+}
+
 int ToMixVolume(float v) { return int(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 
 bool ValidChannel(int ch) { return g_mixer.open && ch >= 0 && ch < int(g_mixer.owners.size()); }
+bool IsMusic(int ch) { return g_mixer.open && ch == Audio::kMusicChannel; }
+// A paused stream still plays.
+bool MusicPlaying() { return Mix_PlayingMusic() != 0 || Mix_PausedMusic() != 0; }
 
 // One attempt with the driver the hints name; false with `reason` set.
 bool TryOpen(std::string& reason) {
@@ -82,12 +92,15 @@ void Audio::Open(bool headless) {
 void Audio::Close() {
   if (!g_mixer.open) return;
   Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  for (const AudioClip* clip : Streams()) clip->CloseStream();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_mixer.open = false;
   g_mixer.paused = false;
   g_mixer.driver.clear();
   g_mixer.owners.clear();
+  g_mixer.musicOwner = 0;
 }
 
 void Audio::SetPaused(bool paused) {
@@ -107,15 +120,33 @@ bool Audio::deviceOpen() { return g_mixer.open; }
 std::string Audio::driverName() { return g_mixer.driver; }
 int Audio::channelCount() { return int(g_mixer.owners.size()); }
 
-bool Audio::ChannelPlaying(int ch) { return ValidChannel(ch) && Mix_Playing(ch) != 0; }
-bool Audio::ChannelPaused(int ch) { return ValidChannel(ch) && Mix_Paused(ch) != 0; }
+bool Audio::ChannelPlaying(int ch) {
+  if (IsMusic(ch)) return MusicPlaying();
+  return ValidChannel(ch) && Mix_Playing(ch) != 0;
+}
+bool Audio::ChannelPaused(int ch) {
+  if (IsMusic(ch)) return Mix_PausedMusic() != 0;
+  return ValidChannel(ch) && Mix_Paused(ch) != 0;
+}
 float Audio::ChannelVolume(int ch) {
+  if (IsMusic(ch)) return float(Mix_VolumeMusic(-1)) / float(MIX_MAX_VOLUME);
   return ValidChannel(ch) ? float(Mix_Volume(ch, -1)) / float(MIX_MAX_VOLUME) : 0.0f;
 }
-int Audio::playingChannels() { return g_mixer.open ? Mix_Playing(-1) : 0; }
+int Audio::playingChannels() { return g_mixer.open ? Mix_Playing(-1) + (MusicPlaying() ? 1 : 0) : 0; }
 
 int Audio::Start(const AudioClip& clip, bool loop, float volume, uint64_t owner) {
-  if (!g_mixer.open || !clip.chunk()) return -1;
+  if (!g_mixer.open) return -1;
+  if (clip.streamed()) {
+    Mix_Music* music = clip.music();
+    if (!music) return -1;
+    // Volume first, so a muted source is silent from its first sample.
+    Mix_VolumeMusic(ToMixVolume(volume));
+    if (Mix_PlayMusic(music, loop ? -1 : 1) < 0) return -1;
+    if (g_mixer.paused) Mix_PauseMusic();
+    g_mixer.musicOwner = owner;
+    return kMusicChannel;
+  }
+  if (!clip.chunk()) return -1;
   int ch = FreeChannel();
   if (ch < 0) return -1;
   // The volume is set before the start, so a muted source is silent from its
@@ -128,19 +159,29 @@ int Audio::Start(const AudioClip& clip, bool loop, float volume, uint64_t owner)
 }
 
 bool Audio::Owns(int ch, uint64_t owner) {
+  if (IsMusic(ch)) return g_mixer.musicOwner == owner && MusicPlaying();
   return ValidChannel(ch) && g_mixer.owners[size_t(ch)] == owner && Mix_Playing(ch) != 0;
 }
 
 void Audio::Halt(int ch) {
+  if (IsMusic(ch)) {
+    Mix_HaltMusic();
+    g_mixer.musicOwner = 0;
+    return;
+  }
   if (!ValidChannel(ch)) return;
   Mix_HaltChannel(ch);
   g_mixer.owners[size_t(ch)] = 0;
 }
 
 void Audio::SetVolume(int ch, float volume) {
-  if (ValidChannel(ch)) Mix_Volume(ch, ToMixVolume(volume));
+  if (IsMusic(ch)) Mix_VolumeMusic(ToMixVolume(volume));
+  else if (ValidChannel(ch)) Mix_Volume(ch, ToMixVolume(volume));
 }
 
 uint64_t Audio::NewOwner() { return g_mixer.nextOwner++; }
+
+void Audio::TrackStream(const AudioClip* clip) { Streams().push_back(clip); }
+void Audio::UntrackStream(const AudioClip* clip) { std::erase(Streams(), clip); }
 
 }  // namespace plat

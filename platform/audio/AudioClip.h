@@ -4,24 +4,43 @@
 #include "platform/scene/Assets.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace plat {
 
-// A sound decoded into memory: assets/audio/<name>.ogg or .wav ("music/menu",
-// "sfx/carrot"). Decoded to the mixer's output format, so clips load only
-// while the mixer is open (the audio system opens it before any scene).
+// A sound: assets/audio/<name>.ogg or .wav ("music/menu", "sfx/carrot").
+// Everything under "music/" is music: it streams from its file as it plays,
+// one music stream at a time, and is never decoded whole. Everything else is
+// an effect, decoded into memory in the mixer's output format. Either kind
+// loads only while the mixer is open (the audio system opens it before any
+// scene).
 class AudioClip : public Asset {
  public:
+  // An effect, decoded.
   AudioClip(Mix_Chunk* chunk, float seconds) : chunk_(chunk), length_(seconds) {}
+  // Music, streamed from `path`; `music` is the stream already opened there.
+  AudioClip(std::string path, _Mix_Music* music, float seconds);
   ~AudioClip() override;
   AudioClip(const AudioClip&) = delete;
   AudioClip& operator=(const AudioClip&) = delete;
 
+  static bool IsMusicName(const std::string& name) { return name.rfind("music/", 0) == 0; }
+
   float length() const { return length_; }  // seconds
-  Mix_Chunk* chunk() const { return chunk_; }
+  bool streamed() const { return !path_.empty(); }
+  Mix_Chunk* chunk() const { return chunk_; }  // effects only
+  // The clip's stream, opened again if the mixer was closed since; null when
+  // it cannot be (or for an effect).
+  _Mix_Music* music() const;
+
+  // Engine side: the mixer closes; an open stream must not outlive it.
+  void CloseStream() const;
 
  private:
-  Mix_Chunk* chunk_;
+  Mix_Chunk* chunk_ = nullptr;
+  std::string path_;
+  mutable _Mix_Music* music_ = nullptr;
+  mutable bool reopenFailed_ = false;  // logged once, not at every Play
   float length_;
 };
 

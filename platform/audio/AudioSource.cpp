@@ -50,7 +50,13 @@ void AudioSource::PlayOneShot(AudioClip* c) {
   // Forget finished ones first, so a long run of effects keeps the list short.
   std::erase_if(oneShots_, [this](int ch) { return !Audio::Owns(ch, owner_); });
   int ch = Audio::Start(*c, false, EffectiveVolume(), owner_);
-  if (ch >= 0) oneShots_.push_back(ch);
+  if (ch < 0) return;
+  // Music as a one-shot takes over the one stream, the own clip's too.
+  if (ch == Audio::kMusicChannel) {
+    if (channel_ == ch) channel_ = -1;
+    std::erase(oneShots_, ch);
+  }
+  oneShots_.push_back(ch);
 }
 
 bool AudioSource::isPlaying() const { return channel_ >= 0 && Audio::Owns(channel_, owner_); }

@@ -30,7 +30,8 @@ class AudioSource : public Component {
   void Play();
   // Stops the source's clip and its one-shots.
   void Stop();
-  // Plays a clip once on a free channel, overlapping whatever plays already.
+  // Plays a clip once on a free channel, overlapping whatever plays already
+  // (music: once on the stream, replacing what it played).
   void PlayOneShot(AudioClip* clip);
 
   // The source's own clip is playing (while globally paused too).

@@ -21,22 +21,34 @@ bool EnsureImage();
 bool EnsureTtf();
 
 // A texture kept as an RGBA32 surface (for ReadPixel and offscreen drawing);
-// the drawable copy is made lazily for each renderer that draws it.
+// the drawable copy is made lazily for each renderer that draws it. A texture
+// made from a PNG file knows its size from the file's header and decodes the
+// pixels on their first use (a draw, a read), so what is loaded but never
+// drawn costs no decoding.
 class SdlTexture : public Texture {
  public:
   explicit SdlTexture(SDL_Surface* surface);  // takes ownership; converted to RGBA32
+  // Decoded from `path` when first needed.
+  SdlTexture(std::string path, int w, int h);
   ~SdlTexture() override;
-  int width() const override { return surface_ ? surface_->w : 0; }
-  int height() const override { return surface_ ? surface_->h : 0; }
+  int width() const override { return w_; }
+  int height() const override { return h_; }
   bool ReadPixel(int x, int y, Color& out) const override;
 
-  SDL_Surface* surface() const { return surface_; }
+  // The pixels, decoded now if they were not yet; null if that fails (logged once).
+  SDL_Surface* surface() const;
+  bool decoded() const { return surface_ != nullptr; }
   SDL_Texture* TextureFor(SDL_Renderer* r, uint64_t rendererId);
   // Every texture drops what it made for a renderer about to be destroyed.
   static void ForgetRenderer(uint64_t rendererId);
 
  private:
-  SDL_Surface* surface_ = nullptr;
+  void Adopt(SDL_Surface* surface) const;
+
+  mutable SDL_Surface* surface_ = nullptr;
+  std::string path_;  // still to decode while surface_ is null
+  mutable bool decodeFailed_ = false;
+  int w_ = 0, h_ = 0;
   std::vector<std::pair<uint64_t, SDL_Texture*>> perRenderer_;
 };
 

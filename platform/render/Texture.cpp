@@ -31,13 +31,39 @@ bool EnsureImage() {
 }
 
 SdlTexture::SdlTexture(SDL_Surface* surface) {
+  Adopt(surface);
+  if (surface_) w_ = surface_->w, h_ = surface_->h;
+  LiveTextures().insert(this);
+}
+
+SdlTexture::SdlTexture(std::string path, int w, int h) : path_(std::move(path)), w_(w), h_(h) {
+  LiveTextures().insert(this);
+}
+
+void SdlTexture::Adopt(SDL_Surface* surface) const {
   if (surface && surface->format->format != SDL_PIXELFORMAT_RGBA32) {
     surface_ = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
   } else {
     surface_ = surface;
   }
-  LiveTextures().insert(this);
+}
+
+SDL_Surface* SdlTexture::surface() const {
+  if (surface_ || path_.empty() || decodeFailed_) return surface_;
+  EnsureImage();
+  Adopt(IMG_Load(path_.c_str()));
+  // The header promised this size; sprites were cut to it.
+  if (surface_ && (surface_->w != w_ || surface_->h != h_)) {
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    SDL_SetError("the pixels are not the size the header gives");
+  }
+  if (!surface_) {
+    decodeFailed_ = true;
+    Log::Write("Could not read the image " + path_ + ": " + IMG_GetError());
+  }
+  return surface_;
 }
 
 SdlTexture::~SdlTexture() {
@@ -47,7 +73,7 @@ SdlTexture::~SdlTexture() {
 }
 
 bool SdlTexture::ReadPixel(int x, int y, Color& out) const {
-  if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return false;
+  if (!surface() || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return false;
   const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
   out = Color{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
   return true;
@@ -56,7 +82,7 @@ bool SdlTexture::ReadPixel(int x, int y, Color& out) const {
 SDL_Texture* SdlTexture::TextureFor(SDL_Renderer* r, uint64_t rendererId) {
   for (auto& [id, t] : perRenderer_)
     if (id == rendererId) return t;
-  if (!surface_) return nullptr;
+  if (!surface()) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(r, surface_);
   if (!t) {
     Log::Write("Could not make a drawable texture of " + assetName() + ": " + SDL_GetError());
@@ -117,6 +143,28 @@ float Sprite::DefaultPixelsPerUnit() {
 
 namespace {
 
+// The size a PNG file gives in its header (signature, then IHDR first), or
+// false when the file does not start as a PNG should.
+bool PngHeaderSize(const std::string& path, int& w, int& h) {
+  unsigned char b[29];
+  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+  if (!rw) return false;
+  size_t got = SDL_RWread(rw, b, 1, sizeof b);
+  SDL_RWclose(rw);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (got != sizeof b || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [&](int at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
+  uint32_t length = be32(8), uw = be32(16), uh = be32(20);
+  if (length != 13 || uw == 0 || uh == 0 || uw > 16384 || uh > 16384) return false;
+  const int depth = b[24], colour = b[25];
+  const bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                     (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                     ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+  if (!known) return false;
+  w = int(uw), h = int(uh);
+  return true;
+}
+
 bool ReadFloats(const JsonValue& v, size_t n, float* out) {
   if (!v.IsArray() || v.Count() != n) return false;
   for (size_t i = 0; i < n; ++i) {
@@ -134,6 +182,10 @@ const bool kTextureLoader = AssetLibrary::RegisterLoader<Texture>(
         error = "no image sprites/" + name + ".png";
         return nullptr;
       }
+      // A well-formed header is enough to know the size; the pixels wait for
+      // their first use. Anything else is decoded now, so it fails here.
+      int w = 0, h = 0;
+      if (PngHeaderSize(path, w, h)) return std::make_unique<sdl::SdlTexture>(path, w, h);
       sdl::EnsureImage();
       SDL_Surface* s = IMG_Load(path.c_str());
       if (!s) {

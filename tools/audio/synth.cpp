@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMusicRate = 44100;
-constexpr int kSfxRate = 22050;
+constexpr int kSfxRate = 44100;  // the mixer's rate: no resampling at load
 
 // ---------------------------------------------------------------------------
 // WAV files

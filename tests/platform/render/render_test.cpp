@@ -13,6 +13,7 @@
 #include "platform/render/GlyphFont.h"
 #include "platform/render/Gui.h"
 #include "platform/render/Painter.h"
+#include "platform/render/SdlRender.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/World.h"
@@ -375,6 +376,65 @@ TEST_F(RenderTest, BrokenAssetDataLogsAndGivesNothing) {
   EXPECT_EQ(font->Measure("x", 0).x, 0);
   EXPECT_EQ(plat::Log::Captured().size(), 1u);
   EXPECT_GT(font->Measure("x", 20).x, 0);
+}
+
+// Loading a scene decodes no PNG: sizes come from the headers, and the pixels
+// of a texture are decoded when something first draws or reads them, the
+// same pixels an eager decode gives.
+TEST_F(RenderTest, TexturesDecodeOnFirstUseOfTheirPixels) {
+  ASSERT_TRUE(app->LoadScene("Shot"));
+  app->StepFrames(2);  // headless frames draw nothing
+  auto& lib = plat::AssetLibrary::Get();
+  for (const char* name : {"atlas", "halves", "stripes"}) {
+    SCOPED_TRACE(name);
+    auto* tex = dynamic_cast<plat::sdl::SdlTexture*>(lib.Load<plat::Texture>(name));
+    ASSERT_TRUE(tex);
+    EXPECT_FALSE(tex->decoded());
+    auto eager = plat::Texture::LoadFile(lib.PathOf(std::string("sprites/") + name + ".png"));
+    ASSERT_TRUE(eager);
+    EXPECT_EQ(tex->width(), eager->width());
+    EXPECT_EQ(tex->height(), eager->height());
+  }
+  plat::Sprite* green = lib.Load<plat::Sprite>("green");
+  ASSERT_TRUE(green);
+  EXPECT_EQ(green->rect().w, 4) << "a sprite is cut to the header's size";
+
+  Shot("lazy");
+  for (const char* name : {"atlas", "halves", "stripes"}) {
+    SCOPED_TRACE(name);
+    auto* tex = dynamic_cast<plat::sdl::SdlTexture*>(lib.Load<plat::Texture>(name));
+    EXPECT_TRUE(tex->decoded()) << "drawn by the screenshot";
+    auto eager = plat::Texture::LoadFile(lib.PathOf(std::string("sprites/") + name + ".png"));
+    for (int y = 0; y < tex->height(); ++y)
+      for (int x = 0; x < tex->width(); ++x) {
+        Color a, b;
+        ASSERT_TRUE(tex->ReadPixel(x, y, a) && eager->ReadPixel(x, y, b));
+        ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) << x << "," << y;
+      }
+  }
+}
+
+// A PNG whose header is sound but whose pixels are not loads with its size
+// and fails, with one log line, when first used; it then reads as empty.
+TEST_F(RenderTest, PngWithBrokenPixelsFailsOnceAtFirstUse) {
+  auto& lib = plat::AssetLibrary::Get();
+  plat::Log::ClearCapture();
+  plat::Texture* tex = lib.Load<plat::Texture>("badbody");
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->width(), 8);
+  EXPECT_EQ(tex->height(), 4);
+  EXPECT_TRUE(plat::Log::Captured().empty());
+  Color c;
+  EXPECT_FALSE(tex->ReadPixel(0, 0, c));
+  EXPECT_FALSE(tex->ReadPixel(1, 1, c));
+  ASSERT_EQ(plat::Log::Captured().size(), 1u);
+  EXPECT_NE(plat::Log::Captured()[0].find("badbody.png"), std::string::npos);
+
+  // Drawn, it draws nothing and says nothing more.
+  auto* probe = app->world().CreateObject("Gui")->Add<GuiProbe>();
+  probe->tex = tex;
+  Shot("badbody");
+  EXPECT_EQ(plat::Log::Captured().size(), 1u);
 }
 
 TEST(RenderBinary, HeadlessScreenshotFlagWritesThePngAtTheGivenSize) {
