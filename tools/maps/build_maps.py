@@ -65,18 +65,18 @@ def parse_source(path):
                 if not re.fullmatch(r"[0-2][0-9]", name):
                     sys.exit(f"{where}: map name must be <level><map>, got {name}")
                 rest = words[2] if len(words) > 2 else ""
-                spec = {"seed": None, "difficulty": None, "stretches": {}}
+                design = {"seed": None, "difficulty": None, "stretches": {}}
                 # key=value pairs; a stretch value runs up to the next key.
                 for k, v in re.findall(r"(\w+)=(.*?)(?=\s+\w+=|$)", rest):
                     if k == "seed":
-                        spec["seed"] = int(v)
+                        design["seed"] = int(v)
                     elif k == "difficulty":
-                        spec["difficulty"] = float(v)
+                        design["difficulty"] = float(v)
                     elif k.startswith("stretch"):
-                        spec["stretches"][int(k[7:])] = [p.strip() for p in v.split(",") if p.strip()]
+                        design["stretches"][int(k[7:])] = [p.strip() for p in v.split(",") if p.strip()]
                     else:
                         sys.exit(f"{where}: unknown key {k}")
-                maps[name] = spec
+                maps[name] = design
             else:
                 sys.exit(f"{where}: unknown line {words[0]}")
     for lvl in range(3):
@@ -542,9 +542,9 @@ def place_pickups(mb, sk, where):
     return cups, carrots
 
 
-def build_map(level, mapno, spec, sk, where, floor=None):
-    rng = random.Random(spec["seed"] if spec["seed"] is not None else level * 100 + mapno)
-    d = spec["difficulty"] if spec["difficulty"] is not None else (level * 10 + mapno) / 29
+def build_map(level, mapno, design, sk, where, floor=None):
+    rng = random.Random(design["seed"] if design["seed"] is not None else level * 100 + mapno)
+    d = design["difficulty"] if design["difficulty"] is not None else (level * 10 + mapno) / 29
     length = sk["length"]
     cps = checkpoint_xs(sk)
     mb = MapBuilder(level, mapno, rng)
@@ -557,7 +557,7 @@ def build_map(level, mapno, spec, sk, where, floor=None):
     # The stretches that get the first hill and valley.
     order = list(range(len(fixed)))
     rng.shuffle(order)
-    written = spec["stretches"]
+    written = design["stretches"]
     # A generated stretch 0 opens with a few seconds of plain running after the start.
     opening = f"run {rng.randint(6, 10)}" if not written.get(0) else "run 0"
     rooms = [e - b - (piece_length(opening) if k == 0 else 0) for k, (b, e) in enumerate(zip(begins, ends))]
@@ -598,7 +598,7 @@ def build_map(level, mapno, spec, sk, where, floor=None):
     mb.flat(1.0 + FINISH_TAIL, slots=False)  # the run stops at the finish line
     mb.ground[-1][4] = True
     cups, carrots = place_pickups(mb, sk, where)
-    if not spec["stretches"]:
+    if not design["stretches"]:
         have = {p.split()[0] for st in stretches for p in st}
         missing = {"spring", "bridge", "hazard"} - have
         if missing:
