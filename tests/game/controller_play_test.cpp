@@ -15,6 +15,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "tests/support/VirtualPad.h"
 
 namespace {
 
@@ -24,34 +25,10 @@ class ExactFrames : public plat::Driver {};
 
 // The shipped game in a real window on SDL's dummy video driver, played on
 // a virtual pad that SDL's controller mapping knows: map 1 from its start.
-class ControllerPlay : public ::testing::Test {
+class ControllerPlay : public ::testing::Test, protected mdtest::VirtualPad {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The dummy window never has the focus; SDL drops pad events of
-    // unfocused windows unless told otherwise.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
-    o.headless = false;
-    o.windowWidth = 640;
-    o.windowHeight = 360;
-    app = std::make_unique<plat::App>(o);
-    app->SetDriver(std::make_unique<ExactFrames>());
-    auto* r = app->System<plat::RenderSystem>();
-    ASSERT_TRUE(r && r->hasWindow()) << SDL_GetError();
-
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.name = "Play Pad";
-    device = SDL_JoystickAttachVirtualEx(&d);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    joy = SDL_JoystickOpen(device);
-    ASSERT_NE(joy, nullptr) << SDL_GetError();
-    app->Step();  // the game opens the pad on its added event
+    ASSERT_TRUE(Open(MD_SOURCE_ASSETS, [](plat::App& a) { a.SetDriver(std::make_unique<ExactFrames>()); })) << error;
 
     Menu1::selectedLevel = 0;
     Menu1::selectedMap = 0;
@@ -69,20 +46,6 @@ class ControllerPlay : public ::testing::Test {
     ASSERT_TRUE(pc->isGround);
     ASSERT_NEAR(X(), -4, 0.05);
   }
-  void TearDown() override {
-    if (joy) SDL_JoystickClose(joy);
-    if (device >= 0) SDL_JoystickDetachVirtual(device);
-  }
-
-  void Button(SDL_GameControllerButton b, bool down) {
-    SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0);
-    app->Step();
-  }
-  // The trigger at `f` of its travel (the mapping spreads the axis over 0..1).
-  void Trigger(SDL_GameControllerAxis a, float f) {
-    SDL_JoystickSetVirtualAxis(joy, a, Sint16(f * 65535 - 32768));
-    app->Step();
-  }
   // How far the bunny runs in `frames` frames.
   float Run(int frames) {
     const float x0 = X();
@@ -92,9 +55,6 @@ class ControllerPlay : public ::testing::Test {
   float X() const { return bunny->position().x; }
   float Y() const { return bunny->position().y; }
 
-  std::unique_ptr<plat::App> app;
-  int device = -1;
-  SDL_Joystick* joy = nullptr;
   PlayerController* pc = nullptr;
   plat::SceneObject* bunny = nullptr;
 };
