@@ -181,12 +181,9 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
   int frames = int(std::lround(tuning_.horizon * 60));
   for (int k = from; k < frames; ++k) {
     if (trail) trail->push_back({x, y, vy, grounded, score, used});
-    if (k == plan.jumpFrame) {
-      // Not a plan that can be played (the first frame's jump was checked by the game's own test).
-      if (!grounded || (k > 0 && !CanJump(body, x, y))) return kFail * 2;
-      vy = tuning_.jumpSpeed;
-      grounded = false;
-    }
+    bool jumping = k == plan.jumpFrame;
+    // Not a plan that can be played (the first frame's jump was checked by the game's own test).
+    if (jumping && (!grounded || (k > 0 && !CanJump(body, x, y)))) return kFail * 2;
     // Physics first, then the run moves the body right, as a frame does.
     if (!grounded) {
       vy += body.gravity * kFrame;
@@ -214,6 +211,12 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
         if (s.deadly) return kDeath + k * 10;
         y = s.floor - body.bottom;
       }
+    }
+    // The game sets the jump's speed in its frame update, after the physics
+    // step: the body leaves the ground a frame after the key, having run on.
+    if (jumping) {
+      vy = tuning_.jumpSpeed;
+      grounded = false;
     }
     if (y + body.bottom < scanBottom_ + 1) return kDeath + k * 10;
     Box me{x + body.left, y + body.bottom, x + body.right, y + body.top};

@@ -48,13 +48,24 @@ struct Course {
   RunPilot pilot;
   RunPilot::Body body;
 
-  Course() {
-    app->LoadScene("Course");
+  explicit Course(const char* scene = "Course") {
+    app->LoadScene(scene);
     runner = app->world().FindWithTag("Player")->Get<CourseRunner>();
     EXPECT_TRUE(RunPilot::MeasureBody(runner->object(), body));
     body.groundCheck = {0, -0.6f};  // at its feet, as the runner tests the ground
     app->StepFrames(30);  // settle on the ground
     runner->run = true;
+  }
+  // Plays the pilot's choices until the runner dies, finishes or runs out of time.
+  void Play(std::vector<float>* jumpsAt = nullptr) {
+    for (int frame = 0; frame < 60 * 20 && !runner->dead && !runner->finished; ++frame) {
+      RunPilot::Decision d = Look();
+      runner->sprint = d.sprint;
+      // A key press lasts a frame, as the bot's taps of A do.
+      runner->jump = d.jump && !runner->jump;
+      if (jumpsAt && runner->jump && runner->onGround) jumpsAt->push_back(body.position.x);
+      app->Step();
+    }
   }
   RunPilot::Decision Look() {
     plat::Vec3 p = runner->object()->position();
@@ -80,14 +91,7 @@ TEST(RunPilot, MeasuresTheSolidBoxAroundTheOrigin) {
 TEST(RunPilot, RunsTheCourseAliveTakingThePickups) {
   Course c;
   std::vector<float> jumpsAt;
-  for (int frame = 0; frame < 60 * 20 && !c.runner->dead && !c.runner->finished; ++frame) {
-    RunPilot::Decision d = c.Look();
-    c.runner->sprint = d.sprint;
-    // A key press lasts a frame, as the bot's taps of A do.
-    c.runner->jump = d.jump && !c.runner->jump;
-    if (c.runner->jump && c.runner->onGround) jumpsAt.push_back(c.body.position.x);
-    c.app->Step();
-  }
+  c.Play(&jumpsAt);
   EXPECT_FALSE(c.runner->dead) << "at x " << c.runner->object()->position().x;
   EXPECT_TRUE(c.runner->finished) << "at x " << c.runner->object()->position().x;
   EXPECT_EQ(c.runner->carrots, 1);
@@ -96,6 +100,21 @@ TEST(RunPilot, RunsTheCourseAliveTakingThePickups) {
   EXPECT_GE(jumpsAt.size(), 4u);
   EXPECT_LE(jumpsAt.size(), 7u);
   for (float x : jumpsAt) EXPECT_FALSE(x > 2 && x < 6) << "jumped on open ground at " << x;
+}
+
+// Two single hazards 8.5 apart: too far for one jump to clear both, too near
+// for a loose landing. The runner's jump, like the game's, only takes effect
+// in the frame after the key, so a model that lifts off at once lands short
+// of its plan. Where the pair stands shifts how the frames fall on it.
+TEST(RunPilot, ClearsTwoHazardsEightAndAHalfApart) {
+  for (float first : {10.0f, 11.3f, 12.0f, 12.45f, 13.1f, 14.2f, 15.75f, 17.0f}) {
+    Course c("Pair");
+    c.app->world().FindPath("First")->SetPosition({first, 0.25f, 0});
+    c.app->world().FindPath("Second")->SetPosition({first + 8.5f, 0.25f, 0});
+    c.Play();
+    EXPECT_FALSE(c.runner->dead) << "pair at " << first << ", died at x " << c.runner->object()->position().x;
+    EXPECT_TRUE(c.runner->finished) << "pair at " << first;
+  }
 }
 
 TEST(RunPilot, OnOpenGroundSprintsWithoutJumping) {
