@@ -18,6 +18,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kStepUp = 0.2f;     // a rise the body walks up (slopes), per frame
 constexpr float kStepDown = 0.3f;   // a drop it follows without leaving the ground
 constexpr int kMaxHits = 32;
+constexpr int kFollowDown = 60;     // frames a plan is followed past its horizon, until it lands
 constexpr float kSlopeTan = 0.5317f;  // tan 28°, the steepest slope
 
 // A plan that fails scores by when it fails: later leaves time for another plan.
@@ -130,7 +131,7 @@ const RunPilot::Gap* RunPilot::GapAt(float x, float y) {
 void RunPilot::FindItems(const Body& body) {
   items_.clear();
   plat::Vec2 p = body.position;
-  float reach = tuning_.sprintSpeed * tuning_.horizon + 2;
+  float reach = tuning_.sprintSpeed * (tuning_.horizon + kFollowDown / 60.0f) + 2;
   for (plat::Collider* c : plat::Physics::ObserveBox({p.x - 2, p.y - 25}, {p.x + reach, p.y + 25})) {
     const std::string& tag = c->object()->tag();
     Item::Kind kind;
@@ -179,8 +180,12 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
   int score = st.score;
   uint64_t used = st.used;
   int frames = int(std::lround(tuning_.horizon * 60));
-  for (int k = from; k < frames; ++k) {
-    if (trail) trail->push_back({x, y, vy, grounded, score, used});
+  // A jump late in the horizon is followed down to where it lands: whether it
+  // comes down on a hazard is settled the moment it leaves the ground.
+  int last = frames + kFollowDown;
+  for (int k = from; k < last; ++k) {
+    if (trail && k <= frames) trail->push_back({x, y, vy, grounded, score, used});
+    if (k >= frames && grounded) break;
     bool jumping = k == plan.jumpFrame;
     // Not a plan that can be played (the first frame's jump was checked by the game's own test).
     if (jumping && (!grounded || (k > 0 && !CanJump(body, x, y)))) return kFail * 2;
@@ -237,12 +242,12 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
       used |= bit;
     }
   }
-  if (trail) trail->push_back({x, y, vy, grounded, score, used});
+  if (trail && trail->size() <= size_t(frames)) trail->push_back({x, y, vy, grounded, score, used});
   if (!grounded) {
     // Still in the air: falling into nothing, or onto a hazard, is a death
     // that is merely not over yet.
     const Gap* g = GapAt(x + (body.left + body.right) / 2, y + body.bottom + 0.05f);
-    if (!g || g->floor <= -kOpen / 2 || g->deadly) return kDeath + (frames - 15) * 10;
+    if (!g || g->floor <= -kOpen / 2 || g->deadly) return kDeath + last * 10;
   }
   return score;
 }
@@ -271,9 +276,11 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
     }
   }
   FindItems(body);
-  // Candidate jumps every other frame up to 0.75 s ahead, and the jump the
-  // last choice planned, now one frame nearer.
-  constexpr int kLatest = 44;
+  // Candidate jumps every other frame up to 1 s ahead, and the jump the last
+  // choice planned, now one frame nearer. In the air this is the next jump:
+  // with too short a reach a sprint could not see its take-off past the
+  // landing, and slowing down (and dying later) would look better.
+  constexpr int kLatest = 60;
   bool canJump = OnGround(body);
   struct Tried {
     float speed;

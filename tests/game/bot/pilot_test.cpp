@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/bot/RunPilot.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -48,8 +50,11 @@ struct Course {
   RunPilot pilot;
   RunPilot::Body body;
 
-  explicit Course(const char* scene = "Course") {
+  // `arrange` moves pieces before the physics settles, so the pilot's first
+  // look sees them where they stand.
+  explicit Course(const char* scene = "Course", const std::function<void(plat::World&)>& arrange = {}) {
     app->LoadScene(scene);
+    if (arrange) arrange(app->world());
     runner = app->world().FindWithTag("Player")->Get<CourseRunner>();
     EXPECT_TRUE(RunPilot::MeasureBody(runner->object(), body));
     body.groundCheck = {0, -0.6f};  // at its feet, as the runner tests the ground
@@ -105,15 +110,22 @@ TEST(RunPilot, RunsTheCourseAliveTakingThePickups) {
 // Two single hazards 8.5 apart: too far for one jump to clear both, too near
 // for a loose landing. The runner's jump, like the game's, only takes effect
 // in the frame after the key, so a model that lifts off at once lands short
-// of its plan. Where the pair stands shifts how the frames fall on it.
+// of its plan; and the take-off for the second lies more than 0.75 s ahead
+// when the first is cleared, where a short-sighted plan gives up sprinting.
+// Where the pair stands shifts how the frames fall on it.
 TEST(RunPilot, ClearsTwoHazardsEightAndAHalfApart) {
   for (float first : {10.0f, 11.3f, 12.0f, 12.45f, 13.1f, 14.2f, 15.75f, 17.0f}) {
-    Course c("Pair");
-    c.app->world().FindPath("First")->SetPosition({first, 0.25f, 0});
-    c.app->world().FindPath("Second")->SetPosition({first + 8.5f, 0.25f, 0});
-    c.Play();
+    Course c("Pair", [first](plat::World& w) {
+      w.FindPath("First")->SetPosition({first, 0.25f, 0});
+      w.FindPath("Second")->SetPosition({first + 8.5f, 0.25f, 0});
+    });
+    std::vector<float> jumpsAt;
+    c.Play(&jumpsAt);
     EXPECT_FALSE(c.runner->dead) << "pair at " << first << ", died at x " << c.runner->object()->position().x;
     EXPECT_TRUE(c.runner->finished) << "pair at " << first;
+    // One jump each: a hop that lands in front of the first hazard leaves no
+    // room to take off again.
+    EXPECT_EQ(jumpsAt.size(), 2u) << "pair at " << first;
   }
 }
 
