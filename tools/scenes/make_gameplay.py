@@ -38,8 +38,11 @@ C = "Canvas"
 LEVELS = 3
 PPU = 108.0
 # The camera frames the bunny's start (-4, -0.5) a fifth of the way in from
-# the left, with the ground (y -1.23) a quarter of the way up.
-CAMERA = (1.0, 1.5, -10.0)
+# the left (14 units of the way ahead in view: more than a second at sprint
+# speed), with the ground (y -1.23) 30% of the way up, above the run buttons.
+# CameraRig moves it from there; the bunny's standing height is its line.
+STANDING = (-4.0, -0.63, 0.0)
+CAMERA = (1.0, -1.23 + 2.0, -10.0)
 HALF_HEIGHT = 5
 BG_SIZE = 1.5  # the background quad's side at scale 1, in world units
 # Text colours of the HUD, from the menu's palette.
@@ -174,8 +177,16 @@ def build_animations():
 def camera():
     return obj("Main Camera", tag="MainCamera", position=CAMERA, components_extra=[
         {"type": "Camera", "halfHeight": HALF_HEIGHT, "background": "#9fd8f5ff"},
-        game("Camerafollow", target="Bunny"),
+        # The rig does the easing; the camera keeps to it at any frame rate.
+        game("Camerafollow", target="CameraRig", smoothing=1000),
     ], children=[background()])
+
+
+def camera_rig():
+    # After the bunny, so it sees the bunny where this frame's run put it.
+    return obj("CameraRig", position=STANDING, components_extra=[
+        game("CameraRig", player="Bunny", view="Main Camera", band=0.7, margin=0.25, settle=4, maxZoom=3),
+    ])
 
 
 def background():
@@ -544,7 +555,7 @@ def write_json(path, doc):
 def main():
     strict = "--strict" in sys.argv[1:]
     build_animations()
-    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas(), ads_handler()]
+    objects = [ui_manager(), game_manager(), camera(), bunny(), camera_rig(), audio_manager(), hud_canvas(), ads_handler()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)
