@@ -37,6 +37,7 @@ void CameraRig::Reflect(plat::ClassBuilder<CameraRig>& c) {
   c.Field("player", &CameraRig::player)
       .Field("view", &CameraRig::view)
       .Field("band", &CameraRig::band)
+      .Field("ceiling", &CameraRig::ceiling)
       .Field("margin", &CameraRig::margin)
       .Field("settle", &CameraRig::settle)
       .Field("maxZoom", &CameraRig::maxZoom);
@@ -129,12 +130,11 @@ void CameraRig::OnFrame() {
   if (box) {
     const plat::WorldRect r = box->WorldBounds();
     const float bottom = level_ + lift_ - baseHalf_;
-    h = std::clamp((r.y + r.h + margin - bottom) / (1 + band), baseHalf_, baseHalf_ * std::max(1.0f, maxZoom));
+    h = std::clamp((r.y + r.h + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * std::max(1.0f, maxZoom));
     float cy = bottom + h;
-    // Never so far behind that the box leaves the band.
-    const float half = h * band - margin;
-    const float lo = r.y + r.h - half;  // the lowest camera height that still shows the top
-    const float hi = r.y + half;        // the highest that still shows the bottom
+    // Never so far behind that the box leaves the band or goes under the HUD.
+    const float lo = r.y + r.h + margin - h * (2 * ceiling - 1);  // the lowest camera height that shows the top
+    const float hi = r.y - margin + h * band;                      // the highest that shows the bottom
     const float held = lo <= hi ? std::clamp(cy, lo, hi) : (lo + hi) / 2;
     // Dragged along: the line the view stands on is where the drag left it.
     if (held != cy) level_ = held - h - lift_ + baseHalf_;

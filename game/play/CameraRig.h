@@ -14,7 +14,7 @@ class Camera;
 // small bumps leave the view still); the line follows the ground the bunny
 // stands on, jumps ahead to the ground a fall will land on, and the rig is
 // never left so far behind that the bunny's box leaves the middle `band` of
-// the view height. A flight higher than the view (a spring) widens the view
+// the view height, or rises past `ceiling` into the HUD's top row. A flight higher than the view (a spring) widens the view
 // instead of leaving the ground behind, up to `maxZoom` times the scene's
 // size, so what the bunny comes down on is in view all the way.
 class CameraRig : public plat::Behaviour {
@@ -22,6 +22,7 @@ class CameraRig : public plat::Behaviour {
   plat::SceneObject* player = nullptr;
   plat::Camera* view = nullptr;
   float band = 0.7f;     // the share of the view height the bunny's box stays in
+  float ceiling = 0.68f; // the share of the view height below the HUD's top row
   float margin = 0.25f;  // kept inside that band, world units
   float settle = 4;      // how fast the rig closes on the running line, per second
   float maxZoom = 3;     // the widest view, in multiples of the scene's

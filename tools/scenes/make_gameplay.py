@@ -185,7 +185,7 @@ def camera():
 def camera_rig():
     # After the bunny, so it sees the bunny where this frame's run put it.
     return obj("CameraRig", position=STANDING, components_extra=[
-        game("CameraRig", player="Bunny", view="Main Camera", band=0.7, margin=0.25, settle=4, maxZoom=3),
+        game("CameraRig", player="Bunny", view="Main Camera", band=0.7, ceiling=0.68, margin=0.25, settle=4, maxZoom=3.5),
     ])
 
 
