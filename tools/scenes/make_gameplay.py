@@ -543,6 +543,39 @@ def ui_manager():
     )])
 
 
+# ---------------------------------------------------------------- feel
+
+
+def _child(o, path):
+    for name in path.split("/"):
+        o = next((c for c in o.get("children", []) if c["name"] == name), None)
+        if o is None:
+            return None
+    return o
+
+
+def _add(o, component=None, child=None):
+    if o is None:
+        return
+    if component:
+        o.setdefault("components", []).append(component)
+    if child:
+        o.setdefault("children", []).append(child)
+
+
+def add_flash(bunny_obj, hud):
+    """The flash breaks hazards (not a gap's floor); its button counts down."""
+    flash = _child(bunny_obj, "Flash")
+    smash = obj("Smash", active=False, components_extra=[
+        {"type": "SpriteRenderer", "sprite": "props/smash", "sortingOrder": 6}])
+    _add(flash, game("FlashBreak", player="Bunny", reach=0.3, spare=["Pit"], burst="Bunny/Flash/Smash",
+                     smash="sfx/smash", timeLeft=f"{C}/Status/Flash/TimeLeft", duration=10), smash)
+    # The seconds left, over the button's face, while the flash is on.
+    _add(_child(hud, "Status/Flash"), child=obj(
+        "TimeLeft", rect(anchor=(0.5, 0.5), size=(140, 90)), text("10", 56, color=CREAM, outline=WOOD),
+        position=(0, 4), active=False))
+
+
 # ---------------------------------------------------------------- output
 
 
@@ -555,7 +588,9 @@ def write_json(path, doc):
 def main():
     strict = "--strict" in sys.argv[1:]
     build_animations()
-    objects = [ui_manager(), game_manager(), camera(), bunny(), camera_rig(), audio_manager(), hud_canvas(), ads_handler()]
+    player, hud = bunny(), hud_canvas()
+    add_flash(player, hud)
+    objects = [ui_manager(), game_manager(), camera(), player, camera_rig(), audio_manager(), hud, ads_handler()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)
