@@ -576,6 +576,17 @@ def add_flash(bunny_obj, hud):
         position=(0, 4), active=False))
 
 
+def add_run_prompt(hud):
+    """"hold to run" over the sprint button while the bunny waits for the player."""
+    sprint = _child(hud, "SprintButton")
+    if sprint is None:
+        return
+    prompt = obj("Prompt", rect(anchor=(0.5, 0.5), size=(380, 80)), text("hold to run", 44, color=CREAM, outline=WOOD),
+                 position=(90, 170), active=False)
+    _add(sprint, game("RunPrompt", prompt=f"{C}/SprintButton/Prompt", keyHint=f"{C}/SprintButton/Key",
+                      countdown=[f"{GM}/Ready", f"{GM}/Go"]), prompt)
+
+
 # ---------------------------------------------------------------- output
 
 
@@ -590,6 +601,7 @@ def main():
     build_animations()
     player, hud = bunny(), hud_canvas()
     add_flash(player, hud)
+    add_run_prompt(hud)
     objects = [ui_manager(), game_manager(), camera(), player, camera_rig(), audio_manager(), hud, ads_handler()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
