@@ -15,6 +15,7 @@ namespace {
 
 constexpr float kRunSpeed = 5, kSprintSpeed = 10;  // the character's, for the look ahead
 constexpr float kFallingSpeed = -1;   // slower than this downwards is a fall, not a hop's top
+constexpr float kSameGround = 0.1f;  // landings this close to the line are on the same ground
 constexpr float kTeleport = 3;        // a jump this far in one frame is a restart: no easing
 constexpr float kRayLength = 60;
 constexpr float kAhead = 14;  // how far ahead the ground is kept in view (the view shows about 13.6)
@@ -38,6 +39,7 @@ void CameraRig::Reflect(plat::ClassBuilder<CameraRig>& c) {
       .Field("view", &CameraRig::view)
       .Field("band", &CameraRig::band)
       .Field("ceiling", &CameraRig::ceiling)
+      .Field("headroom", &CameraRig::headroom)
       .Field("margin", &CameraRig::margin)
       .Field("settle", &CameraRig::settle)
       .Field("maxZoom", &CameraRig::maxZoom);
@@ -107,14 +109,19 @@ void CameraRig::OnFrame() {
   auto* box = player->Get<plat::Collider>();
   const float vy = body ? body->velocity().y : 0;
   const float below = box ? p.y - box->WorldBounds().y : 0;  // origin above the box's bottom
-  const bool grounded = pc && pc->isGround && vy < 1;
+  // The ground check reaches a little below the feet: a fall counts as
+  // standing only once it has stopped.
+  const bool grounded = pc && pc->isGround && std::fabs(vy) < 1;
 
   if (grounded) {
     line_ = p.y;
   } else if (vy < kFallingSpeed) {
     const float speed = pc && pc->isFast ? kSprintSpeed : kRunSpeed;
     float ground = 0;
-    if (LandingGround({p.x, p.y - below}, vy, PlayerController::start ? speed : 0, ground)) line_ = ground + below;
+    // Landing where it took off (a hop) keeps the line as it is.
+    if (LandingGround({p.x, p.y - below}, vy, PlayerController::start ? speed : 0, ground) &&
+        std::fabs(ground + below - line_) > kSameGround)
+      line_ = ground + below;
   }
 
   // The deepest ground (a gap's floor) coming up ahead is kept in view too.
@@ -130,10 +137,11 @@ void CameraRig::OnFrame() {
   if (box) {
     const plat::WorldRect r = box->WorldBounds();
     const float bottom = level_ + lift_ - baseHalf_;
-    h = std::clamp((r.y + r.h + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * std::max(1.0f, maxZoom));
+    const float top = r.y + r.h + headroom;
+    h = std::clamp((top + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * std::max(1.0f, maxZoom));
     float cy = bottom + h;
     // Never so far behind that the box leaves the band or goes under the HUD.
-    const float lo = r.y + r.h + margin - h * (2 * ceiling - 1);  // the lowest camera height that shows the top
+    const float lo = top + margin - h * (2 * ceiling - 1);  // the lowest camera height that keeps the ears clear
     const float hi = r.y - margin + h * band;                      // the highest that shows the bottom
     const float held = lo <= hi ? std::clamp(cy, lo, hi) : (lo + hi) / 2;
     // Dragged along: the line the view stands on is where the drag left it.

@@ -22,7 +22,8 @@ class CameraRig : public plat::Behaviour {
   plat::SceneObject* player = nullptr;
   plat::Camera* view = nullptr;
   float band = 0.7f;     // the share of the view height the bunny's box stays in
-  float ceiling = 0.68f; // the share of the view height below the HUD's top row
+  float ceiling = 0.67f; // the share of the view height below the HUD's top row
+  float headroom = 0.45f; // the ears above the box, kept below the ceiling too
   float margin = 0.25f;  // kept inside that band, world units
   float settle = 4;      // how fast the rig closes on the running line, per second
   float maxZoom = 3;     // the widest view, in multiples of the scene's

@@ -1,10 +1,12 @@
 // The bot plays every map while each frame is checked as a player sees it:
 // the bunny's box stays inside the middle 70% of the view height and inside
 // its width, and each hazard the bunny meets is in view, clear of every
-// on-screen control, through the last second of sprint travel before it.
+// on-screen control, through the last second of sprint travel before it;
+// and the ground a fall lands on is in view a fifth of a second before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ constexpr float kBand = 0.7f;
 constexpr float kSprintSecond = 10;  // units a sprint covers in 1 s
 constexpr float kNear = 2.5f;        // a hop's height: passing lower than this over a hazard meets it
 constexpr float kLead = 0.8f;        // the part of a hazard the bunny meets first
+constexpr int kLandingLead = 12;     // frames before a landing its ground must show
+constexpr int kLongFall = 30;        // frames in the air that make a fall (longer than a hop)
 
 struct Box {
   float x0, y0, x1, y1;
@@ -82,7 +86,9 @@ TEST_P(ViewCheck, BunnyAndHazardsStayInView) {
 
   std::vector<Hazard> hazards;
   const int floors = plat::Physics::LayerMask("Ground") | plat::Physics::LayerMask("caugo");
-  std::vector<std::string> bunnyOut;
+  std::vector<std::string> bunnyOut, landings;
+  std::deque<Box> views;  // the last frames' views, newest last
+  int airborne = 0;
   int checked = 0;
   for (int frame = 0; !app->quitRequested() && frame < 20000; ++frame) {
     app->Step();
@@ -100,6 +106,21 @@ TEST_P(ViewCheck, BunnyAndHazardsStayInView) {
     const Box band{view.x0, view.y0 + v.h * (1 - kBand) / 2, view.x1, view.y1 - v.h * (1 - kBand) / 2};
     const Box b = Of(bunny->Get<plat::Collider>()->WorldBounds());
     ++checked;
+    views.push_back(view);
+    if (views.size() > kLandingLead + 1) views.pop_front();
+    auto* pc = bunny->Get<PlayerController>();
+    const bool grounded = pc && pc->isGround;
+    if (grounded && airborne >= kLongFall && views.size() == kLandingLead + 1) {
+      const Box& before = views.front();
+      const float x = (b.x0 + b.x1) / 2;
+      if (x < before.x0 || x > before.x1 || b.y0 < before.y0 || b.y0 > before.y1) {
+        std::ostringstream s;
+        s << "frame " << frame << ": landing at " << x << "," << b.y0 << " not in the view of " << kLandingLead
+          << " frames before (y " << before.y0 << ".." << before.y1 << ")";
+        landings.push_back(s.str());
+      }
+    }
+    airborne = grounded ? 0 : airborne + 1;
     if (!Inside(b, band)) {
       std::ostringstream s;
       s << "frame " << frame << ": bunny y " << b.y0 << ".." << b.y1 << " x " << b.x0 << ".." << b.x1 << ", band y "
@@ -134,6 +155,7 @@ TEST_P(ViewCheck, BunnyAndHazardsStayInView) {
   }
   EXPECT_GT(checked, 600) << "the run never got going";
   EXPECT_TRUE(bunnyOut.empty()) << bunnyOut.size() << " frames, first: " << bunnyOut.front();
+  EXPECT_TRUE(landings.empty()) << landings.size() << " landings, first: " << landings.front();
   for (const Hazard& h : hazards) {
     const plat::SceneObject* o = h.collider->object();
     EXPECT_TRUE(!h.met || h.misses.empty())
