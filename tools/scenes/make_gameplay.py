@@ -39,10 +39,11 @@ LEVELS = 3
 PPU = 108.0
 # The camera frames the bunny's start (-4, -0.5) a fifth of the way in from
 # the left (14 units of the way ahead in view: more than a second at sprint
-# speed), with the ground (y -1.23) 30% of the way up, above the run buttons.
+# speed), with the ground (y -1.23) 27% of the way up, above the run buttons,
+# so a hop's ears stay under the HUD's top row.
 # CameraRig moves it from there; the bunny's standing height is its line.
 STANDING = (-4.0, -0.63, 0.0)
-CAMERA = (1.0, -1.23 + 2.0, -10.0)
+CAMERA = (1.0, -1.23 + 2.3, -10.0)
 HALF_HEIGHT = 5
 BG_SIZE = 1.5  # the background quad's side at scale 1, in world units
 # Text colours of the HUD, from the menu's palette.
@@ -185,7 +186,8 @@ def camera():
 def camera_rig():
     # After the bunny, so it sees the bunny where this frame's run put it.
     return obj("CameraRig", position=STANDING, components_extra=[
-        game("CameraRig", player="Bunny", view="Main Camera", band=0.7, ceiling=0.68, margin=0.25, settle=4, maxZoom=3.5),
+        game("CameraRig", player="Bunny", view="Main Camera", band=0.7, ceiling=0.67, headroom=0.45, margin=0.25,
+             settle=4, maxZoom=3.5),
     ])
 
 
@@ -587,6 +589,22 @@ def add_run_prompt(hud):
                       countdown=[f"{GM}/Ready", f"{GM}/Go"]), prompt)
 
 
+def add_worn_skin(hud):
+    """The progress marker and the lose panel's face in the worn skin's colours."""
+    for path, base in (("Road/Marker", "bunny_marker"), ("FinishGame/LoseGame/Bunny", "bunny_sad")):
+        _add(_child(hud, path), game("WornSkin", looks=[G + base] + [f"{G}{base}{i}" for i in range(1, 5)]))
+
+
+def check_point_flags():
+    # After the HUD, so its first frame finds the bar's check-point markers.
+    return obj("CheckPointFlags", components_extra=[
+        game("CheckPointFlags", posts=[f"props/checkpoint{i}_post" for i in range(LEVELS)],
+             flags=[f"props/checkpoint{i}_flag" for i in range(LEVELS)], flag="CheckPointFlags/Flag",
+             lowered=[0.48, 0.55, 0], raised=[0.48, 1.84, 0], hoistTime=0.6,
+             road=f"{C}/Road", marker=f"{C}/Road/CheckPoint", litMarker=G + "flag_marker_on"),
+    ], children=[obj("Flag", active=False, components_extra=[{"type": "SpriteRenderer", "sortingOrder": 5}])])
+
+
 # ---------------------------------------------------------------- output
 
 
@@ -602,7 +620,9 @@ def main():
     player, hud = bunny(), hud_canvas()
     add_flash(player, hud)
     add_run_prompt(hud)
-    objects = [ui_manager(), game_manager(), camera(), player, camera_rig(), audio_manager(), hud, ads_handler()]
+    add_worn_skin(hud)
+    objects = [ui_manager(), game_manager(), camera(), player, camera_rig(), audio_manager(), hud, check_point_flags(),
+               ads_handler()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)
