@@ -53,6 +53,9 @@ declare -A gsize=(
   [icon_heart]=90x90  [key_a]=130x130  [key_d]=130x130  [meter_fill]=230x44  [meter_track]=230x44
   [panel_finish]=1100x820  [panel_help]=1500x880  [panel_pause]=900x760  [rec_best_off]=120x120  [rec_best_on]=120x120
   [rec_cup_off]=120x120  [rec_cup_on]=120x120  [rec_life_off]=120x120  [rec_life_on]=120x120  [options_plate]=190x520  [bunny_sad]=240x240  [road_bar]=600x48
+  [flag_marker_on]=80x120
+  [bunny_marker1]=96x96  [bunny_marker2]=96x96  [bunny_marker3]=96x96  [bunny_marker4]=96x96
+  [bunny_sad1]=240x240  [bunny_sad2]=240x240  [bunny_sad3]=240x240  [bunny_sad4]=240x240
   [road_end]=80x80  [road_start]=80x80
 )
 
@@ -87,6 +90,8 @@ src="$root/tools/art/menu"
 out="$root/assets/sprites/menu"
 gout="$root/assets/sprites/gameplay"
 render_set "$src" "$out" size
+# The worn skin's faces for the HUD come from the drawn ones.
+python3 "$root/tools/art/gameplay/make_skin_faces.py"
 render_set "$root/tools/art/gameplay" "$gout" gsize
 render "$root/tools/art/icon.svg" "$root/assets/sprites/icon.png" 256x256 || status=1
 [ "$status" -eq 0 ] || exit "$status"

@@ -9,6 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 command -v rsvg-convert >/dev/null || { echo "build_world.sh: install librsvg2-bin" >&2; exit 1; }
 python3 "$root/tools/art/levels/make_level_svgs.py"
+python3 "$root/tools/art/props/make_checkpoint_parts.py"
 count=0
 for kind in props levels; do
   mkdir -p "$root/assets/sprites/$kind"

@@ -773,6 +773,22 @@ std::vector<float> deathSfx() {
   return m.finish({0, 0, 0, 0}, 0.89);
 }
 
+std::vector<float> smashSfx() {
+  Mix m(kSfxRate, sec(0.5), false);
+  // A crunch: a thump, two cracks and a bright splinter falling away.
+  m.kick(0, 1.0);
+  m.snare(0, 1.0, 0);
+  m.snare(sec(0.05), 0.6, 0);
+  m.hat(sec(0.02), 0.9, 0.18, 0.001, 0.5);
+  Instrument shard;
+  shard.wave = Wave::Triangle;
+  shard.env = {0.002, 0.12, 0.3, 0.08};
+  shard.gain = 0.35;
+  shard.glideSemis = -14;
+  m.tone(shard, sec(0.03), 0.16, midiToHz(parsePitch("E6")));
+  return m.finish({0, 0, 0, 0}, 0.89);
+}
+
 std::vector<float> finishJingle() {
   Mix m(kSfxRate, sec(1.5), false);
   Instrument tune = lead(0.25, 5000, 0.3);
@@ -847,6 +863,7 @@ const std::vector<Clip>& clips() {
       {"sfx", "death", kSfxRate, false, 0.5, 1.2, oneShot<deathSfx>},
       {"sfx", "gameover_finish", kSfxRate, false, 1.2, 1.8, oneShot<finishJingle>},
       {"sfx", "click", kSfxRate, false, 0.02, 0.15, oneShot<clickSfx>},
+      {"sfx", "smash", kSfxRate, false, 0.2, 0.6, oneShot<smashSfx>},
   };
   return all;
 }

@@ -143,6 +143,9 @@ PROP_TEMPLATES = {
 SPRITE_PIVOTS = {
     "props/spring": (0.5, 0.0), "props/spring_pushed": (0.5, 0.0),
     "props/checkpoint0": (36 / 140, 0.03), "props/checkpoint1": (36 / 140, 0.03), "props/checkpoint2": (36 / 140, 0.03),
+    # The post a passed check point hoists its flag on (the game swaps it in).
+    "props/checkpoint0_post": (36 / 140, 0.03), "props/checkpoint1_post": (36 / 140, 0.03),
+    "props/checkpoint2_post": (36 / 140, 0.03),
     "props/dead0": (0.5, 0.02), "props/dead1": (0.5, 0.03), "props/dead2": (0.5, 0.04), "props/finish": (0.5, 0.01),
 }
 for _lvl in range(3):

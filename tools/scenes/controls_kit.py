@@ -4,16 +4,17 @@ release) and the jump button (bottom right, Jump on press) as scene_kit-style
 objects. Both are hold buttons, so each thumb works on its own and a jump
 fires when the thumb lands, not when it lifts.
 
-Sizes are reference pixels of the 1080-high canvas: the art is 250 px across
-(about 1.5 cm on a phone held sideways) inside a 380 px touch area that
+Sizes are reference pixels of the 1080-high canvas: the art is 200 px across
+(about 1.2 cm on a phone held sideways, slightly see-through, below the
+ground line the camera keeps) inside a 380 px touch area that
 reaches the screen corner, so a thumb that misses the art by a little still
 counts. A small key cap beside each shows the keyboard key (D, A).
 """
 
 G = "gameplay/"
-ART = 250      # the visible button, at the art's own size
+ART = 200      # the visible button; small enough to stay under the running line
 TOUCH = 380    # the area that takes a thumb
-MARGIN = 36    # from the screen edges to the art
+MARGIN = 30    # from the screen edges to the art
 
 
 def _hold(name, anchor, sign, sprite, key_sprite, press, release=""):
@@ -38,7 +39,7 @@ def _hold(name, anchor, sign, sprite, key_sprite, press, release=""):
             {"name": "Art", "layer": "UI", "components": [
                 {"type": "UIRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
                  "size": [ART, ART]},
-                {"type": "UIImage", "sprite": G + sprite, "raycastTarget": False}]},
+                {"type": "UIImage", "sprite": G + sprite, "color": "#ffffffd9", "raycastTarget": False}]},
             {"name": "Key", "layer": "UI", "position": [-sign * ART * 0.42, ART * 0.42, 0], "components": [
                 {"type": "UIRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
                  "size": [84, 84]},

@@ -38,8 +38,12 @@ C = "Canvas"
 LEVELS = 3
 PPU = 108.0
 # The camera frames the bunny's start (-4, -0.5) a fifth of the way in from
-# the left, with the ground (y -1.23) a quarter of the way up.
-CAMERA = (1.0, 1.5, -10.0)
+# the left (14 units of the way ahead in view: more than a second at sprint
+# speed), with the ground (y -1.23) 27% of the way up, above the run buttons,
+# so a hop's ears stay under the HUD's top row.
+# CameraRig moves it from there; the bunny's standing height is its line.
+STANDING = (-4.0, -0.63, 0.0)
+CAMERA = (1.0, -1.23 + 2.3, -10.0)
 HALF_HEIGHT = 5
 BG_SIZE = 1.5  # the background quad's side at scale 1, in world units
 # Text colours of the HUD, from the menu's palette.
@@ -174,8 +178,17 @@ def build_animations():
 def camera():
     return obj("Main Camera", tag="MainCamera", position=CAMERA, components_extra=[
         {"type": "Camera", "halfHeight": HALF_HEIGHT, "background": "#9fd8f5ff"},
-        game("Camerafollow", target="Bunny"),
+        # The rig does the easing; the camera keeps to it at any frame rate.
+        game("Camerafollow", target="CameraRig", smoothing=1000),
     ], children=[background()])
+
+
+def camera_rig():
+    # After the bunny, so it sees the bunny where this frame's run put it.
+    return obj("CameraRig", position=STANDING, components_extra=[
+        game("CameraRig", player="Bunny", view="Main Camera", band=0.7, ceiling=0.67, headroom=0.45, margin=0.25,
+             settle=4, maxZoom=3.5),
+    ])
 
 
 def background():
@@ -532,6 +545,66 @@ def ui_manager():
     )])
 
 
+# ---------------------------------------------------------------- feel
+
+
+def _child(o, path):
+    for name in path.split("/"):
+        o = next((c for c in o.get("children", []) if c["name"] == name), None)
+        if o is None:
+            return None
+    return o
+
+
+def _add(o, component=None, child=None):
+    if o is None:
+        return
+    if component:
+        o.setdefault("components", []).append(component)
+    if child:
+        o.setdefault("children", []).append(child)
+
+
+def add_flash(bunny_obj, hud):
+    """The flash breaks hazards (not a gap's floor); its button counts down."""
+    flash = _child(bunny_obj, "Flash")
+    smash = obj("Smash", active=False, components_extra=[
+        {"type": "SpriteRenderer", "sprite": "props/smash", "sortingOrder": 6}])
+    _add(flash, game("FlashBreak", player="Bunny", reach=0.3, spare=["Pit"], burst="Bunny/Flash/Smash",
+                     smash="sfx/smash", timeLeft=f"{C}/Status/Flash/TimeLeft", duration=10), smash)
+    # The seconds left, over the button's face, while the flash is on.
+    _add(_child(hud, "Status/Flash"), child=obj(
+        "TimeLeft", rect(anchor=(0.5, 0.5), size=(140, 90)), text("10", 56, color=CREAM, outline=WOOD),
+        position=(0, 4), active=False))
+
+
+def add_run_prompt(hud):
+    """"hold to run" over the sprint button while the bunny waits for the player."""
+    sprint = _child(hud, "SprintButton")
+    if sprint is None:
+        return
+    prompt = obj("Prompt", rect(anchor=(0.5, 0.5), size=(380, 80)), text("hold to run", 44, color=CREAM, outline=WOOD),
+                 position=(90, 170), active=False)
+    _add(sprint, game("RunPrompt", prompt=f"{C}/SprintButton/Prompt", keyHint=f"{C}/SprintButton/Key",
+                      countdown=[f"{GM}/Ready", f"{GM}/Go"]), prompt)
+
+
+def add_worn_skin(hud):
+    """The progress marker and the lose panel's face in the worn skin's colours."""
+    for path, base in (("Road/Marker", "bunny_marker"), ("FinishGame/LoseGame/Bunny", "bunny_sad")):
+        _add(_child(hud, path), game("WornSkin", looks=[G + base] + [f"{G}{base}{i}" for i in range(1, 5)]))
+
+
+def check_point_flags():
+    # After the HUD, so its first frame finds the bar's check-point markers.
+    return obj("CheckPointFlags", components_extra=[
+        game("CheckPointFlags", posts=[f"props/checkpoint{i}_post" for i in range(LEVELS)],
+             flags=[f"props/checkpoint{i}_flag" for i in range(LEVELS)], flag="CheckPointFlags/Flag",
+             lowered=[0.48, 0.55, 0], raised=[0.48, 1.84, 0], hoistTime=0.6,
+             road=f"{C}/Road", marker=f"{C}/Road/CheckPoint", litMarker=G + "flag_marker_on"),
+    ], children=[obj("Flag", active=False, components_extra=[{"type": "SpriteRenderer", "sortingOrder": 5}])])
+
+
 # ---------------------------------------------------------------- output
 
 
@@ -544,7 +617,12 @@ def write_json(path, doc):
 def main():
     strict = "--strict" in sys.argv[1:]
     build_animations()
-    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas(), ads_handler()]
+    player, hud = bunny(), hud_canvas()
+    add_flash(player, hud)
+    add_run_prompt(hud)
+    add_worn_skin(hud)
+    objects = [ui_manager(), game_manager(), camera(), player, camera_rig(), audio_manager(), hud, check_point_flags(),
+               ads_handler()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)

@@ -1,0 +1,36 @@
+#include "game/play/RunPrompt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/play/PlayerController.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+
+namespace {
+constexpr float kPulseHz = 1.5f;
+constexpr float kPulse = 0.12f;
+}  // namespace
+
+void RunPrompt::Reflect(plat::ClassBuilder<RunPrompt>& c) {
+  c.Field("prompt", &RunPrompt::prompt).Field("keyHint", &RunPrompt::keyHint).Field("countdown", &RunPrompt::countdown);
+}
+
+bool RunPrompt::Waiting() const {
+  if (PlayerController::start || PlayerController::isDie || PlayerController::finish) return false;
+  if (plat::Time::timeScale() <= 0) return false;
+  return std::none_of(countdown.begin(), countdown.end(),
+                      [](plat::SceneObject* o) { return o && o->activeInHierarchy(); });
+}
+
+void RunPrompt::OnFrame() {
+  const bool on = Waiting();
+  const float k = on ? 1 + kPulse * std::sin(2 * 3.14159265f * kPulseHz * plat::Time::unscaledTime()) : 1;
+  if (prompt) {
+    if (prompt->activeSelf() != on) prompt->SetActive(on);
+    prompt->SetLocalScale({k, k, 1});
+  }
+  if (keyHint) keyHint->SetLocalScale({k, k, 1});
+}
+
+PLAT_REGISTER(RunPrompt);
