@@ -1,12 +1,16 @@
 #include "game/menu/ShowRecode.h"
 
+#include "game/data/RunRecords.h"
 #include "game/menu/Menu1.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 
 using plat::Prefs;
+
+void ShowRecode::Reflect(plat::ClassBuilder<ShowRecode>& c) { c.Field("bestTime", &ShowRecode::bestTime); }
 
 void ShowRecode::OnEnable() {
   Menu1* m = Menu1::_mainmenu;
@@ -17,6 +21,11 @@ void ShowRecode::OnEnable() {
     size_t i = achieved ? 1 : 0;
     return i < sprites.size() ? sprites[i] : nullptr;
   };
+  for (size_t i = 0; i < bestTime.size(); ++i) {
+    if (!bestTime[i]) continue;
+    auto ms = RunRecords::StoredBestMs(Menu1::selectedLevel, int(i));
+    bestTime[i]->SetText(ms ? RunRecords::ClockText(*ms / 1000.0) : "--:--.--");
+  }
   for (size_t i = 0; i < m->cupRecord.size(); ++i) {
     const std::string map = std::to_string(i);
     if (i >= m->bestScore.size() || i >= m->lifeRecode.size() || i >= m->carrotCollectRecode.size()) return;

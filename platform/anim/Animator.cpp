@@ -134,6 +134,22 @@ float Animator::normalizedTime() const {
   return (float(loops_) * clip->length + time_) / clip->length;
 }
 
+int Animator::currentStateIndex() const {
+  if (!controller) return -1;
+  return bound_ == controller ? state_ : controller->defaultState;
+}
+
+void Animator::ShowPose(int state, float seconds) {
+  if (!EnsureBound() || state < 0 || state >= int(controller->states.size())) return;
+  if (state != state_) Enter(state);
+  const AnimationClip* clip = controller->states[size_t(state)].clip;
+  if (!clip) return;
+  float t = std::max(0.0f, seconds);
+  if (clip->loop && clip->length >= kMinLoopLength) t = std::fmod(t, clip->length);
+  time_ = std::min(t, clip->length);
+  Apply();
+}
+
 bool Animator::TakeTransition() {
   float norm = normalizedTime();
   for (const auto& t : controller->transitions) {

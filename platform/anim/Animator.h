@@ -39,6 +39,12 @@ class Animator : public Component {
   float normalizedTime() const;
   // Seconds into the current pass of the current state's clip.
   float stateTime() const { return time_; }
+  // Index of the current state in the controller; -1 without one.
+  int currentStateIndex() const;
+  // Shows a state's pose `seconds` into its clip (wrapped for a looping clip)
+  // at once, with no transition and no event: a look copied from another
+  // animator. Out-of-range states are ignored.
+  void ShowPose(int state, float seconds);
 
   // Engine side, called by the animation system for an active, enabled
   // animator: evaluates at most one transition, advances by `delta` seconds,

@@ -156,6 +156,56 @@ struct PreferenceStore::Impl {
     return clamped;
   }
 
+  bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  std::optional<std::vector<uint8_t>> ReadBytes(const std::string& key) const {
+    if (!db) return std::nullopt;
+    sqlite3_stmt* st = nullptr;
+    // No table yet simply means nothing was ever written.
+    if (sqlite3_prepare_v2(db, "SELECT v FROM blobs WHERE k = ?1", -1, &st, nullptr) != SQLITE_OK) return std::nullopt;
+    sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    std::optional<std::vector<uint8_t>> out;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_BLOB) {
+      auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
+      out.emplace(p, p + sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+  bool StoreWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
+                      const std::vector<uint8_t>& bytes) {
+    sqlite3_stmt* st = nullptr;
+    bool ok = db && Exec("BEGIN IMMEDIATE") &&
+              Exec("CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID") &&
+              sqlite3_prepare_v2(db, "INSERT INTO blobs(k, v) VALUES(?1, ?2) ON CONFLICT(k) DO UPDATE SET v = excluded.v",
+                                 -1, &st, nullptr) == SQLITE_OK;
+    if (ok) {
+      sqlite3_bind_text(st, 1, bytesKey.data(), int(bytesKey.size()), SQLITE_STATIC);
+      sqlite3_bind_blob(st, 2, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+      ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    if (ok && put) {
+      sqlite3_bind_text(put, 1, key.data(), int(key.size()), SQLITE_STATIC);
+      sqlite3_bind_int(put, 2, value);
+      ok = sqlite3_step(put) == SQLITE_DONE;
+      sqlite3_reset(put);
+      sqlite3_clear_bindings(put);
+    }
+    ok = ok && Exec("COMMIT");
+    if (ok) {
+      memory.erase(key);
+      clampLogged.erase(key);
+      return true;
+    }
+    if (db) Exec("ROLLBACK");
+    Log::Write("Preference store " + path + ": writing " + key + " with " + bytesKey + " failed (" + Error() +
+               "); kept for this run only");
+    memory[key] = value;
+    return false;
+  }
+
   void Store(const std::string& key, int32_t value) {
     if (put) {
       sqlite3_bind_text(put, 1, key.data(), int(key.size()), SQLITE_STATIC);
@@ -217,6 +267,15 @@ bool PreferenceStore::Has(const std::string& key) const {
 
 void PreferenceStore::Write(const std::string& key, int32_t value) { impl_->Store(key, value); }
 
+std::optional<std::vector<uint8_t>> PreferenceStore::ReadBytes(const std::string& key) const {
+  return impl_->ReadBytes(key);
+}
+
+bool PreferenceStore::WriteWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
+                                     const std::vector<uint8_t>& bytes) {
+  return impl_->StoreWithBytes(key, value, bytesKey, bytes);
+}
+
 const std::string& PreferenceStore::path() const { return impl_->path; }
 
 bool PreferenceStore::persistent() const { return impl_->db != nullptr; }
@@ -241,6 +300,15 @@ int32_t Prefs::GetInt(const std::string& key, int32_t fallback) {
   return gCurrent ? gCurrent->Read(key, fallback) : fallback;
 }
 bool Prefs::HasKey(const std::string& key) { return gCurrent && gCurrent->Has(key); }
+std::optional<std::vector<uint8_t>> Prefs::GetBytes(const std::string& key) {
+  return gCurrent ? gCurrent->ReadBytes(key) : std::nullopt;
+}
+bool Prefs::SetIntWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
+                            const std::vector<uint8_t>& bytes) {
+  if (gCurrent) return gCurrent->WriteWithBytes(key, value, bytesKey, bytes);
+  Log::Write("Preference " + key + " not saved: no preference store in use");
+  return false;
+}
 void Prefs::SetInt(const std::string& key, int32_t value) {
   if (gCurrent) gCurrent->Write(key, value);
   else Log::Write("Preference " + key + " not saved: no preference store in use");

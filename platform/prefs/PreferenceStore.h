@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -32,6 +34,15 @@ class PreferenceStore {
   // one log line says so and the value is kept in memory for this run.
   void Write(const std::string& key, int32_t value);
 
+  // Byte strings beside the integers (a recorded path, say), in a table of
+  // their own made on the first write. Empty optional when absent or unreadable.
+  std::optional<std::vector<uint8_t>> ReadBytes(const std::string& key) const;
+  // Writes an integer and a byte string in one transaction: both or neither.
+  // False (one log line) when the file refused it; the integer is then kept
+  // in memory for this run, the bytes are dropped.
+  bool WriteWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
+                      const std::vector<uint8_t>& bytes);
+
   const std::string& path() const;
   // False when the store fell back to memory only.
   bool persistent() const;
@@ -57,6 +68,9 @@ class Prefs {
   static int32_t GetInt(const std::string& key, int32_t fallback);
   static void SetInt(const std::string& key, int32_t value);
   static bool HasKey(const std::string& key);
+  static std::optional<std::vector<uint8_t>> GetBytes(const std::string& key);
+  static bool SetIntWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
+                              const std::vector<uint8_t>& bytes);
 };
 
 }  // namespace plat

@@ -201,3 +201,20 @@ def bunny(position=(-4, -0.5, 0), write=True):
                        {"type": "Animator", "controller": "bunny_flash"}], position=(0.05, 0.15, 0), active=False),
         _obj("Skin", children=parts),
     ])
+
+
+# Ghost parts draw over the props (order 4) and behind the bunny (9 and up).
+GHOST_ORDER = {"LeftHand": 5, "LeftLeg": 5, "Body": 6, "RightLeg": 7, "RightHand": 7}
+
+
+def ghost(game_component):
+    """The "Ghost" root object: the bunny's look without body, collider or
+    controller, posed each step by `game_component` (the run clock and ghost
+    behaviour, bound by the caller) from the stored path of the best finish."""
+    parts = [_obj(part, [{"type": "SpriteRenderer", "sprite": f"bunny/{SPRITE_OF[part]}0",
+                          "sortingOrder": GHOST_ORDER[part], "color": "#ffffff73"}], position=_px(PIVOTS[part]))
+             for part in ("LeftHand", "LeftLeg", "Body", "RightLeg", "RightHand")]
+    comps = [{"type": "Animator", "controller": "bunny"}]
+    if game_component:
+        comps.append(game_component)
+    return _obj("Ghost", position=(-4, -0.5, 0), components=comps, children=[_obj("Skin", children=parts)])

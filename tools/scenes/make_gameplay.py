@@ -7,8 +7,9 @@ parses the level data before anything reads it), GameManager (the manager,
 its Animator and StartGameAnim, and the start captions, the pause panel and
 the help panel as children, because the manager's animations reach them),
 Main Camera (with the scrolling background as a child, so it stays in view),
-Bunny, AudioManager,
-Canvas (the HUD and the end-of-map panel).
+Bunny, CameraRig (what the camera follows), Ghost (the run clock and the
+ghost of the best finish), AudioManager, Canvas (the HUD and the end-of-map
+panel), CheckPointFlags.
 
 The character and the run buttons come from bunny_kit.bunny() and
 controls_kit.controls() when those modules exist; otherwise a plain
@@ -225,6 +226,19 @@ def bunny():
     return bunny_kit.bunny()
 
 
+def ghost():
+    try:
+        import bunny_kit
+    except ImportError:
+        return None
+    g = "Ghost/Skin/"
+    return bunny_kit.ghost(game("GhostRun", player="Bunny", playerAnim="Bunny", ghostAnim=".",
+                                leftLeg=g + "LeftLeg", rightLeg=g + "RightLeg", leftHand=g + "LeftHand",
+                                rightHand=g + "RightHand", body=g + "Body", alpha=0.45,
+                                hudClock=f"{C}/RunClock", resultTime=f"{C}/FinishGame/Score/Time",
+                                newBestTime=f"{C}/FinishGame/Score/NewBest"))
+
+
 def run_controls():
     try:
         import controls_kit
@@ -403,6 +417,10 @@ def finish_panel():
         obj("Score", rect(size=(1100, 820)), position=(0, -40), children=[
             label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
             label("Value", "0", 96, box=(360, 120), position=(-230, 80)),
+            # The run's time, with a note when it is the map's fastest finish.
+            label("TimeLabel", "Time", 36, box=(120, 50), position=(-330, 0), align="right"),
+            label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0)),
+            label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff"),
         ]),
         obj("Achivement", rect(size=(1100, 820)), position=(0, -40), children=[
             label("Label", "Best", 40, box=(360, 60), position=(230, 170)),
@@ -426,6 +444,8 @@ def hud_canvas():
     # screen corners turn into the right pixel offsets of its two groups.
     return obj(C, canvas(0), position=(CAMERA[0], CAMERA[1], 0), scale=(1 / PPU, 1 / PPU, 1), children=[
         road(),
+        # The run clock, under the bar's middle.
+        label("RunClock", "00:00.00", 44, anchor=(0.5, 1), box=(300, 60), position=(ROAD_X, -136), color=CREAM),
         status_group(),
         cups_group(),
         *run_controls(),
@@ -621,8 +641,8 @@ def main():
     add_flash(player, hud)
     add_run_prompt(hud)
     add_worn_skin(hud)
-    objects = [ui_manager(), game_manager(), camera(), player, camera_rig(), audio_manager(), hud, check_point_flags(),
-               ads_handler()]
+    objects = [o for o in (ui_manager(), game_manager(), camera(), player, camera_rig(), ghost(), audio_manager(), hud,
+                           check_point_flags(), ads_handler()) if o]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)

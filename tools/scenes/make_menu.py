@@ -83,8 +83,11 @@ def map_cell(j):
                 position=(0, -34)),
             obj("Carrot", rect(anchor=(0.5, 1), size=(56, 56)), image("menu/rec_carrot_off", raycast=False),
                 position=(64, -34)),
-            obj("Best", rect(anchor=(0.5, 0), size=(220, 44)), text("0", 32, color="#4a2a10ff"),
-                position=(0, 28)),
+            obj("Best", rect(anchor=(0.5, 0), size=(90, 44)), text("0", 30, color="#4a2a10ff"),
+                position=(-70, 28)),
+            # The best time of a finish, beside the best score.
+            obj("Time", rect(anchor=(0.5, 0), size=(140, 44)), text("--:--.--", 26, color="#8a5a2aff"),
+                position=(40, 28)),
         ]),
         obj("Lock", rect(size=(180, 180)), image("menu/lock_map", raycast=False)),
     ])
@@ -92,7 +95,9 @@ def map_cell(j):
 
 def map_selector():
     return obj("MapSelector", rect(size=(1920, 1080)), active=False,
-               components_extra=[{"type": "ShowRecode"}], children=[
+               components_extra=[{"type": "ShowRecode",
+                                  "bestTime": [f"{C}/MapSelector/Content/Map{j}/Info/Time" for j in range(MAPS)]}],
+               children=[
         obj("Content", rect(size=PANEL), children=[
             obj("Panel", rect(size=PANEL), image("menu/panel")),
             panel_header("Choose a map"),

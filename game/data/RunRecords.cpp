@@ -1,0 +1,39 @@
+#include "game/data/RunRecords.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "platform/core/Log.h"
+#include "platform/prefs/PreferenceStore.h"
+
+namespace RunRecords {
+namespace {
+// A finish faster than a second or slower than an hour is no time of this game.
+constexpr int kSaneMinMs = 1000;
+constexpr int kSaneMaxMs = 60 * 60 * 1000;
+}  // namespace
+
+std::string BestTimeKey(int level, int map) { return "bestTime" + std::to_string(level) + std::to_string(map); }
+
+std::string GhostKey(int level, int map) { return "ghost" + std::to_string(level) + std::to_string(map); }
+
+std::optional<int> StoredBestMs(int level, int map) {
+  const std::string key = BestTimeKey(level, map);
+  if (!plat::Prefs::HasKey(key)) return std::nullopt;
+  const int ms = plat::Prefs::GetInt(key);
+  if (ms >= kSaneMinMs && ms <= kSaneMaxMs) return ms;
+  static std::set<std::string> logged;
+  if (logged.insert(key + "=" + std::to_string(ms)).second)
+    plat::Log::Write("Best time " + key + " = " + std::to_string(ms) + " ms is not a time; ignored");
+  return std::nullopt;
+}
+
+std::string ClockText(double seconds) {
+  const long cs = std::lround(std::max(0.0, seconds) * 100);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld.%02ld", cs / 6000, (cs / 100) % 60, cs % 100);
+  return buf;
+}
+
+}  // namespace RunRecords

@@ -1,0 +1,141 @@
+#include "game/play/GhostRun.h"
+
+#include <cmath>
+
+#include "game/data/RunRecords.h"
+#include "game/menu/Menu1.h"
+#include "game/play/PlayerController.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UIText.h"
+
+using namespace RunRecords;
+
+namespace {
+constexpr int kSkins = 5;
+}  // namespace
+
+void GhostRun::Reflect(plat::ClassBuilder<GhostRun>& c) {
+  c.Field("player", &GhostRun::player)
+      .Field("playerAnim", &GhostRun::playerAnim)
+      .Field("ghostAnim", &GhostRun::ghostAnim)
+      .Field("leftLeg", &GhostRun::leftLeg)
+      .Field("rightLeg", &GhostRun::rightLeg)
+      .Field("leftHand", &GhostRun::leftHand)
+      .Field("rightHand", &GhostRun::rightHand)
+      .Field("body", &GhostRun::body)
+      .Field("alpha", &GhostRun::alpha)
+      .Field("hudClock", &GhostRun::hudClock)
+      .Field("resultTime", &GhostRun::resultTime)
+      .Field("newBestTime", &GhostRun::newBestTime);
+}
+
+void GhostRun::OnStart() {
+  level_ = Menu1::selectedLevel;
+  map_ = Menu1::selectedMap;
+  if (newBestTime) newBestTime->SetActive(false);
+  if (hudClock) hudClock->SetText(ClockText(0));
+  if (ghostAnim) ghostAnim->SetEnabled(false);
+  LoadGhost();
+  ShowGhost();
+}
+
+void GhostRun::LoadGhost() {
+  ghost_.reset();
+  if (plat::Prefs::GetInt(kHideGhostsKey) == 1) return;
+  // A ghost only races a time that still stands.
+  auto best = StoredBestMs(level_, map_);
+  auto bytes = plat::Prefs::GetBytes(GhostKey(level_, map_));
+  if (!best || !bytes) return;
+  std::string why;
+  ghost_ = GhostPath::Decode(*bytes, level_, map_, why);
+  if (!ghost_) {
+    plat::Log::Write("Ghost of level " + std::to_string(level_) + " map " + std::to_string(map_) + " ignored: " + why);
+    return;
+  }
+  const int skin = ghost_->skin;
+  if (!player || skin < 0 || skin >= kSkins) return;
+  const size_t k = size_t(skin);
+  auto dress = [k](plat::SpriteRenderer* r, const std::vector<plat::Sprite*>& looks) {
+    if (r && k < looks.size() && looks[k]) r->SetSprite(looks[k]);
+  };
+  dress(leftLeg, player->bunnyLeftLeg);
+  dress(rightLeg, player->bunnyRightLeg);
+  dress(leftHand, player->bunnyLeftHand);
+  dress(rightHand, player->bunnyRightHand);
+  dress(body, player->bunnyBody);
+}
+
+void GhostRun::ShowGhost() {
+  plat::SceneObject* self = object();
+  // The ghost's look lives on the children; the object itself holds this behaviour.
+  for (plat::SpriteRenderer* r : {leftLeg, rightLeg, leftHand, rightHand, body}) {
+    if (!r) continue;
+    r->color.a = alpha;
+    r->SetEnabled(ghost_.has_value() && double(ghost_->Seconds()) >= clock_);
+  }
+  if (!ghost_) return;
+  const GhostSample s = ghost_->At(float(clock_));
+  self->SetPosition({s.x, s.y, self->position().z});
+  self->SetEuler({0, 0, s.rotation});
+  if (ghostAnim) ghostAnim->ShowPose(s.state, s.stateTime);
+}
+
+void GhostRun::OnFrame() {
+  if (!player) return;
+  const float dt = plat::Time::deltaTime();
+  // The step that starts the run is time 0: its move is the path's first sample.
+  const bool running = started_;
+  if (!started_ && PlayerController::start) started_ = true;
+  if (started_ && !finished_) {
+    if (PlayerController::finish) {
+      finished_ = true;
+      OnFinish();
+    } else {
+      if (running) clock_ += double(dt);
+      Record();
+    }
+  }
+  if (hudClock && dt > 0) hudClock->SetText(ClockText(clock_));
+  ShowGhost();
+}
+
+void GhostRun::Record() {
+  if (recordFull_) return;
+  // On the fixed clock a sample falls on every second step; the small slack
+  // keeps float sums of 1/60 from skipping one.
+  if (clock_ + 1e-6 < nextSample_ && !recording_.empty()) return;
+  const plat::SceneObject* bunny = player->object();
+  GhostSample s;
+  s.x = bunny->position().x;
+  s.y = bunny->position().y;
+  s.rotation = bunny->euler().z;
+  if (playerAnim) {
+    s.state = playerAnim->currentStateIndex();
+    s.stateTime = playerAnim->stateTime();
+  }
+  if (!recording_.Add(s)) recordFull_ = true;
+  nextSample_ = double(recording_.size()) * double(GhostPath::kSampleSeconds);
+}
+
+void GhostRun::OnFinish() {
+  const int ms = int(std::lround(clock_ * 1000));
+  if (resultTime) resultTime->SetText(ClockText(clock_));
+  auto best = StoredBestMs(level_, map_);
+  if (best && *best <= ms) return;
+  if (newBestTime) newBestTime->SetActive(true);
+  recording_.level = level_;
+  recording_.map = map_;
+  const int skin = plat::Prefs::GetInt("bunny");
+  recording_.skin = skin >= 0 && skin < kSkins ? skin : 0;
+  recording_.timeMs = ms;
+  // A run too long to keep whole keeps its time; the old ghost goes with the old time.
+  std::vector<uint8_t> bytes = recordFull_ ? std::vector<uint8_t>{} : recording_.Encode();
+  plat::Prefs::SetIntWithBytes(BestTimeKey(level_, map_), ms, GhostKey(level_, map_), bytes);
+}
+
+PLAT_REGISTER(GhostRun);

@@ -1,0 +1,64 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/play/GhostPath.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Registry.h"
+
+namespace plat {
+class SceneObject;
+class Animator;
+class SpriteRenderer;
+class UIText;
+}  // namespace plat
+
+class PlayerController;
+
+// The run clock and the ghost of the map's fastest finish. Sits on the ghost
+// bunny, after the player in the scene, so each step it sees where the
+// player's own step left the bunny. The clock runs on game time from the
+// run's first start to the finish (deaths and continues included, pauses
+// not); a finish faster than the stored best keeps its time and its path in
+// one store transaction. The ghost follows that path on the same clock and
+// touches nothing: it has no collider and changes nothing of the run.
+class GhostRun : public plat::Behaviour {
+ public:
+  PlayerController* player = nullptr;
+  plat::Animator* playerAnim = nullptr;
+  // The ghost's own look: its animator (kept switched off; poses are set
+  // from the path) and its five parts, in the player's order.
+  plat::Animator* ghostAnim = nullptr;
+  plat::SpriteRenderer* leftLeg = nullptr;
+  plat::SpriteRenderer* rightLeg = nullptr;
+  plat::SpriteRenderer* leftHand = nullptr;
+  plat::SpriteRenderer* rightHand = nullptr;
+  plat::SpriteRenderer* body = nullptr;
+  float alpha = 0.45f;
+  plat::UIText* hudClock = nullptr;
+  plat::UIText* resultTime = nullptr;
+  plat::SceneObject* newBestTime = nullptr;
+
+  static void Reflect(plat::ClassBuilder<GhostRun>& c);
+
+  void OnStart() override;
+  void OnFrame() override;
+
+  double clockSeconds() const { return clock_; }
+  bool hasGhost() const { return ghost_.has_value(); }
+
+ private:
+  void LoadGhost();
+  void ShowGhost();
+  void Record();
+  void OnFinish();
+
+  int level_ = 0, map_ = 0;
+  bool started_ = false, finished_ = false;
+  double clock_ = 0;
+  double nextSample_ = 0;
+  bool recordFull_ = false;
+  GhostPath recording_;
+  std::optional<GhostPath> ghost_;
+};

@@ -1,0 +1,27 @@
+# Plays every map of a level twice on one store: the second run races the
+# first run's ghost, and must end exactly as the first did.
+#   cmake -DGAME=<binary> -DLEVEL=L -DSTORE=<file> -P check_ghost.cmake
+set(problems "")
+foreach(map 0 1 2 3 4 5 6 7 8 9)
+  file(REMOVE ${STORE} ${STORE}-wal ${STORE}-shm)
+  set(lines "")
+  foreach(run 1 2)
+    execute_process(COMMAND ${GAME} --headless --autoplay ${LEVEL} ${map} --seed 1 --prefs ${STORE}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+    string(REGEX MATCH "result: [^\n]*" line "${out}")
+    if(out MATCHES "Ghost of level")
+      string(APPEND problems " map ${map} run ${run} refused its ghost;")
+    endif()
+    list(APPEND lines "${line}")
+  endforeach()
+  list(GET lines 0 first)
+  list(GET lines 1 second)
+  if(NOT first OR NOT first STREQUAL second)
+    string(APPEND problems " map ${map}: '${first}' then '${second}';")
+  endif()
+  message(STATUS "level ${LEVEL} map ${map}: ${first}")
+endforeach()
+file(REMOVE ${STORE} ${STORE}-wal ${STORE}-shm)
+if(problems)
+  message(FATAL_ERROR "level ${LEVEL}:${problems}")
+endif()
