@@ -1,5 +1,6 @@
 #include "game/menu/Menu1.h"
 
+#include "game/play/GameManager.h"
 #include "game/services/AdsHandler.h"
 #include "game/services/AudioManager.h"
 #include "platform/audio/AudioSource.h"
@@ -86,6 +87,31 @@ void Menu1::OnCreate() {
   }
   // Gameplay may have left the game paused.
   plat::Time::SetTimeScale(1);
+
+  // The gameplay Shop button: open the shop at once, as if entered from this
+  // level's map selector, so its back button lands there.
+  if (GameManager::loadShopFromGamePlay) {
+    GameManager::loadShopFromGamePlay = false;
+    OpenShopFromGameplay();
+  }
+}
+
+void Menu1::OpenShopFromGameplay() {
+  if (backGround) backGround->SetPosition(kBackgroundDown);
+  Show(menu1, false);
+  Show(totalCarrotHave, true);
+  ShowMapLocks(selectedLevel);
+  shopFrom = 1;
+  Show(shop, true);
+}
+
+void Menu1::ShowMapLocks(int level) {
+  for (size_t j = 0; j < mapLock.size(); ++j) {
+    if (j >= mapInfo.size() || !mapInfo[j] || !mapLock[j]) return;
+    bool unlocked = Prefs::GetInt("map" + std::to_string(level) + std::to_string(j)) == 1;
+    mapInfo[j]->SetActive(unlocked);
+    mapLock[j]->SetActive(!unlocked);
+  }
 }
 
 void Menu1::OnStart() {
@@ -121,12 +147,7 @@ void Menu1::LevelSelect(int currentLevel) {
   Show(menu2, false);
   Show(menu3, true);
   if (menu21) menu21->SetLocalScale({0, 0, 0});
-  for (size_t j = 0; j < mapLock.size(); ++j) {
-    if (j >= mapInfo.size() || !mapInfo[j] || !mapLock[j]) return;
-    bool unlocked = Prefs::GetInt("map" + std::to_string(currentLevel) + std::to_string(j)) == 1;
-    mapInfo[j]->SetActive(unlocked);
-    mapLock[j]->SetActive(!unlocked);
-  }
+  ShowMapLocks(currentLevel);
 }
 
 void Menu1::MapSelect(int currentMap) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "game/menu/Menu1.h"
+#include "game/play/GameManager.h"
 #include "game/services/AudioManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -144,6 +145,43 @@ TEST_F(MenuTest, ShopReturnsToWhereItWasOpened) {
   menu->Shop(5);
   EXPECT_FALSE(Active(menu->shop)) << "an unknown index does nothing";
   EXPECT_EQ(Menu1::shopFrom, 1);
+}
+
+// The gameplay Shop button leaves the map for the shop itself; the menu's
+// back button then leads to that level's map selector. Any other way back
+// from gameplay lands on the title panel.
+TEST_F(MenuTest, GameplayShopButtonOpensTheShopOnce) {
+  presets = {{"level1", 1}, {"map10", 1}, {"map11", 1}};
+  Boot();
+  ToLevelSelector();
+  menu->LevelSelect(1);
+  menu->MapSelect(1);
+  app->StepFrames(2);
+  ASSERT_EQ(app->world().activeSceneName(), "Gameplay");
+  ASSERT_NE(GameManager::_gameManager, nullptr);
+  GameManager::_gameManager->Shop();
+  app->StepFrames(2);
+  ASSERT_EQ(app->world().activeSceneName(), "Mainmenu");
+  menu = Menu1::_mainmenu;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(GameManager::loadShopFromGamePlay);
+  EXPECT_TRUE(Active(menu->shop));
+  EXPECT_FALSE(Active(menu->menu1));
+  EXPECT_TRUE(Active(menu->totalCarrotHave));
+  menu->BackFromShop();
+  EXPECT_TRUE(Active(menu->menu3));
+  EXPECT_TRUE(Active(menu->mapInfo[1])) << "the map selector shows the level the run was on";
+  EXPECT_FALSE(Active(menu->mapInfo[2]));
+
+  menu->MapSelect(1);
+  app->StepFrames(2);
+  ASSERT_NE(GameManager::_gameManager, nullptr);
+  GameManager::_gameManager->BackToMenu();
+  app->StepFrames(2);
+  menu = Menu1::_mainmenu;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(Active(menu->menu1));
+  EXPECT_FALSE(Active(menu->shop));
 }
 
 TEST_F(MenuTest, MovesShowTheirDestinationOnlyWhenTheMoveEnds) {
