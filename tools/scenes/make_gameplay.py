@@ -31,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 from scene_kit import ads_handler, audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
+import settings_kit  # noqa: E402
 
 G = "gameplay/"
 GM = "GameManager"
@@ -276,10 +277,21 @@ def settings_button():
                                 game("GameSetting", showSetiing=False, setiingOption=f"{C}/Cups/Settings/Options")],
               children=[
                   # The drop-down hangs below the button, over the cups, while open.
-                  ui("Options", (0.5, 0), (190, 520), (0, -14), (0.5, 1), image(G + "options_plate"), active=False,
+                  ui("Options", (0.5, 0), (190, 680), (0, -14), (0.5, 1), image(G + "options_plate"), active=False,
                      children=[ui(n, (0.5, 1), (130, 130), (0, -40 - 160 * i), (0.5, 1), image(G + s), button(GM, op))
-                               for i, (n, s, op) in enumerate(quick)]),
+                               for i, (n, s, op) in enumerate(quick)] + [settings_entry(len(quick))]),
               ])
+
+
+def settings_entry(i):
+    # The drop-down's last entry opens the settings panel.
+    return settings_kit.open_button("Settings", G + "btn_settings", (0, -40 - 160 * i), (130, 130),
+                                    anchor=(0.5, 1), pivot=(0.5, 1))
+
+
+def settings_panel():
+    controls = [f"{C}/{c['name']}" for c in run_controls()]
+    return settings_kit.settings_panel(controls)
 
 
 def cups_group():
@@ -544,7 +556,8 @@ def write_json(path, doc):
 def main():
     strict = "--strict" in sys.argv[1:]
     build_animations()
-    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas(), ads_handler()]
+    objects = [ui_manager(), game_manager(), camera(), bunny(), audio_manager(), hud_canvas(), ads_handler(),
+               settings_panel()]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)

@@ -115,7 +115,7 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
   help->SetLocalPosition({0, 0, 0});
   // Everything a player can see at one time is under one of these.
   const char* layers[] = {"GameManager/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
-                          "GameManager/Help", "Canvas/Cups/Settings/Options"};
+                          "GameManager/Help", "Canvas/Cups/Settings/Options", "Settings/Panel"};
   std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
   int buttons = 0;
   app->world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
@@ -131,8 +131,9 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
     ++buttons;
   });
   // HUD: 3 power-ups, pause, settings (+ run controls when present);
-  // pause panel 5; win and lose 3 each; help close; drop-down 3.
-  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 3);
+  // pause panel 5; win and lose 3 each; help close; drop-down 4; the
+  // settings panel 32.
+  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 32);
   for (auto& [layer, list] : shown)
     for (size_t i = 0; i < list.size(); ++i)
       for (size_t j = i + 1; j < list.size(); ++j)
