@@ -6,6 +6,7 @@
 #include "game/menu/Menu1.h"
 #include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
+#include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
@@ -304,7 +305,10 @@ void GameManager::CheckPointItem() {
 }
 
 void GameManager::Respawn() {
-  if (Prefs::GetInt("itemRespawn") < 1) return;
+  if (Prefs::GetInt("itemRespawn") < 1) {
+    if (auto* button = plat::FindFirst<RespawnButton>()) button->Refused();
+    return;
+  }
   Prefs::SetInt("itemRespawn", Prefs::GetInt("itemRespawn") - 1);
   UIManager* hud = UIManager::_uiManager;
   if (!hud || !hud->itemRespawn) return;

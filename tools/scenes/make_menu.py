@@ -203,6 +203,7 @@ def shop_controller():
         "greyText": [f"shop/tab_{t}_off" for t in TABS],
         "shopPanel": [f"{SHOP_CONTENT}/Bunnies", f"{SHOP_CONTENT}/PowerUps"],
         "powerUpCount": [f"{SHOP_CONTENT}/PowerUps/PowerUp{i}/Count" for i in range(len(POWER_UPS))],
+        "powerUpPriceTag": [f"{SHOP_CONTENT}/PowerUps/PowerUp{i}/BuyButton/Price" for i in range(len(POWER_UPS))],
     }
 
 

@@ -3,6 +3,8 @@
 
 #include "game/menu/Menu1.h"
 #include "game/play/GameManager.h"
+#include "game/ui/Shake.h"
+#include "platform/ads/Toast.h"
 #include "game/services/AudioManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -88,6 +90,11 @@ TEST_F(MenuTest, LockedLevelAndMapChangeOnlyTheSelection) {
   EXPECT_EQ(Menu1::selectedLevel, 2);
   EXPECT_TRUE(Active(menu->menu2));
   EXPECT_FALSE(Active(menu->menu3));
+  // Refused, it shakes the button and says what unlocks it.
+  EXPECT_EQ(plat::Toast::current(), "Finish map 10 of level 2 to unlock level 3");
+  auto* levelShake = menu->levelLock[2]->parent()->Get<Shake>();
+  ASSERT_NE(levelShake, nullptr);
+  EXPECT_TRUE(levelShake->running());
 
   menu->LevelSelect(0);
   menu->MapSelect(4);
@@ -95,6 +102,10 @@ TEST_F(MenuTest, LockedLevelAndMapChangeOnlyTheSelection) {
   EXPECT_EQ(Menu1::selectedMap, 4);
   EXPECT_EQ(app->world().activeSceneName(), "Mainmenu");
   EXPECT_TRUE(Active(menu->menu3));
+  EXPECT_EQ(plat::Toast::current(), "Finish map 4 to unlock map 5");
+  auto* mapShake = menu->mapLock[4]->parent()->Get<Shake>();
+  ASSERT_NE(mapShake, nullptr);
+  EXPECT_TRUE(mapShake->running());
 
   // An unlocked map afterwards enters it, with the music stopped first.
   AudioManager* audio = AudioManager::audioManager;

@@ -8,6 +8,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIHoldButton.h"
 #include "platform/ui/UILayout.h"
 #include "platform/ui/UIRect.h"
 #include "tests/support/TestApp.h"
@@ -138,6 +139,13 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
     for (size_t i = 0; i < list.size(); ++i)
       for (size_t j = i + 1; j < list.size(); ++j)
         EXPECT_FALSE(Overlap(list[i].second, list[j].second)) << list[i].first << " covers " << list[j].first;
+  // The open drop-down hangs over the running HUD: it must leave its buttons
+  // and the run controls' touch areas free.
+  std::vector<std::pair<std::string, Rect>> hud = shown["HUD"];
+  app->world().ForEach<plat::UIHoldButton>(
+      [&](plat::UIHoldButton& b) { hud.push_back({b.object()->Path(), ScreenRectOf(b.object())}); });
+  for (auto& [path, r] : shown["Canvas/Cups/Settings/Options"])
+    for (auto& [hudPath, hr] : hud) EXPECT_FALSE(Overlap(r, hr)) << path << " covers " << hudPath;
 }
 
 }  // namespace
