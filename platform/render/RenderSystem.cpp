@@ -158,27 +158,56 @@ namespace {
 struct LiveWindow {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  int windowedW = 0, windowedH = 0;  // the size to go back to from full screen
-  bool wish = false;                 // headless: only remembered
+  int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;  // to go back to from full screen
+  bool covering = false;  // full screen made by hand: a borderless window over the display
+  bool wish = false;      // headless: only remembered
 };
 LiveWindow g_live;
 
-bool IsFullScreen(SDL_Window* w) { return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP); }
+bool IsFullScreen(const LiveWindow& l) {
+  return l.window && (l.covering || (SDL_GetWindowFlags(l.window) & SDL_WINDOW_FULLSCREEN_DESKTOP));
+}
+
+// A window manager frames the window; without one (a bare X server) nobody
+// acts on a full-screen request, so the window keeps its size while the
+// renderer draws for the whole display: the view comes out cropped.
+bool Managed(SDL_Window* w) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0) return true;  // not known: trust the system
+  return top || left || bottom || right;
+}
 
 void SwitchFullScreen(bool on) {
   LiveWindow& l = g_live;
-  if (!l.window || on == IsFullScreen(l.window)) return;
-  if (on) SDL_GetWindowSize(l.window, &l.windowedW, &l.windowedH);
-  SDL_SetWindowFullscreen(l.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  // Without a window manager no resize event follows the switch, so the
-  // renderer would keep the old viewport: size the window back and lay the
-  // view out again now.
-  if (!on && l.windowedW > 0 && l.windowedH > 0) SDL_SetWindowSize(l.window, l.windowedW, l.windowedH);
+  if (!l.window || on == IsFullScreen(l)) return;
+  if (on) {
+    SDL_GetWindowPosition(l.window, &l.windowedX, &l.windowedY);
+    SDL_GetWindowSize(l.window, &l.windowedW, &l.windowedH);
+    SDL_Rect display;
+    if (!Managed(l.window) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(l.window), &display) == 0) {
+      SDL_SetWindowBordered(l.window, SDL_FALSE);
+      SDL_SetWindowPosition(l.window, display.x, display.y);
+      SDL_SetWindowSize(l.window, display.w, display.h);
+      l.covering = true;
+    } else {
+      SDL_SetWindowFullscreen(l.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  } else {
+    if (l.covering) SDL_SetWindowBordered(l.window, SDL_TRUE);
+    else SDL_SetWindowFullscreen(l.window, 0);
+    l.covering = false;
+    // No resize event may follow the switch either way: size the window back.
+    if (l.windowedW > 0 && l.windowedH > 0) {
+      SDL_SetWindowSize(l.window, l.windowedW, l.windowedH);
+      SDL_SetWindowPosition(l.window, l.windowedX, l.windowedY);
+    }
+  }
+  // Lay the view out for the new size now, not at a resize event that may never come.
   SDL_RenderSetLogicalSize(l.renderer, g_screen.w, g_screen.h);
 }
 }  // namespace
 
-bool Screen::fullScreen() { return g_live.window ? IsFullScreen(g_live.window) : g_live.wish; }
+bool Screen::fullScreen() { return g_live.window ? IsFullScreen(g_live) : g_live.wish; }
 void Screen::SetFullScreen(bool on) {
   g_live.wish = on;
   SwitchFullScreen(on);
@@ -284,6 +313,7 @@ void RenderSystem::Start(App& app) {
     g_live.renderer = impl_->renderer;
     g_live.windowedW = app.options().windowWidth;
     g_live.windowedH = app.options().windowHeight;
+    SDL_GetWindowPosition(impl_->window, &g_live.windowedX, &g_live.windowedY);
   }
 }
 
@@ -325,7 +355,7 @@ void RenderSystem::PollEvents(App& app) {
       case SDL_KEYUP: {
         if (e.key.repeat) break;
         Key k = KeyOf(e.key.keysym.sym);
-        if (k == Key::F11 && e.type == SDL_KEYDOWN) Screen::SetFullScreen(!IsFullScreen(impl_->window));
+        if (k == Key::F11 && e.type == SDL_KEYDOWN) Screen::SetFullScreen(!Screen::fullScreen());
         if (k != Key::Unknown) KeyMap::FromKeyboard(k, e.type == SDL_KEYDOWN);
         break;
       }

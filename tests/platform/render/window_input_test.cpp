@@ -123,3 +123,42 @@ TEST_F(WindowInputTest, KeysFocusAndClosingTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// F11 goes full screen and back; back, the window has its own size again and
+// the view is laid out for it at once (pointers land where they did).
+TEST_F(WindowInputTest, F11AndBackRestoresTheWindowedView) {
+  auto f11 = [&] {
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_F11;
+    k.key.keysym.scancode = SDL_SCANCODE_F11;
+    Push(k);
+    k.type = SDL_KEYUP;
+    Push(k);
+    app->Step();
+  };
+  EXPECT_FALSE(plat::Screen::fullScreen());
+  f11();
+  EXPECT_TRUE(plat::Screen::fullScreen());
+  f11();
+  EXPECT_FALSE(plat::Screen::fullScreen());
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 1000);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.x = 500;
+  e.button.y = 500;
+  e.button.windowID = SDL_GetWindowID(window);
+  Push(e);
+  app->Step();
+  EXPECT_NEAR(plat::Input::PointerPosition().x, 960, 3);
+  EXPECT_NEAR(plat::Input::PointerPosition().y, 540, 3);
+}
+
+}  // namespace
