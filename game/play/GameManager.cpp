@@ -171,7 +171,9 @@ void GameManager::OnFrame() {
 void GameManager::OnAppPause(bool paused) {
   // Only a run in progress stops itself; coming back leaves it paused until
   // the player resumes.
-  if (!paused || Paused() || EndPanelShown()) return;
+  // An open settings panel already holds the run; closing it must not
+  // restart time behind a pause panel.
+  if (!paused || Paused() || EndPanelShown() || SettingsPanel::AnyOpen()) return;
   if (!PlayerController::start || PlayerController::isDie || PlayerController::finish) return;
   PauseGame();
 }

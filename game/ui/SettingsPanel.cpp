@@ -9,7 +9,6 @@
 #include "platform/input/KeyMap.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
-#include "platform/app/App.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -91,9 +90,13 @@ void SettingsPanel::Close() {
   plat::Time::SetTimeScale(scaleBefore_);
 }
 
+bool SettingsPanel::AnyOpen() {
+  SettingsPanel* p = plat::FindFirst<SettingsPanel>();
+  return p && p->isOpen();
+}
+
 bool SettingsPanel::BackKey() {
-  plat::App* app = plat::App::Current();
-  SettingsPanel* p = app ? app->world().FindFirst<SettingsPanel>() : nullptr;
+  SettingsPanel* p = plat::FindFirst<SettingsPanel>();
   if (!p || !p->isOpen()) return false;
   if (p->rebinding_ >= 0) p->EndRebind();
   else p->Close();

@@ -48,6 +48,8 @@ class SettingsPanel : public plat::Behaviour {
   // The back key while a settings panel is open: cancels a rebinding or
   // closes the panel. False when none is open (the caller's own back applies).
   static bool BackKey();
+  // A settings panel is open in the scene (game time is stopped under it).
+  static bool AnyOpen();
   // Stored settings (keys "musicVolume", "soundVolume", "fullScreen", "showControls").
   static int StoredVolume(const char* key);
   static bool ControlsShown();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/menu/Menu1.h"
+#include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
 #include "game/ui/SettingsPanel.h"
@@ -185,6 +186,9 @@ TEST_F(SettingsTest, GameplayPanelStopsTheRunAndHidesTheTouchButtons) {
   Tap("Canvas/Cups/Settings/Options/Settings");
   EXPECT_TRUE(panel->isOpen());
   EXPECT_EQ(plat::Time::timeScale(), 0);
+  PlayerController::start = true;
+  app->NotifyFocus(false);  // the panel holds the run already: no pause panel under it
+  app->NotifyFocus(true);
   Tap("Settings/Panel/Controls/Switch");
   EXPECT_EQ(Text(panel->controlsValue), "Hidden");
   for (plat::SceneObject* o : panel->onScreenControls) EXPECT_FALSE(o->activeSelf());
