@@ -1,7 +1,10 @@
 #include "game/menu/Menu1.h"
 
+#include "game/play/GameManager.h"
 #include "game/services/AdsHandler.h"
 #include "game/services/AudioManager.h"
+#include "game/ui/Shake.h"
+#include "platform/ads/Toast.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -86,6 +89,31 @@ void Menu1::OnCreate() {
   }
   // Gameplay may have left the game paused.
   plat::Time::SetTimeScale(1);
+
+  // The gameplay Shop button: open the shop at once, as if entered from this
+  // level's map selector, so its back button lands there.
+  if (GameManager::loadShopFromGamePlay) {
+    GameManager::loadShopFromGamePlay = false;
+    OpenShopFromGameplay();
+  }
+}
+
+void Menu1::OpenShopFromGameplay() {
+  if (backGround) backGround->SetPosition(kBackgroundDown);
+  Show(menu1, false);
+  Show(totalCarrotHave, true);
+  ShowMapLocks(selectedLevel);
+  shopFrom = 1;
+  Show(shop, true);
+}
+
+void Menu1::ShowMapLocks(int level) {
+  for (size_t j = 0; j < mapLock.size(); ++j) {
+    if (j >= mapInfo.size() || !mapInfo[j] || !mapLock[j]) return;
+    bool unlocked = Prefs::GetInt("map" + std::to_string(level) + std::to_string(j)) == 1;
+    mapInfo[j]->SetActive(unlocked);
+    mapLock[j]->SetActive(!unlocked);
+  }
 }
 
 void Menu1::OnStart() {
@@ -117,16 +145,20 @@ void Menu1::Complete() {
 void Menu1::LevelSelect(int currentLevel) {
   if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowBannerAd(true);
   selectedLevel = currentLevel;
-  if (Prefs::GetInt("level" + std::to_string(currentLevel)) != 1) return;
+  if (Prefs::GetInt("level" + std::to_string(currentLevel)) != 1) {
+    // The lock sits on the level's button: shake the button, say what opens it.
+    if (currentLevel > 0 && size_t(currentLevel) < levelLock.size() && levelLock[size_t(currentLevel)]) {
+      Shake::Start(levelLock[size_t(currentLevel)]->parent());
+      plat::Toast::Show("Finish map 10 of level " + std::to_string(currentLevel) + " to unlock level " +
+                            std::to_string(currentLevel + 1),
+                        plat::Toast::kShort);
+    }
+    return;
+  }
   Show(menu2, false);
   Show(menu3, true);
   if (menu21) menu21->SetLocalScale({0, 0, 0});
-  for (size_t j = 0; j < mapLock.size(); ++j) {
-    if (j >= mapInfo.size() || !mapInfo[j] || !mapLock[j]) return;
-    bool unlocked = Prefs::GetInt("map" + std::to_string(currentLevel) + std::to_string(j)) == 1;
-    mapInfo[j]->SetActive(unlocked);
-    mapLock[j]->SetActive(!unlocked);
-  }
+  ShowMapLocks(currentLevel);
 }
 
 void Menu1::MapSelect(int currentMap) {
@@ -134,7 +166,14 @@ void Menu1::MapSelect(int currentMap) {
   bool levelKnown = selectedLevel >= 0 && size_t(selectedLevel) < levelLock.size();
   bool mapKnown = currentMap >= 0 && size_t(currentMap) < mapLock.size();
   if (!levelKnown || !mapKnown) return;
-  if (Prefs::GetInt("map" + std::to_string(selectedLevel) + std::to_string(currentMap)) != 1) return;
+  if (Prefs::GetInt("map" + std::to_string(selectedLevel) + std::to_string(currentMap)) != 1) {
+    if (currentMap > 0 && mapLock[size_t(currentMap)]) {
+      Shake::Start(mapLock[size_t(currentMap)]->parent());
+      plat::Toast::Show("Finish map " + std::to_string(currentMap) + " to unlock map " + std::to_string(currentMap + 1),
+                        plat::Toast::kShort);
+    }
+    return;
+  }
   if (AudioManager::audioManager && AudioManager::audioManager->audioMan) AudioManager::audioManager->audioMan->Stop();
   plat::Scenes::Load("Gameplay");
 }

@@ -63,4 +63,6 @@ class Menu1 : public plat::Behaviour {
  private:
   void Complete();
   void Complete1();
+  void OpenShopFromGameplay();
+  void ShowMapLocks(int level);
 };

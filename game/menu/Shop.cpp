@@ -4,6 +4,8 @@
 #include <string>
 
 #include "game/menu/Menu1.h"
+#include "game/ui/Shake.h"
+#include "platform/ads/Toast.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneObject.h"
@@ -49,6 +51,7 @@ void Shop::Reflect(plat::ClassBuilder<Shop>& c) {
       .Field("bunnyPrice", &Shop::bunnyPrice)
       .Field("powerUpPrice", &Shop::powerUpPrice)
       .Field("powerUpCount", &Shop::powerUpCount)
+      .Field("powerUpPriceTag", &Shop::powerUpPriceTag)
       .Op("SelectBtn", &Shop::SelectBtn)
       .Op("BuyBunny", &Shop::BuyBunny)
       .Op("BuyPowerups", &Shop::BuyPowerups);
@@ -58,6 +61,13 @@ void Shop::OnCreate() {
   Prefs::SetInt("bunny0", 1);
   RefreshBunnies();
   RefreshPowerUpCounts();
+}
+
+void Shop::Refuse(plat::SceneObject* priceTag, int price) {
+  const int missing = price - Prefs::GetInt("carrot");
+  Shake::Start(priceTag);
+  plat::Toast::Show(std::to_string(missing) + (missing == 1 ? " more carrot needed" : " more carrots needed"),
+                    plat::Toast::kShort);
 }
 
 void Shop::RefreshBunnies() {
@@ -94,7 +104,10 @@ void Shop::BuyBunny(int bunnyType) {
   bunnyPrice = kBunnyPrices[bunnyType];
   const int owned = Prefs::GetInt(BunnyKey(bunnyType));
   if (owned == 0) {
-    if (Prefs::GetInt("carrot") < bunnyPrice) return;
+    if (Prefs::GetInt("carrot") < bunnyPrice) {
+      Refuse(At(price, size_t(bunnyType)), bunnyPrice);
+      return;
+    }
     Prefs::SetInt("carrot", Prefs::GetInt("carrot") - bunnyPrice);
     ShowCarrotTotal();
     Prefs::SetInt(BunnyKey(bunnyType), 1);
@@ -111,7 +124,10 @@ void Shop::BuyBunny(int bunnyType) {
 void Shop::BuyPowerups(int powerupsType) {
   if (powerupsType < 0 || powerupsType > 3) return;
   powerUpPrice = kPowerUpPrices[powerupsType];
-  if (Prefs::GetInt("carrot") < powerUpPrice) return;
+  if (Prefs::GetInt("carrot") < powerUpPrice) {
+    Refuse(At(powerUpPriceTag, size_t(powerupsType)), powerUpPrice);
+    return;
+  }
   const char* key = kPowerUpKeys[powerupsType];
   const int32_t have = Prefs::GetInt(key);
   if (have == INT32_MAX) return;  // a full counter takes no more carrots

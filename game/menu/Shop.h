@@ -35,6 +35,8 @@ class Shop : public plat::Behaviour {
   int powerUpPrice = 0;
   // Per power-up, the owned count ("x3"); shown at creation and after each purchase.
   std::vector<plat::UIText*> powerUpCount;
+  // Per power-up, its price tag: it shakes when a purchase is refused.
+  std::vector<plat::SceneObject*> powerUpPriceTag;
 
   static void Reflect(plat::ClassBuilder<Shop>& c);
   void OnCreate() override;
@@ -48,6 +50,8 @@ class Shop : public plat::Behaviour {
   static const char* const kPowerUpKeys[4];
 
  private:
+  // Too few carrots: the price shakes and a toast says how many are missing.
+  static void Refuse(plat::SceneObject* priceTag, int price);
   void RefreshBunnies();
   void RefreshPowerUpCounts();
 };

@@ -1,8 +1,10 @@
 #include "game/menu/TitleCredits.h"
 
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/TexturedGUILabel.h"
 #include "platform/render/GlyphFont.h"
 #include "platform/render/Gui.h"
+#include "platform/scene/World.h"
 
 void TitleCredits::Reflect(plat::ClassBuilder<TitleCredits>& c) {
   c.Field("font", &TitleCredits::font)
@@ -13,6 +15,8 @@ void TitleCredits::Reflect(plat::ClassBuilder<TitleCredits>& c) {
 }
 
 void TitleCredits::OnGui() {
+  // The GUI pass draws over every canvas: leave the settings panel clear.
+  if (SettingsPanel* s = plat::FindFirst<SettingsPanel>(); s && s->isOpen()) return;
   const plat::Color before = plat::Gui::color();
   if (shadow.a > 0) {
     plat::Gui::SetColor(shadow);

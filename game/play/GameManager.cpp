@@ -6,6 +6,8 @@
 #include "game/menu/Menu1.h"
 #include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
+#include "game/ui/RespawnButton.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
@@ -90,8 +92,10 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
 }
 
 void GameManager::OnCreate() {
-  if (plat::App* app = plat::App::Current())
+  if (plat::App* app = plat::App::Current()) {
     pauseListener_ = app->AddPauseListener([this](bool paused) { OnAppPause(paused); });
+    focusListener_ = app->AddFocusListener([this](bool focused) { OnAppPause(!focused); });
+  }
 
   const int level = Menu1::selectedLevel;
   const std::string name = std::to_string(level) + std::to_string(Menu1::selectedMap);
@@ -129,7 +133,10 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::OnDestroy() {
-  if (plat::App* app = plat::App::Current()) app->RemovePauseListener(pauseListener_);
+  if (plat::App* app = plat::App::Current()) {
+    app->RemovePauseListener(pauseListener_);
+    app->RemoveFocusListener(focusListener_);
+  }
   // Nobody may reach a manager that is gone; the next set-up registers anew.
   if (_gameManager == this) _gameManager = nullptr;
 }
@@ -142,10 +149,17 @@ bool GameManager::EndPanelShown() const {
 }
 
 void GameManager::OnFrame() {
+  // The power-up keys do what their HUD buttons do, in a run that is not paused.
+  if (!Paused() && !EndPanelShown()) {
+    if (plat::Input::KeyWentDown(plat::Key::Num1)) FlashItem();
+    if (plat::Input::KeyWentDown(plat::Key::Num2)) MagnetItem();
+    if (plat::Input::KeyWentDown(plat::Key::Num3)) CheckPointItem();
+  }
   // Escape is the phone's back key: it pauses and resumes, but leaves the
-  // end-of-map panel to its own buttons. An open help panel goes first, so
-  // the run never resumes hidden behind it.
+  // end-of-map panel to its own buttons. An open settings or help panel goes
+  // first, so the run never resumes hidden behind it.
   if (!plat::Input::KeyWentDown(plat::Key::Escape) || EndPanelShown()) return;
+  if (SettingsPanel::BackKey()) return;
   if (help && help->activeInHierarchy())
     CloseHelp();
   else if (Paused())
@@ -157,7 +171,9 @@ void GameManager::OnFrame() {
 void GameManager::OnAppPause(bool paused) {
   // Only a run in progress stops itself; coming back leaves it paused until
   // the player resumes.
-  if (!paused || Paused() || EndPanelShown()) return;
+  // An open settings panel already holds the run; closing it must not
+  // restart time behind a pause panel.
+  if (!paused || Paused() || EndPanelShown() || SettingsPanel::AnyOpen()) return;
   if (!PlayerController::start || PlayerController::isDie || PlayerController::finish) return;
   PauseGame();
 }
@@ -291,7 +307,10 @@ void GameManager::CheckPointItem() {
 }
 
 void GameManager::Respawn() {
-  if (Prefs::GetInt("itemRespawn") < 1) return;
+  if (Prefs::GetInt("itemRespawn") < 1) {
+    if (auto* button = plat::FindFirst<RespawnButton>()) button->Refused();
+    return;
+  }
   Prefs::SetInt("itemRespawn", Prefs::GetInt("itemRespawn") - 1);
   UIManager* hud = UIManager::_uiManager;
   if (!hud || !hud->itemRespawn) return;

@@ -55,11 +55,12 @@ class GameManager : public plat::Behaviour {
   void Respawn();
   // Puts the character straight at a level-data position, z 0.
   static void PlacePlayer(plat::SceneObject* player, plat::Vec2 position);
-  // Escape and losing the foreground pause a run.
+  // Escape, losing the focus and going out of sight pause a run.
   void OnAppPause(bool paused);
   bool Paused() const;
   bool EndPanelShown() const;
 
   plat::SceneObject* map = nullptr;
   int pauseListener_ = 0;
+  int focusListener_ = 0;
 };

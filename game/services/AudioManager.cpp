@@ -1,6 +1,7 @@
 #include "game/services/AudioManager.h"
 
 #include "game/menu/Menu1.h"
+#include "game/ui/SettingsPanel.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -32,6 +33,7 @@ void AudioManager::OnCreate() {
   if (!audioManager) {
     object()->KeepAcrossLoads();
     audioManager = this;
+    ApplyVolumes();
   } else if (audioManager != this) {
     plat::Destroy(object());
   }
@@ -76,7 +78,13 @@ void AudioManager::SoundOff() {
   if (Menu1* m = Menu1::_mainmenu) SetLook(m->soundBtn, m->soundSpr, 1);
 }
 
+void AudioManager::ApplyVolumes() {
+  if (audioMan) audioMan->SetVolume(float(SettingsPanel::StoredVolume("musicVolume")) / 100.0f);
+  if (audioMan1) audioMan1->SetVolume(float(SettingsPanel::StoredVolume("soundVolume")) / 100.0f);
+}
+
 void AudioManager::SetupMusicAndSound() {
+  ApplyVolumes();
   if (Prefs::GetInt(KKeyMusic, 1) == 1)
     MusicOn();
   else

@@ -32,6 +32,9 @@ class AudioManager : public plat::Behaviour {
 
   void SetupMusicAndSound();
   void MusicAndSound(int type);
+  // The stored music and effects volumes (0-100) onto the two channels; the
+  // on/off switches still mute on top of them.
+  void ApplyVolumes();
 
  private:
   void MusicOn();

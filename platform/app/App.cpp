@@ -256,17 +256,36 @@ bool App::Screenshot(const std::string& path) {
   return false;
 }
 
+namespace {
+using Listeners = std::vector<std::pair<int, std::function<void(bool)>>>;
+void CallListeners(Listeners& listeners, bool value) {
+  std::vector<int> ids;
+  for (auto& [id, fn] : listeners) ids.push_back(id);
+  for (int id : ids) {
+    auto it = std::find_if(listeners.begin(), listeners.end(), [id](auto& l) { return l.first == id; });
+    if (it == listeners.end()) continue;
+    auto fn = it->second;  // the listener may remove itself
+    fn(value);
+  }
+}
+}  // namespace
+
 void App::NotifyPause(bool paused) {
   auto handlers = onPause;
   for (auto& fn : handlers) fn(paused);
-  std::vector<int> ids;
-  for (auto& [id, fn] : pauseListeners_) ids.push_back(id);
-  for (int id : ids) {
-    auto it = std::find_if(pauseListeners_.begin(), pauseListeners_.end(), [id](auto& l) { return l.first == id; });
-    if (it == pauseListeners_.end()) continue;
-    auto fn = it->second;  // the listener may remove itself
-    fn(paused);
-  }
+  CallListeners(pauseListeners_, paused);
+}
+
+void App::NotifyFocus(bool focused) { CallListeners(focusListeners_, focused); }
+
+int App::AddFocusListener(std::function<void(bool)> fn) {
+  int id = nextPauseListener_++;
+  focusListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void App::RemoveFocusListener(int id) {
+  std::erase_if(focusListeners_, [id](auto& l) { return l.first == id; });
 }
 
 int App::AddPauseListener(std::function<void(bool)> fn) {

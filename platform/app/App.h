@@ -137,7 +137,8 @@ class App {
   // The random seed of this run (given, or drawn from the clock).
   uint64_t seed() const { return seed_; }
 
-  // The application lost or regained the foreground.
+  // The application went out of sight (minimised, hidden, the background)
+  // or came back.
   void NotifyPause(bool paused);
   std::vector<std::function<void(bool)>> onPause;
   // A pause listener that can be taken off again, for listeners that end
@@ -145,6 +146,11 @@ class App {
   // notification keeps it from being called later in that notification.
   int AddPauseListener(std::function<void(bool)> fn);
   void RemovePauseListener(int id);
+  // The window lost or regained the keyboard focus (also when it goes out of
+  // sight); removable like pause listeners.
+  void NotifyFocus(bool focused);
+  int AddFocusListener(std::function<void(bool)> fn);
+  void RemoveFocusListener(int id);
 
  private:
   void StartRecording();
@@ -163,6 +169,7 @@ class App {
   std::unique_ptr<Driver> driver_;
   std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
   int nextPauseListener_ = 1;
+  std::vector<std::pair<int, std::function<void(bool)>>> focusListeners_;
 };
 
 // The whole program: flags, help, headless runs, scripts, the window.

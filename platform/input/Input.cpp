@@ -1,5 +1,7 @@
 #include "platform/input/Input.h"
 
+#include "platform/input/KeyMap.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -21,7 +23,8 @@ State& S() {
 
 const char* kNames[] = {"Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
                         "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7",
-                        "8", "9", "Escape", "Space", "Return", "Backspace", "Tab", "Left", "Right", "Up", "Down", "F11"};
+                        "8", "9", "Escape", "Space", "Return", "Backspace", "Tab", "Left", "Right", "Up", "Down", "F11",
+                        "Shift"};
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == kKeys);
 
 std::string Lower(std::string s) {
@@ -97,7 +100,10 @@ void Input::Sample() {
   }
 }
 
-void Input::Reset() { S() = State{}; }
+void Input::Reset() {
+  S() = State{};
+  KeyMap::Clear();
+}
 bool Input::KeyWentDown(Key k) { return size_t(k) < kKeys && S().down[size_t(k)]; }
 bool Input::KeyHeld(Key k) { return size_t(k) < kKeys && S().held[size_t(k)]; }
 bool Input::KeyWentUp(Key k) { return size_t(k) < kKeys && S().up[size_t(k)]; }

@@ -7,11 +7,13 @@
 
 namespace plat {
 
+// Key bindings are stored by these numbers: add new keys at the end only.
 enum class Key : int {
   Unknown = 0,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
   Escape, Space, Return, Backspace, Tab, Left, Right, Up, Down, F11,
+  Shift,  // either shift key
   Count
 };
 

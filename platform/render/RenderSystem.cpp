@@ -9,10 +9,12 @@
 #include "platform/core/Log.h"
 #include "platform/input/GamePad.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyMap.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gui.h"
 #include "platform/render/SdlRender.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/WindowState.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 
@@ -57,6 +59,7 @@ Key KeyOf(SDL_Keycode k) {
     case SDLK_UP: return Key::Up;
     case SDLK_DOWN: return Key::Down;
     case SDLK_F11: return Key::F11;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
     default: return Key::Unknown;
   }
 }
@@ -132,7 +135,7 @@ struct RenderSystem::Impl {
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<sdl::SdlPainter> painter;
   bool video = false;
-  bool paused = false;
+  WindowState windowState;
   int worldPass = 0, guiPass = 0;
   std::array<SDL_FingerID, 10> fingers{};
   std::array<bool, 10> fingerUsed{};
@@ -143,12 +146,72 @@ struct RenderSystem::Impl {
   bool OpenWindow(App& app);
   void CloseWindow();
   int FingerSlot(SDL_FingerID id, bool claim);
-  void SetPaused(App& app, bool p) {
-    if (p == paused) return;
-    paused = p;
-    app.NotifyPause(p);
+  void Apply(App& app, WindowChange c) {
+    WindowSignals s = windowState.Apply(c);
+    if (s.focused) app.NotifyFocus(*s.focused);
+    if (s.appPaused) app.NotifyPause(*s.appPaused);
   }
 };
+
+namespace {
+// The open window, for Screen's full-screen switch (one window per process).
+struct LiveWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;  // to go back to from full screen
+  bool covering = false;  // full screen made by hand: a borderless window over the display
+  bool wish = false;      // headless: only remembered
+};
+LiveWindow g_live;
+
+bool IsFullScreen(const LiveWindow& l) {
+  return l.window && (l.covering || (SDL_GetWindowFlags(l.window) & SDL_WINDOW_FULLSCREEN_DESKTOP));
+}
+
+// A window manager frames the window; without one (a bare X server) nobody
+// acts on a full-screen request, so the window keeps its size while the
+// renderer draws for the whole display: the view comes out cropped.
+bool Managed(SDL_Window* w) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0) return true;  // not known: trust the system
+  return top || left || bottom || right;
+}
+
+void SwitchFullScreen(bool on) {
+  LiveWindow& l = g_live;
+  if (!l.window || on == IsFullScreen(l)) return;
+  if (on) {
+    SDL_GetWindowPosition(l.window, &l.windowedX, &l.windowedY);
+    SDL_GetWindowSize(l.window, &l.windowedW, &l.windowedH);
+    SDL_Rect display;
+    if (!Managed(l.window) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(l.window), &display) == 0) {
+      SDL_SetWindowBordered(l.window, SDL_FALSE);
+      SDL_SetWindowPosition(l.window, display.x, display.y);
+      SDL_SetWindowSize(l.window, display.w, display.h);
+      l.covering = true;
+    } else {
+      SDL_SetWindowFullscreen(l.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  } else {
+    if (l.covering) SDL_SetWindowBordered(l.window, SDL_TRUE);
+    else SDL_SetWindowFullscreen(l.window, 0);
+    l.covering = false;
+    // No resize event may follow the switch either way: size the window back.
+    if (l.windowedW > 0 && l.windowedH > 0) {
+      SDL_SetWindowSize(l.window, l.windowedW, l.windowedH);
+      SDL_SetWindowPosition(l.window, l.windowedX, l.windowedY);
+    }
+  }
+  // Lay the view out for the new size now, not at a resize event that may never come.
+  SDL_RenderSetLogicalSize(l.renderer, g_screen.w, g_screen.h);
+}
+}  // namespace
+
+bool Screen::fullScreen() { return g_live.window ? IsFullScreen(g_live) : g_live.wish; }
+void Screen::SetFullScreen(bool on) {
+  g_live.wish = on;
+  SwitchFullScreen(on);
+}
 
 RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) {}
 RenderSystem::~RenderSystem() {
@@ -207,6 +270,7 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
 }
 
 void RenderSystem::Impl::CloseWindow() {
+  if (g_live.window == window) g_live = LiveWindow{};
   painter.reset();
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
@@ -241,7 +305,16 @@ void RenderSystem::Start(App& app) {
   g_screen = InitialScreen();
   impl_->worldPass = AddDrawPass(0, WorldPass);
   impl_->guiPass = AddDrawPass(150, GuiPass);
+  g_live = LiveWindow{};
+  g_live.wish = app.options().fullscreen;
   if (!app.headless() && !impl_->OpenWindow(app)) impl_->CloseWindow();
+  if (impl_->window) {
+    g_live.window = impl_->window;
+    g_live.renderer = impl_->renderer;
+    g_live.windowedW = app.options().windowWidth;
+    g_live.windowedH = app.options().windowHeight;
+    SDL_GetWindowPosition(impl_->window, &g_live.windowedX, &g_live.windowedY);
+  }
 }
 
 void RenderSystem::Shutdown(App&) {
@@ -261,25 +334,29 @@ void RenderSystem::PollEvents(App& app) {
         app.RequestQuit();
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) app.RequestQuit();
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl_->SetPaused(app, true);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) impl_->SetPaused(app, false);
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: app.RequestQuit(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: impl_->Apply(app, WindowChange::FocusLost); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->Apply(app, WindowChange::FocusGained); break;
+          case SDL_WINDOWEVENT_MINIMIZED: impl_->Apply(app, WindowChange::Minimized); break;
+          case SDL_WINDOWEVENT_HIDDEN: impl_->Apply(app, WindowChange::Hidden); break;
+          case SDL_WINDOWEVENT_SHOWN: impl_->Apply(app, WindowChange::Shown); break;
+          case SDL_WINDOWEVENT_RESTORED: impl_->Apply(app, WindowChange::Restored); break;
+          default: break;
+        }
         break;
       case SDL_APP_WILLENTERBACKGROUND:
-        impl_->SetPaused(app, true);
+        impl_->Apply(app, WindowChange::Background);
         break;
       case SDL_APP_DIDENTERFOREGROUND:
-        impl_->SetPaused(app, false);
+        impl_->Apply(app, WindowChange::Foreground);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (e.key.repeat) break;
         Key k = KeyOf(e.key.keysym.sym);
-        if (k == Key::F11 && e.type == SDL_KEYDOWN) {
-          bool full = SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
-        if (k != Key::Unknown) Input::QueueKey(k, e.type == SDL_KEYDOWN);
+        if (k == Key::F11 && e.type == SDL_KEYDOWN) Screen::SetFullScreen(!Screen::fullScreen());
+        if (k != Key::Unknown) KeyMap::FromKeyboard(k, e.type == SDL_KEYDOWN);
         break;
       }
       // With a logical size set, SDL already gives mouse positions in design pixels.

@@ -256,8 +256,10 @@ void ShopButtonLeavesForTheMenu(WindowGameplayTest& s, Via via) {
   s.Tap(via, "GameManager/PausePanel/Panel/Shop");
   EXPECT_EQ(s.Scene(), "Mainmenu");
   EXPECT_EQ(Menu1::shopFrom, 1);
-  EXPECT_TRUE(GameManager::loadShopFromGamePlay);
+  EXPECT_FALSE(GameManager::loadShopFromGamePlay) << "the menu took the request";
   s.Frames(2);
+  EXPECT_TRUE(s.Shown("Canvas/Shop"));
+  EXPECT_FALSE(s.Shown("Canvas/Title/PlayButton"));
   EXPECT_FLOAT_EQ(plat::Time::timeScale(), 1) << "the menu restarts the time the pause stopped";
 }
 void SettingsToggle(WindowGameplayTest& s, Via via) {

@@ -28,6 +28,15 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMusicRate = 44100;
 constexpr int kSfxRate = 44100;  // the mixer's rate: no resampling at load
+constexpr double kMusicLoudness = -16.0;  // LUFS, integrated, every music loop
+
+// Linear up to 0.7 of full scale, then bending smoothly towards 0.95.
+float softLimit(float x) {
+  constexpr float kKnee = 0.7f, kRoom = 0.25f;
+  const float a = std::abs(x);
+  if (a <= kKnee) return x;
+  return std::copysign(kKnee + kRoom * std::tanh((a - kKnee) / kRoom), x);
+}
 
 // ---------------------------------------------------------------------------
 // WAV files
@@ -118,6 +127,61 @@ std::optional<Wav> readWav(const fs::path& path, std::string& error) {
   }
   error = "no data chunk";
   return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Loudness
+
+// Integrated loudness in LUFS of a mono signal, as broadcast meters measure it:
+// K-weighting (a high shelf for the head, a high pass), mean square over 400 ms
+// blocks every 100 ms, blocks under -70 LUFS and then those 10 LU under the mean
+// left out. A loop is measured as it plays, wrapping round its end.
+double integratedLoudness(const std::vector<float>& x, int rate, bool wraps) {
+  struct Biquad {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+    double run(double in) {
+      const double out = b0 * in + z1;
+      z1 = b1 * in - a1 * out + z2;
+      z2 = b2 * in - a2 * out;
+      return out;
+    }
+  };
+  double K = std::tan(kPi * 1681.974450955533 / rate);
+  const double Q1 = 0.7071752369554196;
+  const double Vh = std::pow(10.0, 3.999843853973347 / 20.0), Vb = std::pow(Vh, 0.4996667741545416);
+  double a0 = 1 + K / Q1 + K * K;
+  Biquad shelf{(Vh + Vb * K / Q1 + K * K) / a0, 2 * (K * K - Vh) / a0, (Vh - Vb * K / Q1 + K * K) / a0,
+               2 * (K * K - 1) / a0, (1 - K / Q1 + K * K) / a0};
+  K = std::tan(kPi * 38.13547087602444 / rate);
+  const double Q2 = 0.5003270373238773;
+  a0 = 1 + K / Q2 + K * K;
+  Biquad highPass{1, -2, 1, 2 * (K * K - 1) / a0, (1 - K / Q2 + K * K) / a0};
+  const size_t n = x.size();
+  std::vector<double> power(n);
+  // A loop runs the filters round once first, so their state wraps too.
+  for (int pass = wraps ? 2 : 1; pass > 0; --pass)
+    for (size_t i = 0; i < n; ++i) {
+      const double y = highPass.run(shelf.run(x[i]));
+      power[i] = y * y;
+    }
+  const size_t block = size_t(0.4 * rate), hop = size_t(0.1 * rate);
+  std::vector<double> blocks;
+  const size_t last = wraps ? n : (n >= block ? n - block + 1 : 0);
+  for (size_t start = 0; start < last; start += hop) {
+    double sum = 0;
+    for (size_t i = 0; i < block; ++i) sum += power[(start + i) % n];
+    blocks.push_back(sum / double(block));
+  }
+  auto lufs = [](double meanSquare) { return -0.691 + 10 * std::log10(std::max(meanSquare, 1e-20)); };
+  auto gatedMean = [&](double gate) {
+    double sum = 0;
+    size_t count = 0;
+    for (double z : blocks)
+      if (lufs(z) > gate) sum += z, ++count;
+    return count ? sum / double(count) : 0.0;
+  };
+  const double relative = lufs(gatedMean(-70.0)) - 10.0;
+  return lufs(gatedMean(std::max(relative, -70.0)));
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +484,14 @@ std::vector<std::pair<std::string, int>> tokens(std::string_view text) {
   return out;
 }
 
+// A lane or pattern repeated to fill `steps` exactly, so a song can change its
+// drums or accompaniment from one section to the next.
+std::string fill(std::string_view lane, int steps) {
+  std::string out;
+  for (int i = 0; i < steps; ++i) out += lane[size_t(i) % lane.size()];
+  return out;
+}
+
 // How a song is rendered. The game gets one wrapped loop; the check also plays the score
 // several times end to end to prove the loop sounds like continuous playback.
 struct Take {
@@ -438,7 +510,19 @@ class Song {
   double stepSeconds() const { return seconds(1); }
   int steps() const { return bars_ * 16; }
   Mix& mix() { return mix_; }
-  std::vector<float> finish(const Echo& echo) const { return mix_.finish(echo, take_.raw ? 0.0 : 0.89); }
+  // The game's take is brought to kMusicLoudness; a soft limiter keeps the few
+  // peaks that would pass full scale under it.
+  std::vector<float> finish(const Echo& echo) const {
+    std::vector<float> out = mix_.finish(echo, take_.raw ? 0.0 : 0.89);
+    if (take_.raw || take_.repeats != 1) return out;
+    const std::vector<float> raw = out;
+    double gain = 1;
+    for (int round = 0; round < 3; ++round) {
+      gain *= std::pow(10.0, (kMusicLoudness - integratedLoudness(out, kMusicRate, true)) / 20.0);
+      for (size_t i = 0; i < raw.size(); ++i) out[i] = softLimit(float(raw[i] * gain));
+    }
+    return out;
+  }
 
   void chords(std::string_view progression) {
     int step = 0;
@@ -604,38 +688,71 @@ std::vector<float> menuTheme(Take take) {
   return s.finish({s.seconds(3), 0.3, 0.35, 3000});
 }
 
+// The level songs run 64 bars in four sections, A B A' B': the verse, a second
+// theme on new chords, the verse again with a glockenspiel doubling and busier
+// drums, and the second theme with a counter line. A two-minute map hears each
+// part about once.
+constexpr int kSection = 16 * 16;  // steps in a 16-bar section
+
 // Sunny meadow: G major, quick and bright.
 std::vector<float> level0Theme(Take take) {
-  Song s(147, 16, take);
-  s.chords("G:16 D:16 Em:16 C:16 G:16 D:16 C:8 D:8 G:16 "
-           "C:16 D:16 Bm:16 Em:16 C:16 D:16 Am:8 D:8 G:16");
-  s.melody(lead(0.5, 3600, 0.26),
-           "G5:2 B5:2 D6:2 B5:2 G5:2 B5:2 D6:4 | A5:2 D6:2 F#6:2 D6:2 A5:2 D6:2 F#6:4 |"
-           "G6:3 F#6:1 E6:2 B5:2 G5:2 B5:2 E6:4 | E6:2 D6:2 C6:2 B5:2 C6:2 D6:2 E6:4 |"
-           "D6:2 B5:2 G5:2 B5:2 D6:2 G6:2 D6:4 | F#6:2 E6:2 D6:2 A5:2 F#5:2 A5:2 D6:4 |"
-           "E6:2 D6:2 C6:2 E6:2 F#6:2 E6:2 D6:2 F#6:2 | G6:6 D6:2 B5:4 r:4 |"
-           "E6:3 E6:3 D6:2 C6:4 G5:4 | F#6:3 F#6:3 E6:2 D6:4 A5:4 |"
-           "D6:3 D6:3 B5:2 F#5:4 B5:4 | E6:2 F#6:2 G6:4 F#6:2 E6:2 B5:4 |"
-           "C6:2 E6:2 G6:4 E6:2 G6:2 A6:4 | F#6:2 A6:2 F#6:2 D6:2 A5:2 D6:2 F#6:4 |"
-           "E6:2 C6:2 A5:2 C6:2 D6:2 F#6:2 A6:2 F#6:2 | G6:4 D6:2 B5:2 G5:4 r:2 D6:2",
-           0.8, -12);
-  s.pattern(pluck(Wave::Triangle, 0.16, 0.12, 0.25), "1-3-2-3-1-3-2-4-", 4);
+  Song s(147, 64, take);
+  const std::string verseChords = "G:16 D:16 Em:16 C:16 G:16 D:16 C:8 D:8 G:16 "
+                                  "C:16 D:16 Bm:16 Em:16 C:16 D:16 Am:8 D:8 G:16 ";
+  const std::string themeChords = "Em:16 C:16 G:16 D:16 Em:16 C:16 Am:16 D:16 "
+                                  "C:16 D:16 Bm:16 Em:16 Am:16 C:16 D:8 D7:8 G:16 ";
+  s.chords(verseChords + themeChords + verseChords + themeChords);
+  const std::string verse =
+      "G5:2 B5:2 D6:2 B5:2 G5:2 B5:2 D6:4 | A5:2 D6:2 F#6:2 D6:2 A5:2 D6:2 F#6:4 |"
+      "G6:3 F#6:1 E6:2 B5:2 G5:2 B5:2 E6:4 | E6:2 D6:2 C6:2 B5:2 C6:2 D6:2 E6:4 |"
+      "D6:2 B5:2 G5:2 B5:2 D6:2 G6:2 D6:4 | F#6:2 E6:2 D6:2 A5:2 F#5:2 A5:2 D6:4 |"
+      "E6:2 D6:2 C6:2 E6:2 F#6:2 E6:2 D6:2 F#6:2 | G6:6 D6:2 B5:4 r:4 |"
+      "E6:3 E6:3 D6:2 C6:4 G5:4 | F#6:3 F#6:3 E6:2 D6:4 A5:4 |"
+      "D6:3 D6:3 B5:2 F#5:4 B5:4 | E6:2 F#6:2 G6:4 F#6:2 E6:2 B5:4 |"
+      "C6:2 E6:2 G6:4 E6:2 G6:2 A6:4 | F#6:2 A6:2 F#6:2 D6:2 A5:2 D6:2 F#6:4 |"
+      "E6:2 C6:2 A5:2 C6:2 D6:2 F#6:2 A6:2 F#6:2 | G6:4 D6:2 B5:2 G5:4 r:2 D6:2 | ";
+  const std::string theme =
+      "E6:4 D6:2 B5:2 G5:4 B5:4 | C6:4 E6:4 G6:6 E6:2 | D6:4 B5:2 D6:2 G6:4 F#6:2 E6:2 | F#6:8 A5:4 D6:4 |"
+      "G6:4 F#6:2 E6:2 B5:4 E6:4 | E6:2 D6:2 C6:2 G5:2 C6:4 E6:4 | A5:4 C6:2 E6:2 A6:4 G6:2 E6:2 | F#6:12 r:4 |"
+      "G6:2 E6:2 C6:2 E6:2 G6:4 C6:4 | A6:2 F#6:2 D6:2 F#6:2 A6:4 D6:4 | B6:4 A6:2 F#6:2 D6:4 F#6:4 |"
+      "G6:4 E6:2 B5:2 E6:8 | C6:2 E6:2 A6:4 G6:2 E6:2 C6:4 | E6:2 G6:2 C7:4 B6:2 G6:2 E6:4 |"
+      "D6:4 F#6:4 A6:4 C7:4 | B6:6 A6:2 G6:4 r:4 | ";
+  s.melody(lead(0.5, 3600, 0.26), verse + theme + verse + theme, 0.8, -12);
+  // Second time round: a glockenspiel on the verse, a low counter line on the theme.
+  s.melody(pluck(Wave::Sine, 0.10, 0.22, 0.45), "r:512 " + verse + "r:256", 0.8);
+  s.melody(lead(0.25, 2400, 0.14),
+           "r:768 G4:16 | G4:16 | B4:16 | A4:16 | G4:16 | G4:16 | E4:16 | F#4:16 |"
+           "E4:16 | F#4:16 | F#4:16 | G4:16 | E4:16 | G4:16 | F#4:16 | G4:16",
+           0.9);
+  s.pattern(pluck(Wave::Triangle, 0.16, 0.12, 0.25),
+            fill("1-3-2-3-1-3-2-4-", kSection) + fill("1-2-3-2-", kSection) + fill("1-3-2-3-1-3-2-4-", kSection) +
+                fill("1-2-3-2-", kSection),
+            4);
   s.pattern(bassOf(Wave::Square, 900, 0.30), "R-O-R-O-R-O-R-F-", 2);
   Mix& m = s.mix();
-  s.drums("X...x...X...x...", [&](size_t at, double v) { m.kick(at, v); });
-  s.drums("....x.......x.......x.......x......."
-          "x.......x.......x.......x.......x.......x.......x.......x...x.xx"
-          "....x.......x.......x.......x.......x.......x.......x.......x...",
+  s.drums(fill("X...x...X...x...", kSection) + fill("X.......x.x.....", kSection) +
+              fill("X...x...X...x.x.", kSection) + fill("X.......x.x.....", kSection),
+          [&](size_t at, double v) { m.kick(at, v); });
+  const std::string backbeat = "....x.......x.......x.......x......."
+                               "x.......x.......x.......x.......x.......x.......x.......x...x.xx"
+                               "....x.......x.......x.......x.......x.......x.......x.......x...";
+  s.drums(fill(backbeat, kSection) + fill("........x.......", kSection) + fill(backbeat, kSection) +
+              fill("........x...............x.....x.", kSection),
           [&](size_t at, double v) { m.snare(at, v * 0.8, 0.12); });
-  s.drums("x.o.x.o.x.o.x.oo", [&](size_t at, double v) { m.hat(at, v, 0.015, 0.0008, 0.6); });
+  s.drums(fill("x.o.x.o.x.o.x.oo", kSection) + fill("x...x...x...x.x.", kSection) + fill("xoxoxoxoxoxoxoxo", kSection) +
+              fill("x.o.x.o.x.o.x.oo", kSection),
+          [&](size_t at, double v) { m.hat(at, v, 0.015, 0.0008, 0.6); });
   return s.finish({s.seconds(3), 0.25, 0.3, 3500});
 }
 
 // Deep forest: A minor, hushed flute over running plucks, long echoes.
 std::vector<float> level1Theme(Take take) {
-  Song s(140, 16, take);
-  s.chords("Am:16 Am:16 F:16 G:16 Am:16 Am:16 F:16 E:16 "
-           "Dm:16 Am:16 F:16 G:16 Dm:16 Am:16 F:8 G:8 E:16");
+  Song s(140, 64, take);
+  const std::string verseChords = "Am:16 Am:16 F:16 G:16 Am:16 Am:16 F:16 E:16 "
+                                  "Dm:16 Am:16 F:16 G:16 Dm:16 Am:16 F:8 G:8 E:16 ";
+  const std::string themeChords = "C:16 G:16 Am:16 Em:16 F:16 C:16 Dm:16 E:16 "
+                                  "F:16 G:16 Em:16 Am:16 Dm:16 F:16 E:8 E7:8 Am:16 ";
+  s.chords(verseChords + themeChords + verseChords + themeChords);
   Instrument flute;
   flute.wave = Wave::Triangle;
   flute.env = {0.03, 0.3, 0.8, 0.18};
@@ -646,30 +763,52 @@ std::vector<float> level1Theme(Take take) {
   flute.layerSemis = 12;
   flute.layerGain = 0.25;
   flute.echoSend = 0.55;
-  s.melody(flute,
-           "A5:4 C6:2 E6:6 D6:2 C6:2 | D6:2 C6:2 A5:4 E5:8 |"
-           "F5:2 A5:2 C6:4 A5:2 C6:2 F6:4 | E6:4 D6:2 B5:2 G5:8 |"
-           "A5:4 C6:2 E6:6 G6:2 E6:2 | A6:4 G6:2 E6:2 D6:2 C6:2 A5:4 |"
-           "C6:4 A5:2 C6:2 F6:2 E6:2 C6:4 | B5:8 G#5:4 E5:4 |"
-           "D6:2 F6:2 A6:4 F6:2 D6:2 A5:4 | C6:2 E6:2 A6:4 G6:2 E6:2 C6:4 |"
-           "F6:4 E6:2 C6:2 A5:4 C6:4 | D6:4 B5:2 D6:2 G6:8 |"
-           "A6:2 G6:2 F6:2 D6:2 F6:2 E6:2 D6:2 A5:2 | C6:2 B5:2 A5:2 E5:2 A5:4 C6:4 |"
-           "A5:4 F5:4 B5:4 D6:4 | E6:6 D6:2 B5:4 G#5:4",
-           0.9, -12);
-  s.pattern(pluck(Wave::Sine, 0.22, 0.16, 0.6), "1.3.2.4.1.3.2.5.", 4);
+  const std::string verse =
+      "A5:4 C6:2 E6:6 D6:2 C6:2 | D6:2 C6:2 A5:4 E5:8 |"
+      "F5:2 A5:2 C6:4 A5:2 C6:2 F6:4 | E6:4 D6:2 B5:2 G5:8 |"
+      "A5:4 C6:2 E6:6 G6:2 E6:2 | A6:4 G6:2 E6:2 D6:2 C6:2 A5:4 |"
+      "C6:4 A5:2 C6:2 F6:2 E6:2 C6:4 | B5:8 G#5:4 E5:4 |"
+      "D6:2 F6:2 A6:4 F6:2 D6:2 A5:4 | C6:2 E6:2 A6:4 G6:2 E6:2 C6:4 |"
+      "F6:4 E6:2 C6:2 A5:4 C6:4 | D6:4 B5:2 D6:2 G6:8 |"
+      "A6:2 G6:2 F6:2 D6:2 F6:2 E6:2 D6:2 A5:2 | C6:2 B5:2 A5:2 E5:2 A5:4 C6:4 |"
+      "A5:4 F5:4 B5:4 D6:4 | E6:6 D6:2 B5:4 G#5:4 | ";
+  const std::string theme =
+      "E6:4 G6:4 C6:8 | D6:4 B5:2 D6:2 G6:8 | C6:2 B5:2 A5:4 E6:4 A5:4 | B5:12 r:4 |"
+      "A5:4 C6:4 F6:4 E6:2 D6:2 | E6:4 C6:4 G5:8 | F5:2 A5:2 D6:4 F6:4 E6:2 D6:2 | E6:8 G#5:4 B5:4 |"
+      "C6:4 A5:2 C6:2 F6:8 | D6:4 B5:2 D6:2 G6:4 F6:2 D6:2 | E6:4 G6:4 B6:4 G6:4 | A6:8 E6:4 C6:4 |"
+      "D6:4 F6:2 A6:2 F6:4 D6:4 | C6:4 A5:2 F5:2 A5:4 C6:4 | B5:4 G#5:4 D6:4 B5:4 | A5:12 r:4 | ";
+  s.melody(flute, verse + theme + verse + theme, 0.9, -12);
+  s.melody(pluck(Wave::Sine, 0.08, 0.3, 0.7), "r:512 " + verse + "r:256", 0.8);
+  s.melody(bassOf(Wave::Triangle, 1400, 0.16),
+           "r:768 E4:16 | D4:16 | C4:16 | B3:16 | C4:16 | E4:16 | F4:16 | E4:16 |"
+           "A3:16 | B3:16 | B3:16 | C4:16 | A3:16 | A3:16 | G#3:16 | A3:16",
+           0.9);
+  s.pattern(pluck(Wave::Sine, 0.22, 0.16, 0.6),
+            fill("1.3.2.4.1.3.2.5.", kSection) + fill("1...3...2...4...", kSection) +
+                fill("1.3.2.4.1.3.2.5.", kSection) + fill("1.2.3.4.5.4.3.2.", kSection),
+            4);
   s.pattern(bassOf(Wave::Square, 520, 0.40), "R-.R..R.R-.R..F.", 1);
   Mix& m = s.mix();
-  s.drums("x.....x...x.....", [&](size_t at, double v) { m.kick(at, v * 0.9); });
-  s.drums("....x.......x.......x.......x..o", [&](size_t at, double v) { m.rim(at, v, 0.4); });
-  s.drums("xoxoxoxoxoxoxoxo", [&](size_t at, double v) { m.hat(at, v, 0.03, 0.006, 0.45); });
+  s.drums(fill("x.....x...x.....", kSection) + fill("x.........x.....", kSection) +
+              fill("x.....x...x.....", kSection) + fill("x.....x...x...x.", kSection),
+          [&](size_t at, double v) { m.kick(at, v * 0.9); });
+  s.drums(fill("....x.......x.......x.......x..o", kSection) + fill("........x.......", kSection) +
+              fill("....x.......x.......x.......x..o", kSection) + fill("....x.......x...", kSection),
+          [&](size_t at, double v) { m.rim(at, v, 0.4); });
+  s.drums(fill("xoxoxoxoxoxoxoxo", kSection) + fill("x...x...x...x...", kSection) + fill("xoxoxoxoxoxoxoxo", kSection) +
+              fill("xoxoxoxoxoxoxoxo", kSection),
+          [&](size_t at, double v) { m.hat(at, v, 0.03, 0.006, 0.45); });
   return s.finish({s.seconds(3), 0.45, 0.45, 2400});
 }
 
 // Sunset hills: F major, warm saw lead and held chords.
 std::vector<float> level2Theme(Take take) {
-  Song s(135, 16, take);
-  s.chords("F:16 Am:16 Bb:16 C:16 F:16 Am:16 Bb:8 C:8 F:16 "
-           "Dm:16 Bb:16 F:16 C:16 Dm:16 Bb:16 Gm:8 C:8 F:16");
+  Song s(135, 64, take);
+  const std::string verseChords = "F:16 Am:16 Bb:16 C:16 F:16 Am:16 Bb:8 C:8 F:16 "
+                                  "Dm:16 Bb:16 F:16 C:16 Dm:16 Bb:16 Gm:8 C:8 F:16 ";
+  const std::string themeChords = "Bb:16 C:16 Am:16 Dm:16 Gm:16 C:16 F:16 F7:16 "
+                                  "Bb:16 C:16 Am:16 Dm:16 Gm:16 Bb:16 C:8 C7:8 F:16 ";
+  s.chords(verseChords + themeChords + verseChords + themeChords);
   Instrument warm;
   warm.wave = Wave::Saw;
   warm.env = {0.012, 0.25, 0.7, 0.15};
@@ -678,16 +817,26 @@ std::vector<float> level2Theme(Take take) {
   warm.vibratoHz = 4.8;
   warm.vibratoSemis = 0.15;
   warm.echoSend = 0.4;
-  s.melody(warm,
-           "C6:4 A5:4 F5:2 G5:2 A5:4 | E6:4 C6:4 A5:2 C6:2 E6:4 |"
-           "D6:4 F6:4 D6:2 C6:2 Bb5:4 | C6:8 G5:4 E5:4 |"
-           "F5:2 A5:2 C6:4 F6:4 E6:2 F6:2 | G6:4 E6:4 C6:2 E6:2 A6:4 |"
-           "F6:4 D6:4 E6:4 G6:4 | F6:8 C6:4 A5:4 |"
-           "A5:4 D6:2 F6:2 A6:4 F6:4 | G6:4 F6:2 D6:2 Bb5:8 |"
-           "A5:4 C6:2 F6:2 A6:4 G6:2 F6:2 | E6:8 C6:4 G5:4 |"
-           "F6:2 E6:2 D6:2 A5:2 D6:4 F6:4 | F6:2 D6:2 Bb5:2 F5:2 Bb5:4 D6:4 |"
-           "D6:4 Bb5:4 C6:2 E6:2 G6:4 | F6:6 E6:2 C6:4 A5:4",
-           0.85, -12);
+  const std::string verse =
+      "C6:4 A5:4 F5:2 G5:2 A5:4 | E6:4 C6:4 A5:2 C6:2 E6:4 |"
+      "D6:4 F6:4 D6:2 C6:2 Bb5:4 | C6:8 G5:4 E5:4 |"
+      "F5:2 A5:2 C6:4 F6:4 E6:2 F6:2 | G6:4 E6:4 C6:2 E6:2 A6:4 |"
+      "F6:4 D6:4 E6:4 G6:4 | F6:8 C6:4 A5:4 |"
+      "A5:4 D6:2 F6:2 A6:4 F6:4 | G6:4 F6:2 D6:2 Bb5:8 |"
+      "A5:4 C6:2 F6:2 A6:4 G6:2 F6:2 | E6:8 C6:4 G5:4 |"
+      "F6:2 E6:2 D6:2 A5:2 D6:4 F6:4 | F6:2 D6:2 Bb5:2 F5:2 Bb5:4 D6:4 |"
+      "D6:4 Bb5:4 C6:2 E6:2 G6:4 | F6:6 E6:2 C6:4 A5:4 | ";
+  const std::string theme =
+      "D6:4 F6:4 Bb5:8 | C6:4 E6:4 G6:8 | A5:2 C6:2 E6:4 A6:4 G6:2 E6:2 | F6:8 D6:4 A5:4 |"
+      "Bb5:4 D6:2 G6:2 Bb6:4 A6:2 G6:2 | G6:4 E6:4 C6:8 | A5:2 C6:2 F6:4 A6:4 F6:4 | Eb6:8 C6:4 A5:4 |"
+      "F6:4 D6:2 F6:2 Bb6:8 | G6:4 E6:2 G6:2 C7:8 | A6:4 G6:2 E6:2 C6:4 E6:4 | F6:4 A6:4 D6:8 |"
+      "D6:4 Bb5:2 D6:2 G6:4 Bb6:4 | A6:2 G6:2 F6:2 D6:2 F6:4 Bb5:4 | C6:4 E6:4 G6:4 Bb6:4 | A6:6 G6:2 F6:4 r:4 | ";
+  s.melody(warm, verse + theme + verse + theme, 0.85, -12);
+  s.melody(pluck(Wave::Sine, 0.10, 0.25, 0.5), "r:512 " + verse + "r:256", 0.8);
+  s.melody(lead(0.25, 2000, 0.13),
+           "r:768 F4:16 | G4:16 | E4:16 | F4:16 | D4:16 | E4:16 | F4:16 | Eb4:16 |"
+           "D4:16 | E4:16 | E4:16 | F4:16 | D4:16 | D4:16 | E4:16 | F4:16",
+           0.9);
   Instrument pad;
   pad.wave = Wave::Triangle;
   pad.env = {0.08, 0.6, 0.6, 0.3};
@@ -695,12 +844,22 @@ std::vector<float> level2Theme(Take take) {
   pad.cutoffHz = 1800;
   pad.echoSend = 0.2;
   s.pattern(pad, "C-------C-------", 3);
-  s.pattern(pluck(Wave::Square, 0.09, 0.09, 0.3), "..T...F...T..F.O", 4);
+  s.pattern(pluck(Wave::Square, 0.09, 0.09, 0.3),
+            fill("..T...F...T..F.O", kSection) + fill("....T.......F...", kSection) +
+                fill("..T...F...T..F.O", kSection) + fill("..T.F.O.T.F.O.T.", kSection),
+            4);
   s.pattern(bassOf(Wave::Sine, 0, 0.55), "R-.R-.R-R-.R-.F-", 2);
   Mix& m = s.mix();
-  s.drums("x.....x.x.......", [&](size_t at, double v) { m.kick(at, v); });
-  s.drums("....x.......x.......x.......x.......x.......x.......x.......x.oo", [&](size_t at, double v) { m.snare(at, v * 0.75, 0.15); });
-  s.drums("x.x.x.x.x.x.x.X.", [&](size_t at, double v) { m.hat(at, v, v > 0.9 ? 0.09 : 0.018, 0.001, 0.5); });
+  s.drums(fill("x.....x.x.......", kSection) + fill("x.......x.......", kSection) +
+              fill("x.....x.x.....x.", kSection) + fill("x.....x.x.......", kSection),
+          [&](size_t at, double v) { m.kick(at, v); });
+  const std::string backbeat = "....x.......x.......x.......x.......x.......x.......x.......x.oo";
+  s.drums(fill(backbeat, kSection) + fill("........x.......", kSection) + fill(backbeat, kSection) +
+              fill(backbeat, kSection),
+          [&](size_t at, double v) { m.snare(at, v * 0.75, 0.15); });
+  s.drums(fill("x.x.x.x.x.x.x.X.", kSection) + fill("x...x...x...x...", kSection) + fill("x.x.x.x.x.x.x.X.", kSection) +
+              fill("xxx.xxx.xxx.x.X.", kSection),
+          [&](size_t at, double v) { m.hat(at, v, v > 0.9 ? 0.09 : 0.018, 0.001, 0.5); });
   return s.finish({s.seconds(3), 0.3, 0.35, 3000});
 }
 
@@ -854,9 +1013,9 @@ std::vector<float> oneShot(Take) {
 const std::vector<Clip>& clips() {
   static const std::vector<Clip> all = {
       {"music", "menu", kMusicRate, true, 20, 32, menuTheme},
-      {"music", "level0", kMusicRate, true, 25, 33, level0Theme},
-      {"music", "level1", kMusicRate, true, 25, 33, level1Theme},
-      {"music", "level2", kMusicRate, true, 25, 33, level2Theme},
+      {"music", "level0", kMusicRate, true, 90, 125, level0Theme},
+      {"music", "level1", kMusicRate, true, 90, 125, level1Theme},
+      {"music", "level2", kMusicRate, true, 90, 125, level2Theme},
       {"sfx", "carrot", kSfxRate, false, 0.2, 0.6, oneShot<carrotSfx>},
       {"sfx", "cup", kSfxRate, false, 0.6, 1.5, oneShot<cupSfx>},
       {"sfx", "checkpoint", kSfxRate, false, 0.5, 1.5, oneShot<checkpointSfx>},
@@ -918,6 +1077,21 @@ std::vector<std::string> verify(const Clip& c, const fs::path& file, size_t expe
     const int typical = steps[steps.size() * 99 / 100];
     const int seam = std::abs(int(s.front()) - int(s.back()));
     if (seam > typical) faults.push_back("loop seam jumps " + std::to_string(seam) + " (typical " + std::to_string(typical) + ")");
+    // Every music loop plays at one loudness, so switching tracks never jumps.
+    std::vector<float> read(s.size());
+    for (size_t i = 0; i < s.size(); ++i) read[i] = float(s[i]) / 32768.0f;
+    const double lufs = integratedLoudness(read, wav->rate, true);
+    if (std::abs(lufs - kMusicLoudness) > 1.0)
+      faults.push_back("loudness " + std::to_string(lufs) + " LUFS, not " + std::to_string(kMusicLoudness));
+    // A loop made longer by playing its first half twice would repeat within itself.
+    const size_t half = s.size() / 2;
+    double diff = 0, ref = 0;
+    for (size_t i = 0; i < half; ++i) {
+      const double d = double(s[i]) - s[i + half];
+      diff += d * d;
+      ref += double(s[i]) * s[i];
+    }
+    if (diff < 0.05 * ref) faults.push_back("its second half repeats the first");
   } else {
     if (std::abs(int(s.back())) > 64) faults.push_back("does not end on silence");
     if (std::abs(int(s.front())) > 2000) faults.push_back("starts with a click");
@@ -942,9 +1116,10 @@ int run(const fs::path& outDir, bool check) {
     }
     double peak = 0, energy = 0;
     for (float v : samples) peak = std::max(peak, double(std::abs(v))), energy += double(v) * v;
-    std::printf("%-16s %6.2f s  %5d Hz  peak %5.1f dBFS  rms %5.1f dBFS%s\n", c.name, double(samples.size()) / c.rate, c.rate,
-                20 * std::log10(std::max(peak, 1e-9)), 10 * std::log10(std::max(energy / double(samples.size()), 1e-18)),
-                c.loop ? "  loop" : "");
+    std::printf("%-16s %6.2f s  %5d Hz  peak %5.1f dBFS  rms %5.1f dBFS  %5.1f LUFS%s\n", c.name,
+                double(samples.size()) / c.rate, c.rate, 20 * std::log10(std::max(peak, 1e-9)),
+                10 * std::log10(std::max(energy / double(samples.size()), 1e-18)),
+                integratedLoudness(samples, c.rate, c.loop), c.loop ? "  loop" : "");
     if (!check) continue;
     const auto faults = verify(c, file, samples.size());
     for (const auto& f : faults) std::cerr << "FAIL " << c.folder << "/" << c.name << ".wav: " << f << "\n";

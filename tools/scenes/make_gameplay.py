@@ -32,6 +32,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 from scene_kit import ads_handler, audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
+import settings_kit  # noqa: E402
 
 G = "gameplay/"
 GM = "GameManager"
@@ -303,10 +304,22 @@ def settings_button():
                                 game("GameSetting", showSetiing=False, setiingOption=f"{C}/Cups/Settings/Options")],
               children=[
                   # The drop-down hangs below the button, over the cups, while open.
-                  ui("Options", (0.5, 0), (190, 520), (0, -14), (0.5, 1), image(G + "options_plate"), active=False,
-                     children=[ui(n, (0.5, 1), (130, 130), (0, -40 - 160 * i), (0.5, 1), image(G + s), button(GM, op))
-                               for i, (n, s, op) in enumerate(quick)]),
+                  # Four entries end above the jump button's touch area.
+                  ui("Options", (0.5, 0), (170, 550), (0, -14), (0.5, 1), image(G + "options_plate"), active=False,
+                     children=[ui(n, (0.5, 1), (116, 116), (0, -26 - 128 * i), (0.5, 1), image(G + s), button(GM, op))
+                               for i, (n, s, op) in enumerate(quick)] + [settings_entry(len(quick))]),
               ])
+
+
+def settings_entry(i):
+    # The drop-down's last entry opens the settings panel.
+    return settings_kit.open_button("Settings", G + "btn_settings", (0, -26 - 128 * i), (116, 116),
+                                    anchor=(0.5, 1), pivot=(0.5, 1))
+
+
+def settings_panel():
+    controls = [f"{C}/{c['name']}" for c in run_controls()]
+    return settings_kit.settings_panel(controls)
 
 
 def cups_group():
@@ -381,6 +394,23 @@ def record(name, sprite, caption, x):
     ])
 
 
+def respawn_button(x, y):
+    # The owned count on a badge; with none the button greys and a line under
+    # it points to the shop (RespawnButton).
+    b = round_button("Respawn", "btn_respawn", "Next", x, y)
+    path = f"{C}/FinishGame/LoseButtons/Respawn"
+    b["children"] = [
+        ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
+            label("Count", "0", 36, box=(70, 66), position=(0, 3)),
+        ]),
+        # Beside the button, inside the panel's right edge.
+        label("ShopHint", "Get respawns\nin the shop", 28, anchor=(1, 0.5), box=(220, 80), position=(120, 0)),
+    ]
+    extra = game("RespawnButton", art=path, count=f"{path}/Badge/Count", shopHint=f"{path}/ShopHint")
+    b["components"].append(extra) if extra else None
+    return b
+
+
 def finish_panel():
     win_buttons = [
         round_button("Retry", "btn_retry", "Retry", -230, -285),
@@ -390,7 +420,7 @@ def finish_panel():
     lose_buttons = [
         round_button("Retry", "btn_retry", "Retry", -230, -285),
         round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
-        round_button("Respawn", "btn_respawn", "Next", 230, -285),
+        respawn_button(230, -285),
     ]
     fp = f"{C}/FinishGame"
     lose = ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
@@ -642,7 +672,7 @@ def main():
     add_run_prompt(hud)
     add_worn_skin(hud)
     objects = [o for o in (ui_manager(), game_manager(), camera(), player, camera_rig(), ghost(), audio_manager(), hud,
-                           check_point_flags(), ads_handler()) if o]
+                           check_point_flags(), ads_handler(), settings_panel()) if o]
     assets = os.path.join(ROOT, "assets")
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)

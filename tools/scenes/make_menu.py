@@ -15,6 +15,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 from scene_kit import (ads_handler, audio_manager, button, camera, canvas, image, obj,  # noqa: E402
                        panel_header, rect, text, write_scene)
+import settings_kit  # noqa: E402
 
 MENU = "Menu"
 C = "Canvas"
@@ -43,6 +44,8 @@ def title_panel():
         obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
             text("Tap play, or press D to sprint and A to jump in a run", 34, color="#2f4a1cff",
                  outline="#ffffffb0"), position=(0, 100)),
+        settings_kit.open_button("SettingsButton", "gameplay/btn_settings", (-40, -40), (150, 150),
+                                 anchor=(1, 1), pivot=(1, 1)),
     ])
 
 
@@ -205,6 +208,7 @@ def shop_controller():
         "greyText": [f"shop/tab_{t}_off" for t in TABS],
         "shopPanel": [f"{SHOP_CONTENT}/Bunnies", f"{SHOP_CONTENT}/PowerUps"],
         "powerUpCount": [f"{SHOP_CONTENT}/PowerUps/PowerUp{i}/Count" for i in range(len(POWER_UPS))],
+        "powerUpPriceTag": [f"{SHOP_CONTENT}/PowerUps/PowerUp{i}/BuyButton/Price" for i in range(len(POWER_UPS))],
     }
 
 
@@ -266,6 +270,7 @@ def main():
         menu_controller(),
         obj(C, canvas(), children=[title_panel(), level_selector(), map_selector(), shop_panel(),
                                     *corner_widgets()]),
+        settings_kit.settings_panel(),
     ]
     write_scene(os.path.join(ROOT, "assets", "scenes", "Mainmenu.json"), objects)
 

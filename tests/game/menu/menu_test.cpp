@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include "game/menu/Menu1.h"
+#include "game/play/GameManager.h"
+#include "game/ui/Shake.h"
+#include "platform/ads/Toast.h"
 #include "game/services/AudioManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -87,6 +90,11 @@ TEST_F(MenuTest, LockedLevelAndMapChangeOnlyTheSelection) {
   EXPECT_EQ(Menu1::selectedLevel, 2);
   EXPECT_TRUE(Active(menu->menu2));
   EXPECT_FALSE(Active(menu->menu3));
+  // Refused, it shakes the button and says what unlocks it.
+  EXPECT_EQ(plat::Toast::current(), "Finish map 10 of level 2 to unlock level 3");
+  auto* levelShake = menu->levelLock[2]->parent()->Get<Shake>();
+  ASSERT_NE(levelShake, nullptr);
+  EXPECT_TRUE(levelShake->running());
 
   menu->LevelSelect(0);
   menu->MapSelect(4);
@@ -94,6 +102,10 @@ TEST_F(MenuTest, LockedLevelAndMapChangeOnlyTheSelection) {
   EXPECT_EQ(Menu1::selectedMap, 4);
   EXPECT_EQ(app->world().activeSceneName(), "Mainmenu");
   EXPECT_TRUE(Active(menu->menu3));
+  EXPECT_EQ(plat::Toast::current(), "Finish map 4 to unlock map 5");
+  auto* mapShake = menu->mapLock[4]->parent()->Get<Shake>();
+  ASSERT_NE(mapShake, nullptr);
+  EXPECT_TRUE(mapShake->running());
 
   // An unlocked map afterwards enters it, with the music stopped first.
   AudioManager* audio = AudioManager::audioManager;
@@ -144,6 +156,43 @@ TEST_F(MenuTest, ShopReturnsToWhereItWasOpened) {
   menu->Shop(5);
   EXPECT_FALSE(Active(menu->shop)) << "an unknown index does nothing";
   EXPECT_EQ(Menu1::shopFrom, 1);
+}
+
+// The gameplay Shop button leaves the map for the shop itself; the menu's
+// back button then leads to that level's map selector. Any other way back
+// from gameplay lands on the title panel.
+TEST_F(MenuTest, GameplayShopButtonOpensTheShopOnce) {
+  presets = {{"level1", 1}, {"map10", 1}, {"map11", 1}};
+  Boot();
+  ToLevelSelector();
+  menu->LevelSelect(1);
+  menu->MapSelect(1);
+  app->StepFrames(2);
+  ASSERT_EQ(app->world().activeSceneName(), "Gameplay");
+  ASSERT_NE(GameManager::_gameManager, nullptr);
+  GameManager::_gameManager->Shop();
+  app->StepFrames(2);
+  ASSERT_EQ(app->world().activeSceneName(), "Mainmenu");
+  menu = Menu1::_mainmenu;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(GameManager::loadShopFromGamePlay);
+  EXPECT_TRUE(Active(menu->shop));
+  EXPECT_FALSE(Active(menu->menu1));
+  EXPECT_TRUE(Active(menu->totalCarrotHave));
+  menu->BackFromShop();
+  EXPECT_TRUE(Active(menu->menu3));
+  EXPECT_TRUE(Active(menu->mapInfo[1])) << "the map selector shows the level the run was on";
+  EXPECT_FALSE(Active(menu->mapInfo[2]));
+
+  menu->MapSelect(1);
+  app->StepFrames(2);
+  ASSERT_NE(GameManager::_gameManager, nullptr);
+  GameManager::_gameManager->BackToMenu();
+  app->StepFrames(2);
+  menu = Menu1::_mainmenu;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(Active(menu->menu1));
+  EXPECT_FALSE(Active(menu->shop));
 }
 
 TEST_F(MenuTest, MovesShowTheirDestinationOnlyWhenTheMoveEnds) {
@@ -263,8 +312,9 @@ TEST(MenuLayoutTest, EveryButtonIsAComfortableTouchTarget) {
     EXPECT_GE(r->size.y * s.y, kMinTouchPixels) << b.object()->Path();
     ++buttons;
   });
-  EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 2 + 2 + 5 + 4)
-      << "play, levels, their back/shop, maps, their back/shop, shop back, audio, shop tabs, skins, power-ups";
+  EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 2 + 2 + 5 + 4 + 1 + 1 + 4 + 2 + 24 + 1)
+      << "play, levels, their back/shop, maps, their back/shop, shop back, audio, shop tabs, skins, power-ups, "
+         "settings: the title's gear, close, volumes, switches, key slots, default keys";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "game/menu/Menu1.h"
 #include "game/menu/Shop.h"
+#include "game/ui/Shake.h"
+#include "platform/ads/Toast.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Assets.h"
@@ -121,19 +123,26 @@ TEST_F(ShopTest, BuyingWithExactlyThePriceLeavesNothing) {
   }
 }
 
-TEST_F(ShopTest, TooFewCarrotsChangeNothing) {
+// A refused purchase changes nothing stored; it shakes the price it was
+// refused for and says how many carrots are missing.
+TEST_F(ShopTest, TooFewCarrotsAreRefusedWithTheMissingCount) {
   struct Case {
     bool skin;
     int index;
     int carrots;
+    const char* says;
   };
-  const Case cases[] = {{true, 1, 999}, {true, 4, 3999}, {false, 2, 99}, {false, 0, 599}};
+  const Case cases[] = {{true, 1, 999, "1 more carrot needed"},
+                        {true, 4, 2500, "1500 more carrots needed"},
+                        {false, 2, 99, "1 more carrot needed"},
+                        {false, 0, 150, "450 more carrots needed"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.skin ? "skin " : "power-up ") << c.index);
     Open({{"carrot", 5}});
     // Carrots earned elsewhere since the menu showed its total: only a
     // purchase may refresh the text.
     app->prefs().Write("carrot", c.carrots);
+    if (!c.skin) shop->SelectBtn(1);  // the player sees the card refused
     const auto looks = Looks();
     if (c.skin) shop->BuyBunny(c.index);
     else shop->BuyPowerups(c.index);
@@ -143,6 +152,19 @@ TEST_F(ShopTest, TooFewCarrotsChangeNothing) {
     EXPECT_FALSE(app->prefs().Has("bunny1") || app->prefs().Has("bunny4") || app->prefs().Has("itemMagnet") ||
                  app->prefs().Has("itemRespawn"));
     EXPECT_FALSE(app->prefs().Has("bunny"));
+
+    EXPECT_EQ(plat::Toast::current(), c.says);
+    plat::SceneObject* tag = c.skin ? shop->price[size_t(c.index)] : shop->powerUpPriceTag[size_t(c.index)];
+    ASSERT_NE(tag, nullptr);
+    auto* shake = tag->Get<Shake>();
+    ASSERT_NE(shake, nullptr) << "the refused price shakes";
+    const plat::Vec3 home = tag->localPosition();
+    app->StepFrames(2);
+    EXPECT_TRUE(shake->running());
+    EXPECT_NE(tag->localPosition().x, home.x);
+    app->StepFrames(30);
+    EXPECT_FALSE(shake->running());
+    EXPECT_EQ(tag->localPosition().x, home.x) << "it comes to rest where it was";
   }
 }
 

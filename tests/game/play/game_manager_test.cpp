@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "game/play/PlayerController.h"
+#include "game/services/Controls.h"
 #include "game/services/AudioManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyMap.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/GameplayApp.h"
@@ -158,6 +160,46 @@ TEST_F(GameManagerTest, LosingTheForegroundPausesARunInProgress) {
   PC::start = true;
   app->NotifyPause(true);
   EXPECT_EQ(plat::Time::timeScale(), 1);
+}
+
+// A desktop window switch pauses the run like going out of sight does.
+TEST_F(GameManagerTest, LosingTheFocusPausesARunInProgress) {
+  Open(0, 1);
+  PC::start = true;
+  app->NotifyFocus(false);
+  EXPECT_TRUE(Active("Canvas/Pause"));
+  app->NotifyFocus(true);
+  EXPECT_TRUE(Active("Canvas/Pause")) << "coming back waits for the player";
+  gm->BackToMenu();
+  app->Step();
+  PC::start = true;
+  app->NotifyFocus(false);
+  EXPECT_EQ(plat::Time::timeScale(), 1) << "a manager that is gone no longer listens";
+}
+
+// The keyboard's power-up keys do what the HUD buttons do, and P pauses,
+// through the default bindings the keyboard goes through.
+TEST_F(GameManagerTest, PowerUpKeysAndThePauseKey) {
+  Open(0, 1, {{"itemFlash", 1}, {"itemMagnet", 1}});
+  Controls::Apply();
+  auto tap = [&](plat::Key k) {
+    plat::KeyMap::FromKeyboard(k, true);
+    app->Step();
+    plat::KeyMap::FromKeyboard(k, false);
+    app->Step();
+  };
+  tap(plat::Key::Num1);
+  EXPECT_TRUE(gm->useFlash);
+  EXPECT_EQ(Pref("itemFlash"), 0);
+  tap(plat::Key::P);
+  EXPECT_TRUE(Active("Canvas/Pause"));
+  tap(plat::Key::Num2);
+  EXPECT_FALSE(gm->useMagnet) << "no power-up while paused";
+  tap(plat::Key::P);
+  EXPECT_FALSE(Active("Canvas/Pause"));
+  tap(plat::Key::Num2);
+  EXPECT_TRUE(gm->useMagnet);
+  EXPECT_EQ(Pref("itemMagnet"), 0);
 }
 
 TEST_F(GameManagerTest, RetryWhilePausedRestartsTheSameMap) {

@@ -8,6 +8,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIHoldButton.h"
 #include "platform/ui/UILayout.h"
 #include "platform/ui/UIRect.h"
 #include "tests/support/TestApp.h"
@@ -115,7 +116,7 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
   help->SetLocalPosition({0, 0, 0});
   // Everything a player can see at one time is under one of these.
   const char* layers[] = {"GameManager/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
-                          "GameManager/Help", "Canvas/Cups/Settings/Options"};
+                          "GameManager/Help", "Canvas/Cups/Settings/Options", "Settings/Panel"};
   std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
   int buttons = 0;
   app->world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
@@ -131,12 +132,20 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
     ++buttons;
   });
   // HUD: 3 power-ups, pause, settings (+ run controls when present);
-  // pause panel 5; win and lose 3 each; help close; drop-down 3.
-  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 3);
+  // pause panel 5; win and lose 3 each; help close; drop-down 4; the
+  // settings panel 32.
+  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 32);
   for (auto& [layer, list] : shown)
     for (size_t i = 0; i < list.size(); ++i)
       for (size_t j = i + 1; j < list.size(); ++j)
         EXPECT_FALSE(Overlap(list[i].second, list[j].second)) << list[i].first << " covers " << list[j].first;
+  // The open drop-down hangs over the running HUD: it must leave its buttons
+  // and the run controls' touch areas free.
+  std::vector<std::pair<std::string, Rect>> hud = shown["HUD"];
+  app->world().ForEach<plat::UIHoldButton>(
+      [&](plat::UIHoldButton& b) { hud.push_back({b.object()->Path(), ScreenRectOf(b.object())}); });
+  for (auto& [path, r] : shown["Canvas/Cups/Settings/Options"])
+    for (auto& [hudPath, hr] : hud) EXPECT_FALSE(Overlap(r, hr)) << path << " covers " << hudPath;
 }
 
 }  // namespace

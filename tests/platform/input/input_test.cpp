@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/Input.h"
+#include "platform/input/KeyMap.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -71,6 +72,38 @@ TEST(InputTest, RecordedRunReplaysFrameForFrame) {
   app.StepFrames(12);
   EXPECT_EQ(probe->seen, recorded);
   EXPECT_NE(std::count_if(recorded.begin(), recorded.end(), [](auto& s) { return s.find("press") != std::string::npos; }), 0);
+}
+
+// A key the player bound is recorded as the action it stands for, so the
+// run replays the same on a store without the binding.
+TEST(InputTest, BoundKeysAreRecordedAsTheirActions) {
+  std::string file = testing::TempDir() + "/bound.input";
+  std::vector<std::string> recorded;
+  {
+    plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/core");
+    o.recordPath = file;
+    plat::App app(o);
+    plat::KeyMap::SetActionKeys({plat::Key::D, plat::Key::A});
+    plat::KeyMap::Bind(plat::Key::Right, plat::Key::D);
+    plat::KeyMap::Bind(plat::Key::Space, plat::Key::A);
+    auto* probe = app.world().CreateObject("P")->Add<KeyProbe>();
+    for (int i = 0; i < 8; ++i) {
+      if (i == 1) plat::KeyMap::FromKeyboard(plat::Key::Right, true);
+      if (i == 3) plat::KeyMap::FromKeyboard(plat::Key::Space, true);
+      if (i == 4) plat::KeyMap::FromKeyboard(plat::Key::Space, false);
+      if (i == 5) plat::KeyMap::FromKeyboard(plat::Key::Right, false);
+      app.Step();
+    }
+    recorded = probe->seen;
+  }
+  plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/core");
+  o.replayPath = file;
+  plat::App app(o);
+  auto* probe = app.world().CreateObject("P")->Add<KeyProbe>();
+  app.StepFrames(8);
+  EXPECT_EQ(probe->seen, recorded);
+  EXPECT_NE(std::count_if(recorded.begin(), recorded.end(), [](auto& s) { return s.find("A-down") != std::string::npos; }), 0);
+  EXPECT_NE(std::count_if(recorded.begin(), recorded.end(), [](auto& s) { return s.find("D-held") != std::string::npos; }), 0);
 }
 
 TEST(InputTest, KeyNames) {

@@ -87,23 +87,78 @@ TEST_F(WindowInputTest, KeysFocusAndClosingTheWindow) {
   EXPECT_FALSE(plat::Input::KeyWentDown(plat::Key::D));
   EXPECT_TRUE(plat::Input::KeyHeld(plat::Key::D));
 
-  std::vector<bool> pauses;
-  app->onPause.push_back([&](bool paused) { pauses.push_back(paused); });
+  // A desktop's focus change is only a focus change; minimising is the
+  // application's pause (the one that asks for an interstitial).
+  // (A window without a window manager may start unfocused: focus it first.)
   SDL_Event w{};
   w.type = SDL_WINDOWEVENT;
   w.window.windowID = SDL_GetWindowID(window);
-  w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  Push(w);
   w.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
   Push(w);
   app->Step();
-  EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "losing and regaining the foreground is told once each";
+  std::vector<bool> pauses, focus;
+  app->onPause.push_back([&](bool paused) { pauses.push_back(paused); });
+  app->AddFocusListener([&](bool focused) { focus.push_back(focused); });
+  for (auto ev : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    w.window.event = Uint8(ev);
+    Push(w);
+  }
+  app->Step();
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+  for (auto ev : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN,
+                  SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    w.window.event = Uint8(ev);
+    Push(w);
+  }
+  app->Step();
+  EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "going out of sight and back is told once each";
+  EXPECT_EQ(focus, (std::vector<bool>{false, true, false, true}));
 
   SDL_Event q{};
   q.type = SDL_QUIT;
   Push(q);
   app->Step();
   EXPECT_TRUE(app->quitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// F11 goes full screen and back; back, the window has its own size again and
+// the view is laid out for it at once (pointers land where they did).
+TEST_F(WindowInputTest, F11AndBackRestoresTheWindowedView) {
+  auto f11 = [&] {
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_F11;
+    k.key.keysym.scancode = SDL_SCANCODE_F11;
+    Push(k);
+    k.type = SDL_KEYUP;
+    Push(k);
+    app->Step();
+  };
+  EXPECT_FALSE(plat::Screen::fullScreen());
+  f11();
+  EXPECT_TRUE(plat::Screen::fullScreen());
+  f11();
+  EXPECT_FALSE(plat::Screen::fullScreen());
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 1000);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.x = 500;
+  e.button.y = 500;
+  e.button.windowID = SDL_GetWindowID(window);
+  Push(e);
+  app->Step();
+  EXPECT_NEAR(plat::Input::PointerPosition().x, 960, 3);
+  EXPECT_NEAR(plat::Input::PointerPosition().y, 540, 3);
 }
 
 }  // namespace

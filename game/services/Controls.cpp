@@ -1,0 +1,75 @@
+#include "game/services/Controls.h"
+
+#include "platform/core/Log.h"
+#include "platform/input/KeyMap.h"
+#include "platform/prefs/PreferenceStore.h"
+
+using plat::Key;
+using plat::Prefs;
+
+namespace {
+constexpr const char* kNames[Controls::kActions] = {"Jump", "Sprint", "Flash", "Magnet", "CheckPoint", "Pause"};
+constexpr Key kActionKeys[Controls::kActions] = {Key::A, Key::D, Key::Num1, Key::Num2, Key::Num3, Key::Escape};
+const Controls::Slots kDefaults[Controls::kActions] = {
+    {Key::A, Key::Space, Key::W, Key::Up},
+    {Key::D, Key::Right, Key::Shift, Key::Unknown},
+    {Key::Num1, Key::Unknown, Key::Unknown, Key::Unknown},
+    {Key::Num2, Key::Unknown, Key::Unknown, Key::Unknown},
+    {Key::Num3, Key::Unknown, Key::Unknown, Key::Unknown},
+    {Key::Escape, Key::P, Key::Unknown, Key::Unknown},
+};
+bool ValidAction(int a) { return a >= 0 && a < Controls::kActions; }
+bool ValidSlot(int s) { return s >= 0 && s < Controls::kSlots; }
+bool Allowed(int action, Key k) {
+  if (k == Key::F11) return false;
+  if (k == Key::Escape) return action == Controls::Pause;
+  return true;
+}
+}  // namespace
+
+const char* Controls::Name(int action) { return ValidAction(action) ? kNames[action] : ""; }
+Key Controls::ActionKey(int action) { return ValidAction(action) ? kActionKeys[action] : Key::Unknown; }
+Controls::Slots Controls::Defaults(int action) { return ValidAction(action) ? kDefaults[action] : Slots{}; }
+std::string Controls::PrefKey(int action, int slot) { return "key" + std::string(Name(action)) + std::to_string(slot); }
+
+Key Controls::Bound(int action, int slot) {
+  if (!ValidAction(action) || !ValidSlot(slot)) return Key::Unknown;
+  const Key fallback = kDefaults[action][size_t(slot)];
+  const std::string key = PrefKey(action, slot);
+  if (!Prefs::HasKey(key)) return fallback;
+  const int v = Prefs::GetInt(key);
+  if (v == 0) return Key::Unknown;
+  if (v < 0 || v >= int(Key::Count) || !Allowed(action, Key(v))) {
+    plat::Log::Write("Key binding " + key + " holds " + std::to_string(v) + ", not a key for it; using the default");
+    return fallback;
+  }
+  return Key(v);
+}
+
+bool Controls::Bind(int action, int slot, Key key) {
+  if (!ValidAction(action) || !ValidSlot(slot)) return false;
+  if (key != Key::Unknown && !Allowed(action, key)) return false;
+  if (key != Key::Unknown)
+    for (int a = 0; a < kActions; ++a)
+      for (int s = 0; s < kSlots; ++s)
+        if ((a != action || s != slot) && Bound(a, s) == key) Prefs::SetInt(PrefKey(a, s), 0);
+  Prefs::SetInt(PrefKey(action, slot), int(key));
+  Apply();
+  return true;
+}
+
+void Controls::ResetDefaults() {
+  for (int a = 0; a < kActions; ++a)
+    for (int s = 0; s < kSlots; ++s) Prefs::SetInt(PrefKey(a, s), int(kDefaults[a][size_t(s)]));
+  Apply();
+}
+
+void Controls::Apply() {
+  std::vector<Key> actionKeys(std::begin(kActionKeys), std::end(kActionKeys));
+  plat::KeyMap::SetActionKeys(actionKeys);
+  for (int k = 1; k < int(Key::Count); ++k) plat::KeyMap::Bind(Key(k), Key::Unknown);
+  for (int a = 0; a < kActions; ++a)
+    for (int s = 0; s < kSlots; ++s)
+      if (Key k = Bound(a, s); k != Key::Unknown) plat::KeyMap::Bind(k, kActionKeys[a]);
+  plat::KeyMap::Bind(Key::Escape, Key::Escape);
+}

@@ -1,0 +1,190 @@
+#include "game/ui/SettingsPanel.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/services/AudioManager.h"
+#include "game/services/Controls.h"
+#include "platform/core/Log.h"
+#include "platform/input/KeyMap.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Painter.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UIText.h"
+
+using plat::Key;
+using plat::Prefs;
+
+namespace {
+constexpr const char* kMusicVolume = "musicVolume";
+constexpr const char* kSoundVolume = "soundVolume";
+constexpr const char* kFullScreen = "fullScreen";
+constexpr const char* kShowControls = "showControls";
+
+void Say(plat::UIText* t, const std::string& s) {
+  if (t) t->SetText(s);
+}
+std::string KeyLabel(Key k) { return k == Key::Unknown ? "-" : plat::KeyName(k); }
+std::string DefaultHint() { return "Click a key to change it"; }
+}  // namespace
+
+void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
+  c.Field("panel", &SettingsPanel::panel)
+      .Field("musicValue", &SettingsPanel::musicValue)
+      .Field("soundValue", &SettingsPanel::soundValue)
+      .Field("fullScreenValue", &SettingsPanel::fullScreenValue)
+      .Field("controlsValue", &SettingsPanel::controlsValue)
+      .Field("hint", &SettingsPanel::hint)
+      .Field("keyTexts", &SettingsPanel::keyTexts)
+      .Field("onScreenControls", &SettingsPanel::onScreenControls)
+      .Op("Open", &SettingsPanel::Open)
+      .Op("Close", &SettingsPanel::Close)
+      .Op("MusicVolume", &SettingsPanel::MusicVolume)
+      .Op("SoundVolume", &SettingsPanel::SoundVolume)
+      .Op("FullScreen", &SettingsPanel::FullScreen)
+      .Op("OnScreenControls", &SettingsPanel::OnScreenControls)
+      .Op("Rebind", &SettingsPanel::Rebind)
+      .Op("ResetKeys", &SettingsPanel::ResetKeys);
+}
+
+int SettingsPanel::StoredVolume(const char* key) {
+  const int v = Prefs::GetInt(key, 100);
+  if (v >= 0 && v <= 100) return v;
+  plat::Log::Write(std::string("Stored ") + key + " " + std::to_string(v) + " is out of 0..100; using " +
+                   (v < 0 ? "0" : "100"));
+  return std::clamp(v, 0, 100);
+}
+
+void SettingsPanel::ApplyStoredFullScreen() {
+  if (Prefs::HasKey(kFullScreen)) plat::Screen::SetFullScreen(Prefs::GetInt(kFullScreen) == 1);
+}
+
+bool SettingsPanel::ControlsShown() { return Prefs::GetInt(kShowControls, 1) != 0; }
+
+void SettingsPanel::OnCreate() {
+  Controls::Apply();
+  ApplyControlsShown();
+  Refresh();
+}
+
+void SettingsPanel::OnDestroy() {
+  if (rebinding_ >= 0) plat::KeyMap::CancelCapture();
+}
+
+bool SettingsPanel::isOpen() const { return panel && panel->activeInHierarchy(); }
+
+void SettingsPanel::Open() {
+  if (!panel || isOpen()) return;
+  scaleBefore_ = plat::Time::timeScale();
+  plat::Time::SetTimeScale(0);
+  Refresh();
+  panel->SetActive(true);
+}
+
+void SettingsPanel::Close() {
+  if (!isOpen()) return;
+  EndRebind();
+  panel->SetActive(false);
+  plat::Time::SetTimeScale(scaleBefore_);
+}
+
+bool SettingsPanel::AnyOpen() {
+  SettingsPanel* p = plat::FindFirst<SettingsPanel>();
+  return p && p->isOpen();
+}
+
+bool SettingsPanel::BackKey() {
+  SettingsPanel* p = plat::FindFirst<SettingsPanel>();
+  if (!p || !p->isOpen()) return false;
+  if (p->rebinding_ >= 0) p->EndRebind();
+  else p->Close();
+  return true;
+}
+
+void SettingsPanel::MusicVolume(int delta) {
+  Prefs::SetInt(kMusicVolume, std::clamp(StoredVolume(kMusicVolume) + delta, 0, 100));
+  if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
+  Refresh();
+}
+
+void SettingsPanel::SoundVolume(int delta) {
+  Prefs::SetInt(kSoundVolume, std::clamp(StoredVolume(kSoundVolume) + delta, 0, 100));
+  if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
+  Refresh();
+}
+
+void SettingsPanel::FullScreen() {
+  const bool on = !plat::Screen::fullScreen();
+  plat::Screen::SetFullScreen(on);
+  Prefs::SetInt(kFullScreen, on ? 1 : 0);
+  Refresh();
+}
+
+void SettingsPanel::OnScreenControls() {
+  Prefs::SetInt(kShowControls, ControlsShown() ? 0 : 1);
+  ApplyControlsShown();
+  Refresh();
+}
+
+void SettingsPanel::ApplyControlsShown() {
+  const bool shown = ControlsShown();
+  for (plat::SceneObject* o : onScreenControls)
+    if (o) o->SetActive(shown);
+}
+
+void SettingsPanel::Rebind(int index) {
+  if (index < 0 || index >= Controls::kActions * Controls::kSlots) return;
+  rebinding_ = index;
+  plat::KeyMap::BeginCapture();
+  Say(hint, std::string("Press a key for ") + Controls::Name(index / Controls::kSlots) +
+                " (Backspace clears, Escape keeps it)");
+  if (size_t(index) < keyTexts.size()) Say(keyTexts[size_t(index)], "...");
+}
+
+void SettingsPanel::EndRebind() {
+  if (rebinding_ < 0) return;
+  rebinding_ = -1;
+  plat::KeyMap::CancelCapture();
+  Refresh();
+}
+
+void SettingsPanel::ResetKeys() {
+  EndRebind();
+  Controls::ResetDefaults();
+  Refresh();
+}
+
+void SettingsPanel::OnFrame() {
+  if (rebinding_ < 0) return;
+  const Key k = plat::KeyMap::TakeCaptured();
+  if (k == Key::Unknown) return;
+  const int action = rebinding_ / Controls::kSlots, slot = rebinding_ % Controls::kSlots;
+  rebinding_ = -1;
+  std::string message = DefaultHint();
+  if (k == Key::Backspace) {
+    Controls::Bind(action, slot, Key::Unknown);
+  } else if (k == Key::Escape && action != Controls::Pause) {
+    // Escape stays the back key: it keeps the binding as it was.
+  } else if (!Controls::Bind(action, slot, k)) {
+    message = plat::KeyName(k) + " cannot be bound to " + Controls::Name(action);
+  }
+  Refresh();
+  Say(hint, message);
+}
+
+void SettingsPanel::Refresh() {
+  Say(musicValue, std::to_string(StoredVolume(kMusicVolume)));
+  Say(soundValue, std::to_string(StoredVolume(kSoundVolume)));
+  Say(fullScreenValue, plat::Screen::fullScreen() ? "On" : "Off");
+  Say(controlsValue, ControlsShown() ? "Shown" : "Hidden");
+  for (int a = 0; a < Controls::kActions; ++a)
+    for (int s = 0; s < Controls::kSlots; ++s) {
+      const size_t i = size_t(a * Controls::kSlots + s);
+      if (i < keyTexts.size()) Say(keyTexts[i], KeyLabel(Controls::Bound(a, s)));
+    }
+  if (rebinding_ < 0) Say(hint, DefaultHint());
+}
+
+PLAT_REGISTER(SettingsPanel);

@@ -1,0 +1,66 @@
+#pragma once
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Registry.h"
+
+namespace plat {
+class SceneObject;
+class UIText;
+}  // namespace plat
+
+// The settings panel of the main menu's title panel and of the gameplay
+// gear: music and effects volume (0-100 in steps of 10), full screen, the
+// on-screen run controls shown or hidden, and the key bindings. Every value
+// lives in the store and is applied when it changes; the panel only shows
+// them. Open stops game time and Close gives back the scale it found.
+class SettingsPanel : public plat::Behaviour {
+ public:
+  plat::SceneObject* panel = nullptr;
+  plat::UIText* musicValue = nullptr;
+  plat::UIText* soundValue = nullptr;
+  plat::UIText* fullScreenValue = nullptr;
+  plat::UIText* controlsValue = nullptr;
+  plat::UIText* hint = nullptr;
+  // One per action and slot, action by action (Controls' order).
+  std::vector<plat::UIText*> keyTexts;
+  // The run buttons the on-screen-controls setting shows or hides (gameplay).
+  std::vector<plat::SceneObject*> onScreenControls;
+
+  static constexpr int kVolumeStep = 10;
+
+  static void Reflect(plat::ClassBuilder<SettingsPanel>& c);
+  void OnCreate() override;
+  void OnFrame() override;
+  void OnDestroy() override;
+
+  void Open();
+  void Close();
+  void MusicVolume(int delta);
+  void SoundVolume(int delta);
+  void FullScreen();
+  void OnScreenControls();
+  // `index` = action * Controls::kSlots + slot: the next key pressed goes there.
+  void Rebind(int index);
+  void ResetKeys();
+
+  bool isOpen() const;
+  // The back key while a settings panel is open: cancels a rebinding or
+  // closes the panel. False when none is open (the caller's own back applies).
+  static bool BackKey();
+  // A settings panel is open in the scene (game time is stopped under it).
+  static bool AnyOpen();
+  // Stored settings (keys "musicVolume", "soundVolume", "fullScreen", "showControls").
+  static int StoredVolume(const char* key);
+  static bool ControlsShown();
+  // At start: the stored full-screen choice, once the player made one.
+  static void ApplyStoredFullScreen();
+
+ private:
+  void Refresh();
+  void ApplyControlsShown();
+  void EndRebind();
+
+  int rebinding_ = -1;
+  float scaleBefore_ = 1;
+};

@@ -1,0 +1,47 @@
+#include "game/ui/Shake.h"
+
+#include <cmath>
+
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+
+namespace {
+constexpr float kCycles = 4;
+constexpr float kPi = 3.14159265f;
+}
+
+void Shake::Start(plat::SceneObject* o) {
+  if (!o) return;
+  Shake* s = o->Get<Shake>();
+  if (!s) s = o->Add<Shake>();
+  if (s) s->Begin();
+}
+
+void Shake::Begin() {
+  if (!running()) home_ = object()->localPosition();
+  left_ = kSeconds;
+}
+
+void Shake::OnFrame() {
+  if (!running()) return;
+  left_ -= plat::Time::unscaledDeltaTime();
+  if (left_ <= 0) {
+    Stop();
+    return;
+  }
+  const float t = kSeconds - left_;
+  const float dx = kAmplitude * (left_ / kSeconds) * std::sin(2 * kPi * kCycles * t / kSeconds);
+  object()->SetLocalPosition({home_.x + dx, home_.y, home_.z});
+}
+
+// Hidden in mid-shake (the panel closed): back to rest at once.
+void Shake::OnDisable() {
+  if (running()) Stop();
+}
+
+void Shake::Stop() {
+  left_ = 0;
+  object()->SetLocalPosition(home_);
+}
+
+PLAT_REGISTER(Shake);

@@ -1,0 +1,99 @@
+"""The settings panel, shared by the main menu (from the title panel's gear)
+and the gameplay scene (from the gear's drop-down): settings_panel() returns
+a root object with a canvas of its own above every other, carrying the
+SettingsPanel behaviour; its "Panel" child is what opens and closes.
+
+Rows on the left: music and effects volume (- value +), full screen and
+the on-screen run controls. On the right, one row per action with four key
+slots (Controls' order and slot count). Coordinates are reference pixels of
+the 1920x1080 canvas, y up, relative to the panel's centre.
+"""
+from scene_kit import button, canvas, image, obj, rect, text
+
+ROOT = "Settings"
+PANEL = f"{ROOT}/Panel"
+ACTIONS = ["Jump", "Sprint", "Flash", "Magnet", "Skip", "Pause"]  # labels, in Controls' order
+SLOTS = 4
+BROWN = "#4a2a10ff"
+CREAM = "#fff8e6ff"
+WOOD = "#6b3d16ff"
+SORT = 80  # above the HUD (0), the manager's panels (20) and the menu
+
+
+def _label(name, value, size, pos, box, color=BROWN, align="center"):
+    return obj(name, rect(size=box), text(value, size, color=color, align=align), position=pos)
+
+
+def _button(name, op, arg, pos, size, caption, sprite="menu/button_wide", caption_size=34):
+    return obj(name, rect(size=size), image(sprite), button(ROOT, op, arg), position=pos, children=[
+        obj("Label", rect(size=size), text(caption, caption_size, color=CREAM, outline=WOOD)),
+    ])
+
+
+# Every button is at least 116 px both ways: a thumb's width on a phone.
+BTN = 116
+
+
+def _volume_row(name, caption, op, y):
+    return obj(name, rect(size=(760, BTN)), position=(-470, y), children=[
+        _label("Caption", caption, 40, (-230, 0), (300, 80), align="left"),
+        _button("Down", op, -10, (50, 0), (120, BTN), "-", "menu/map_button", 60),
+        _label("Value", "100", 46, (180, 0), (120, 80)),
+        _button("Up", op, 10, (310, 0), (120, BTN), "+", "menu/map_button", 60),
+    ])
+
+
+def _toggle_row(name, caption, op, y):
+    return obj(name, rect(size=(760, BTN)), position=(-470, y), children=[
+        _label("Caption", caption, 40, (-230, 0), (300, 80), align="left"),
+        _button("Switch", op, None, (180, 0), (300, BTN), "", caption_size=40),
+    ])
+
+
+def _key_row(a, label, y):
+    slots = [_button(f"Slot{s}", "Rebind", a * SLOTS + s, (-80 + 156 * s, 0), (146, BTN), "-",
+                     "shop/btn_select", 30) for s in range(SLOTS)]
+    return obj(f"Keys{a}", rect(size=(800, BTN)), position=(400, y), children=[
+        _label("Caption", label, 36, (-280, 0), (200, 70), align="left"),
+        *slots,
+    ])
+
+
+def settings_panel(on_screen_controls=()):
+    """on_screen_controls: paths of the run buttons the panel shows or hides."""
+    key_rows = [_key_row(a, label, 300 - 124 * a) for a, label in enumerate(ACTIONS)]
+    behaviour = {
+        "type": "SettingsPanel",
+        "panel": PANEL,
+        "musicValue": f"{PANEL}/Music/Value",
+        "soundValue": f"{PANEL}/Effects/Value",
+        "fullScreenValue": f"{PANEL}/FullScreen/Switch/Label",
+        "controlsValue": f"{PANEL}/Controls/Switch/Label",
+        "hint": f"{PANEL}/Hint",
+        "keyTexts": [f"{PANEL}/Keys{a}/Slot{s}/Label" for a in range(len(ACTIONS)) for s in range(SLOTS)],
+        "onScreenControls": list(on_screen_controls),
+    }
+    return obj(ROOT, canvas(SORT), components_extra=[behaviour], children=[
+        obj("Panel", active=False, children=[
+            # Full screen and pointer-opaque: nothing underneath takes a tap.
+            obj("Dim", {"type": "UIImage", "color": "#000000a0"}),
+            obj("Plate", rect(size=(1840, 1050)), image("menu/panel")),
+            obj("Header", rect(anchor=(0.5, 0.5), size=(1000, 100)),
+                text("Settings", 60, color=CREAM, outline=WOOD), position=(0, 465)),
+            _volume_row("Music", "Music", "MusicVolume", 300),
+            _volume_row("Effects", "Effects", "SoundVolume", 160),
+            _toggle_row("FullScreen", "Full screen", "FullScreen", 20),
+            _toggle_row("Controls", "Touch buttons", "OnScreenControls", -120),
+            *key_rows,
+            _button("ResetKeys", "ResetKeys", None, (-470, -300), (360, BTN), "Default keys", caption_size=36),
+            _label("Hint", "", 32, (0, -420), (1500, 60)),
+            obj("Close", rect(size=(150, 150)), image("menu/btn_back"), button(ROOT, "Close"),
+                position=(-810, 440)),
+        ]),
+    ])
+
+
+def open_button(name, sprite, pos, size, anchor=(0.5, 0.5), pivot=(0.5, 0.5)):
+    """A button elsewhere in the scene that opens the panel."""
+    return obj(name, rect(anchor=anchor, size=size, pivot=pivot), image(sprite), button(ROOT, "Open"),
+               position=pos)
