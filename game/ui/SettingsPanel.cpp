@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/data/RunRecords.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
 #include "platform/core/Log.h"
@@ -36,6 +37,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("soundValue", &SettingsPanel::soundValue)
       .Field("fullScreenValue", &SettingsPanel::fullScreenValue)
       .Field("controlsValue", &SettingsPanel::controlsValue)
+      .Field("ghostValue", &SettingsPanel::ghostValue)
       .Field("hint", &SettingsPanel::hint)
       .Field("keyTexts", &SettingsPanel::keyTexts)
       .Field("onScreenControls", &SettingsPanel::onScreenControls)
@@ -45,6 +47,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("SoundVolume", &SettingsPanel::SoundVolume)
       .Op("FullScreen", &SettingsPanel::FullScreen)
       .Op("OnScreenControls", &SettingsPanel::OnScreenControls)
+      .Op("Ghosts", &SettingsPanel::Ghosts)
       .Op("Rebind", &SettingsPanel::Rebind)
       .Op("ResetKeys", &SettingsPanel::ResetKeys);
 }
@@ -128,6 +131,12 @@ void SettingsPanel::OnScreenControls() {
   Refresh();
 }
 
+void SettingsPanel::Ghosts() {
+  // Takes effect from the next attempt: a ghost is chosen when the map starts.
+  Prefs::SetInt(RunRecords::kHideGhostsKey, Prefs::GetInt(RunRecords::kHideGhostsKey) == 1 ? 0 : 1);
+  Refresh();
+}
+
 void SettingsPanel::ApplyControlsShown() {
   const bool shown = ControlsShown();
   for (plat::SceneObject* o : onScreenControls)
@@ -179,6 +188,7 @@ void SettingsPanel::Refresh() {
   Say(soundValue, std::to_string(StoredVolume(kSoundVolume)));
   Say(fullScreenValue, plat::Screen::fullScreen() ? "On" : "Off");
   Say(controlsValue, ControlsShown() ? "Shown" : "Hidden");
+  Say(ghostValue, Prefs::GetInt(RunRecords::kHideGhostsKey) == 1 ? "Hidden" : "Shown");
   for (int a = 0; a < Controls::kActions; ++a)
     for (int s = 0; s < Controls::kSlots; ++s) {
       const size_t i = size_t(a * Controls::kSlots + s);

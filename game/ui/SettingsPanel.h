@@ -21,6 +21,7 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* soundValue = nullptr;
   plat::UIText* fullScreenValue = nullptr;
   plat::UIText* controlsValue = nullptr;
+  plat::UIText* ghostValue = nullptr;
   plat::UIText* hint = nullptr;
   // One per action and slot, action by action (Controls' order).
   std::vector<plat::UIText*> keyTexts;
@@ -40,6 +41,8 @@ class SettingsPanel : public plat::Behaviour {
   void SoundVolume(int delta);
   void FullScreen();
   void OnScreenControls();
+  // Shows or hides the ghost of each map's best run.
+  void Ghosts();
   // `index` = action * Controls::kSlots + slot: the next key pressed goes there.
   void Rebind(int index);
   void ResetKeys();

@@ -209,6 +209,19 @@ TEST(GhostRun, TheGhostRetracesTheBestRunThroughAPauseAndADeath) {
   EXPECT_GT(compared, 250);
 }
 
+TEST(GhostRun, TheSettingsSwitchHidesTheGhost) {
+  const RunResult first = PlayMap00({}, std::nullopt);
+  ASSERT_TRUE(first.ghost);
+  int shown = 0, steps = 0;
+  PlayMap00({{RunRecords::BestTimeKey(0, 0), *first.bestMs}, {RunRecords::kHideGhostsKey, 1}}, first.ghost,
+            [&](plat::App&, GhostRun* g) {
+              ++steps;
+              shown += g && g->hasGhost();
+            });
+  EXPECT_GT(steps, 600);
+  EXPECT_EQ(shown, 0);
+}
+
 TEST(GhostRun, ADamagedGhostIsIgnoredAndTheMapPlays) {
   plat::Log::ClearCapture();
   const std::vector<uint8_t> junk = {'M', 'D', 'G', 'H', 1, 0, 0, 0, 9, 9};
