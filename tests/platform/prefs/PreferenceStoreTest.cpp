@@ -296,37 +296,64 @@ TEST_F(PreferenceStoreTest, StartsWaitForABusyStore) {
   EXPECT_EQ(PreferenceStore(path_).Read("starts"), kProcesses + 1);
 }
 
-// A full disk (here: no file may grow) at start: what was saved still shows,
+// A store that cannot be written at start (a full disk, here: no file may
+// grow; a read-only folder; a read-only file): what was saved still shows,
 // this run's changes stay in memory, the file is untouched and the player is
 // told once.
 TEST_F(PreferenceStoreTest, UnwritableStoreIsReadAndKeepsChangesInMemory) {
-  {
+  // Permissions do not stop root: the child then runs as nobody.
+  auto asNobody = [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); };
+  const std::string folder = fs::path(path_).parent_path();
+  struct Case {
+    const char* what;
+    fs::perms folder, file;
+    std::function<bool()> inChild;
+  } cases[] = {
+      {"full disk", fs::perms(0755), fs::perms(0644),
+       [] {
+         signal(SIGXFSZ, SIG_IGN);
+         struct rlimit none = {0, 0};
+         return setrlimit(RLIMIT_FSIZE, &none) == 0;
+       }},
+      {"read-only folder", fs::perms(0555), fs::perms(0644), asNobody},
+      {"read-only file", fs::perms(0777), fs::perms(0444), asNobody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::permissions(folder, fs::perms(0755), ec);
+    fs::remove_all(folder);
+    {
+      PreferenceStore store(path_);
+      store.Write("carrot", 42);
+      store.Write("map01", 1);
+    }
+    const std::string before = ReadBytes(path_);
+    fs::permissions(dir_, fs::perms(0755));
+    fs::permissions(folder, c.folder);
+    fs::permissions(path_, c.file);
+    Log::ClearCapture();
+    InProcesses(1, [&](int) {
+      if (!c.inChild()) return false;
+      PreferenceStore store(path_);
+      bool ok = !store.writable() && store.Read("carrot") == 42 && store.Read("map01") == 1;
+      ok = ok && store.Add("carrot", 1) == 43 && store.Read("carrot") == 43;
+      store.Write("map02", 1);
+      ok = ok && store.Read("map02") == 1 && store.Take("carrot", 3) && store.Read("carrot") == 40;
+      ok = ok && store.Atomically([&] { return store.Add("items", 1) == 1; }) && store.Read("items") == 1;
+      auto notice = store.TakeNotice();
+      ok = ok && notice && !notice->empty() && !store.TakeNotice();
+      const bool logged = Log::Captured().size() == 1 && Log::Captured()[0].find(path_) != std::string::npos &&
+                          Log::Captured()[0].find("cannot be written") != std::string::npos;
+      return ok && logged;
+    });
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(ReadBytes(path_), before);
     PreferenceStore store(path_);
-    store.Write("carrot", 42);
-    store.Write("map01", 1);
+    EXPECT_EQ(store.Read("carrot"), 42);
+    EXPECT_FALSE(store.Has("map02"));
+    EXPECT_FALSE(store.TakeNotice());
   }
-  const std::string before = ReadBytes(path_);
-  InProcesses(1, [&](int) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit none = {0, 0};
-    if (setrlimit(RLIMIT_FSIZE, &none) != 0) return false;
-    PreferenceStore store(path_);
-    bool ok = !store.writable() && store.Read("carrot") == 42 && store.Read("map01") == 1;
-    ok = ok && store.Add("carrot", 1) == 43 && store.Read("carrot") == 43;
-    store.Write("map02", 1);
-    ok = ok && store.Read("map02") == 1 && store.Take("carrot", 3) && store.Read("carrot") == 40;
-    auto notice = store.TakeNotice();
-    ok = ok && notice && !notice->empty() && !store.TakeNotice();
-    const bool logged = std::count_if(Log::Captured().begin(), Log::Captured().end(), [&](const std::string& l) {
-                          return l.find(path_) != std::string::npos && l.find("cannot be written") != std::string::npos;
-                        }) == 1;
-    return ok && logged && Log::Captured().size() == 1;
-  });
-  EXPECT_EQ(ReadBytes(path_), before);
-  PreferenceStore store(path_);
-  EXPECT_EQ(store.Read("carrot"), 42);
-  EXPECT_FALSE(store.Has("map02"));
-  EXPECT_FALSE(store.TakeNotice());
 }
 
 TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndReplaced) {
