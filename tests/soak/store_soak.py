@@ -172,7 +172,12 @@ def concurrent(args):
             level, map_ = rng.randrange(3), rng.randrange(10)
             procs.append(start(args.game, store, level, map_, rng.randrange(1, 1000), args.dir, "r%di%d" % (r, i)))
         for i, (proc, out, err) in enumerate(procs):
-            proc.wait()
+            try:
+                proc.wait(timeout=300)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+                problems.append("round %d instance %d: still running after 300 s" % (r, i))
             starts += 1
             m, log = collect(out, err)
             if not m:

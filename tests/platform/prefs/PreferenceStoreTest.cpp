@@ -356,6 +356,35 @@ TEST_F(PreferenceStoreTest, UnwritableStoreIsReadAndKeepsChangesInMemory) {
   }
 }
 
+// The disk fills during the run: refused writes, purchases included, stay in
+// memory for the run (reads see them), the player is told once, and what the
+// file took before is kept.
+TEST_F(PreferenceStoreTest, WritesRefusedLaterStayForTheRunAndAreToldOnce) {
+  InProcesses(1, [&](int) {
+    PreferenceStore store(path_);
+    store.Write("carrot", 10);
+    bool ok = store.writable() && !store.TakeNotice();
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = {0, 0};
+    ok = ok && setrlimit(RLIMIT_FSIZE, &none) == 0;
+    store.Write("map01", 1);
+    ok = ok && store.Add("carrot", 1) == 11;
+    ok = ok && store.Atomically([&] {
+      if (!store.Take("carrot", 4)) return false;
+      store.Write("bunny1", 1);
+      return true;
+    });
+    ok = ok && store.Read("carrot") == 7 && store.Read("bunny1") == 1 && store.Read("map01") == 1;
+    auto notice = store.TakeNotice();
+    ok = ok && notice && !store.TakeNotice();
+    return ok && Log::Captured().size() == 1 && Log::Captured()[0].find("kept for this run only") != std::string::npos;
+  });
+  PreferenceStore store(path_);
+  EXPECT_EQ(store.Read("carrot"), 10);
+  EXPECT_FALSE(store.Has("map01"));
+  EXPECT_FALSE(store.Has("bunny1"));
+}
+
 TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndReplaced) {
   fs::create_directories(fs::path(path_).parent_path());
   std::string header(100, '\x01');
