@@ -146,6 +146,7 @@ bool Autoplay::DriveChores(plat::App& app) {
   if (pausedFrames_ >= 0) {
     if (++pausedFrames_ < kPauseFrames) return true;
     pausedFrames_ = -1;
+    if (plat::Time::timeScale() != 0) std::cerr << "autoplay: Escape did not pause the run\n";
     if (runFrame_ >= kRetryAt && Click(app, "Retry")) {
       settle_ = kRetrySettle;
       inRun_ = false;

@@ -2,7 +2,9 @@
 """Headless bot runs sharing one preference store, as a careless player would.
 
   store_soak.py kill --game BIN --dir DIR [--kills 50] [--seed 1]
-      Runs one after another, most killed with SIGKILL at a random moment.
+      Runs one after another, most killed with SIGKILL at a random moment
+      (before the first carrot, or shortly after one of the first 30); one
+      run in five is left to finish.
       After each run the store's carrot total has grown by exactly what the
       run reported (finished) or logged ("Carrot total N" lines, killed); a
       kill that lands after a commit and before its line leaves one carrot
@@ -68,6 +70,41 @@ def collect(out, err):
     return RESULT.search(text), log
 
 
+def wait_or_kill(proc, err_path, rng):
+    """Waits for a random moment of the run; False when the run is still going
+    then. The moment is set by the run's progress, so it falls anywhere in a
+    run however busy the machine is: before the first carrot (start-up, the
+    store's opening, the menu) or a little after one of the first 30 carrot
+    lines (so within a later commit, or between two); one run in five is
+    left to finish."""
+    if rng.random() < 0.2:
+        try:
+            proc.wait(timeout=120)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+    target = rng.randrange(31)
+    if target == 0:
+        try:
+            proc.wait(timeout=rng.uniform(0, 0.15))
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+    seen, pos = 0, 0
+    with open(err_path, "rb") as log:
+        while proc.poll() is None:
+            log.seek(pos)
+            chunk = log.read()
+            end = chunk.rfind(b"\n") + 1  # whole lines only
+            seen += chunk[:end].count(b"Carrot total ")
+            pos += end
+            if seen >= target:
+                time.sleep(rng.uniform(0, 0.03))
+                return proc.poll() is not None
+            time.sleep(0.002)
+    return True
+
+
 def records(level, map_, m):
     """The store keys a finished run must leave, with the least value each."""
     carrots, total, cups, lives = (int(m.group(i)) for i in (3, 4, 5, 6))
@@ -90,7 +127,7 @@ def kill_soak(args):
     finished_carrots = logged_carrots = 0
     started = time.monotonic()
 
-    # One run left alone tells how long a run takes here (builds differ a lot).
+    # One run left alone first: its records and carrots count too.
     proc, out, err = start(args.game, store, 0, 0, 1, args.dir, "calibrate")
     t0 = time.monotonic()
     proc.wait()
@@ -102,15 +139,12 @@ def kill_soak(args):
     expected = total
     want.update(records(0, 0, m))
 
-    while killed < args.kills and runs < args.kills * 4:
+    while killed < args.kills and runs < args.kills * 3:
         runs += 1
         level, map_, seed = rng.randrange(3), rng.randrange(10), rng.randrange(1, 1000)
         tag = "run%03d" % runs
         proc, out, err = start(args.game, store, level, map_, seed, args.dir, tag)
-        try:
-            # Maps take up to about twice the first one: some runs finish.
-            proc.wait(timeout=rng.uniform(0, 2.5 * run_time))
-        except subprocess.TimeoutExpired:
+        if not wait_or_kill(proc, err.name, rng):
             proc.send_signal(signal.SIGKILL)
             proc.wait()
         m, log = collect(out, err)
@@ -156,7 +190,7 @@ def kill_soak(args):
                "carrots reported by finished runs": total + finished_carrots,
                "carrots logged by killed runs": logged_carrots, "late commits": late,
                "records checked": len(want), "seconds": round(time.monotonic() - started, 1),
-               "seconds per run": round(run_time, 2)}
+               "seconds for the first run": round(run_time, 2)}
     return problems, figures
 
 

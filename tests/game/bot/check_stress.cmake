@@ -1,5 +1,6 @@
 # Plays one map with the stress bot (pauses, power-ups, retries) and checks
-# that it ran clean: a result line, no sanitizer report, and the live heap at
+# that it ran clean: a result line, no sanitizer report, no complaint of the
+# bot (a pause that did not stop time, a menu that led nowhere), and the live heap at
 # the starts of the later attempts flat (the first includes what the first
 # load caches).
 #   cmake -DGAME=<binary> -DLEVEL=L -DMAP=M -P check_stress.cmake
@@ -10,7 +11,7 @@ string(REGEX MATCH "result: [a-z ]+ frames=[0-9]+ carrots=[0-9]+/[0-9]+ cups=[0-
 if(NOT line)
   string(APPEND problems " no result line (exit ${code});")
 endif()
-foreach(report "AddressSanitizer" "LeakSanitizer" "runtime error:")
+foreach(report "AddressSanitizer" "LeakSanitizer" "runtime error:" "autoplay: ")
   string(FIND "${err}" "${report}" at)
   if(NOT at EQUAL -1)
     string(APPEND problems " ${report} report;")
