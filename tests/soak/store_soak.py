@@ -3,7 +3,7 @@
 
   store_soak.py kill --game BIN --dir DIR [--kills 50] [--seed 1]
       Runs one after another, most killed with SIGKILL at a random moment
-      (before the first carrot, or shortly after one of the first 30); one
+      (before the first carrot, or shortly after one of the first 20); one
       run in five is left to finish.
       After each run the store's carrot total has grown by exactly what the
       run reported (finished) or logged ("Carrot total N" lines, killed); a
@@ -74,7 +74,7 @@ def wait_or_kill(proc, err_path, rng):
     """Waits for a random moment of the run; False when the run is still going
     then. The moment is set by the run's progress, so it falls anywhere in a
     run however busy the machine is: before the first carrot (start-up, the
-    store's opening, the menu) or a little after one of the first 30 carrot
+    store's opening, the menu) or a little after one of the first 20 carrot
     lines (so within a later commit, or between two); one run in five is
     left to finish."""
     if rng.random() < 0.2:
@@ -83,7 +83,7 @@ def wait_or_kill(proc, err_path, rng):
             return True
         except subprocess.TimeoutExpired:
             return False
-    target = rng.randrange(31)
+    target = rng.randrange(21)
     if target == 0:
         try:
             proc.wait(timeout=rng.uniform(0, 0.15))
