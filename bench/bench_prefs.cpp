@@ -42,4 +42,12 @@ void BM_PrefRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefRead);
 
+// One carrot taken: the add happens inside the store, with its new total returned.
+void BM_PrefAdd(benchmark::State& state) {
+  TempStore t;
+  for (auto _ : state) benchmark::DoNotOptimize(t.store->Add("carrot", 1));
+  if (!t.store->writable()) state.SkipWithError("store cannot be written");
+}
+BENCHMARK(BM_PrefAdd);
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
+#include "platform/core/Memory.h"
 #include "platform/json/Json.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -24,6 +25,11 @@ constexpr int kSteadyFrames = 6;      // a button must stand still this long bef
 constexpr int kClickCooldown = 12;    // frames to let a click take effect
 constexpr int kMaxClicks = 12;        // more than this and the menu is not getting anywhere
 constexpr int kReadyTimeout = 8 * 60; // the start animation never said it ended
+
+// Stress runs: when in an attempt's run the chores happen.
+constexpr int kAttempts = 4;
+constexpr int kPauseAt = 90, kPauseFrames = 20, kRetryAt = 330, kRetrySettle = 30;
+constexpr std::pair<int, const char*> kPowerUps[] = {{120, "FlashItem"}, {200, "MagnetItem"}, {280, "CheckPointItem"}};
 
 // The visible, usable button bound to `op` (with `arg`, when it takes one).
 plat::UIButton* FindButton(plat::World& w, const std::string& op, int arg) {
@@ -48,6 +54,9 @@ void Autoplay::Prepare(plat::App& app) {
   std::string level = "level" + std::to_string(level_), map = "map" + std::to_string(level_) + std::to_string(map_);
   if (app.prefs().Read(level) != 1) app.prefs().Write(level, 1);
   if (app.prefs().Read(map) != 1) app.prefs().Write(map, 1);
+  if (stress_)
+    for (const char* item : {"itemFlash", "itemMagnet", "itemCheckPoint", "itemRespawn"})
+      if (app.prefs().Read(item) < 50) app.prefs().Write(item, 50);
 }
 
 void Autoplay::Press(plat::Key k, bool down) { plat::Input::QueueKey(k, down); }
@@ -107,6 +116,11 @@ bool Autoplay::Ready(plat::App& app) {
     sceneFrame_ = plat::Time::frameCount();
     pilot_.Reset();
     measured_ = false;
+    if (stress_) {
+      ++attempt_;
+      runFrame_ = 0;
+      std::cout << "autoplay: attempt " << attempt_ << " live heap " << plat::LiveHeapBytes() << std::endl;
+    }
   }
   // The run starts when the start animation has ended, as a player waits for it.
   GameManager* gm = GameManager::_gameManager;
@@ -114,7 +128,51 @@ bool Autoplay::Ready(plat::App& app) {
   return animDone || plat::Time::frameCount() - sceneFrame_ > uint64_t(kReadyTimeout);
 }
 
+bool Autoplay::Click(plat::App& app, const std::string& op) {
+  plat::UIButton* button = FindButton(app.world(), op, 0);
+  auto point = button ? app.ScreenPointOf(button->object()) : std::nullopt;
+  if (!point) return false;
+  plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, point->x, point->y);
+  release_ = *point;
+  return true;
+}
+
+// True when the chores took this frame.
+bool Autoplay::DriveChores(plat::App& app) {
+  if (escapeHeld_) {
+    Press(plat::Key::Escape, false);
+    escapeHeld_ = false;
+  }
+  if (pausedFrames_ >= 0) {
+    if (++pausedFrames_ < kPauseFrames) return true;
+    pausedFrames_ = -1;
+    if (plat::Time::timeScale() != 0) std::cerr << "autoplay: Escape did not pause the run\n";
+    if (runFrame_ >= kRetryAt && Click(app, "Retry")) {
+      settle_ = kRetrySettle;
+      inRun_ = false;
+      return true;
+    }
+    Press(plat::Key::Escape, true);  // resume
+    escapeHeld_ = true;
+    return true;
+  }
+  ++runFrame_;
+  if (runFrame_ == kPauseAt || (runFrame_ == kRetryAt && attempt_ < kAttempts)) {
+    Press(plat::Key::Escape, true);
+    escapeHeld_ = true;
+    pausedFrames_ = 0;
+    return true;
+  }
+  for (auto [at, op] : kPowerUps)
+    if (runFrame_ == at) return Click(app, op);
+  return false;
+}
+
 void Autoplay::DriveRun(plat::App& app) {
+  if (settle_ > 0) {
+    --settle_;
+    return;
+  }
   if (!Ready(app)) return;
   PlayerController* pc = FindCharacter(app.world());
   if (!pc) return;
@@ -128,6 +186,7 @@ void Autoplay::DriveRun(plat::App& app) {
     if (dHeld_) Press(plat::Key::D, false), dHeld_ = false;
     return;
   }
+  if (stress_ && DriveChores(app)) return;
   if (!measured_) {
     measured_ = RunPilot::MeasureBody(o, body_);
     if (pc->checkGroundPos) {
@@ -220,14 +279,14 @@ int Autoplay::Finish(plat::App& app, int status) {
 
 namespace {
 
-std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args, std::string& error) {
+std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args, std::string& error, bool stress) {
   auto level = args.size() == 2 ? plat::ParseInt32(args[0]) : std::nullopt;
   auto map = args.size() == 2 ? plat::ParseInt32(args[1]) : std::nullopt;
   if (!level || !map || *level < 0 || *level > 2 || *map < 0 || *map > 9) {
     error = "needs a level 0..2 and a map 0..9";
     return nullptr;
   }
-  return std::make_unique<Autoplay>(*level, *map);
+  return std::make_unique<Autoplay>(*level, *map, stress);
 }
 
 const bool registered [[maybe_unused]] = plat::RegisterDriver(
@@ -238,6 +297,15 @@ const bool registered [[maybe_unused]] = plat::RegisterDriver(
      "                       carrots=C/T cups=K lives=L\"; exit 0 on a finish, 1 otherwise. The map is\n"
      "                       unlocked first (\"level\"+L and \"map\"+L+M set to 1) in the run's store,\n"
      "                       a throwaway one unless --prefs. --record FILE keeps its input for --replay",
-     MakeAutoplay});
+     [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, false); }});
+
+const bool registeredStress [[maybe_unused]] = plat::RegisterDriver(
+    {"--autoplay-stress",
+     {"LEVEL", "MAP"},
+     "as --autoplay, and in each of four attempts pauses and resumes and uses the\n"
+     "                       flash, magnet and check-point power-ups (50 of each are put in the store);\n"
+     "                       the first three end in Retry from the pause panel. Prints \"autoplay: attempt\n"
+     "                       K live heap B\" as each attempt starts",
+     [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, true); }});
 
 }  // namespace

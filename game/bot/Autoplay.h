@@ -14,11 +14,16 @@ class PlayerController;
 // has: clicks on the menu's buttons, then the D and A keys. It ends the run
 // on the finish, on a game over or after 18000 frames (five minutes), and
 // prints one result line. In a replay only its reporter half runs.
+//
+// A stress run (--autoplay-stress) also does what a restless player does: in
+// each of four attempts it pauses and resumes, uses the flash, the magnet and
+// the check-point power-ups, and ends the first three with Retry from the
+// pause panel, printing the live heap at each attempt's start.
 class Autoplay : public plat::Driver {
  public:
   static constexpr int kFrameLimit = 5 * 60 * 60;
 
-  Autoplay(int level, int map) : level_(level), map_(map) {}
+  Autoplay(int level, int map, bool stress = false) : level_(level), map_(map), stress_(stress) {}
 
   void Prepare(plat::App& app) override;
   void Drive(plat::App& app) override;
@@ -37,10 +42,17 @@ class Autoplay : public plat::Driver {
   void DriveMenu(plat::App& app);
   void DriveRun(plat::App& app);
   bool Ready(plat::App& app);
+  bool DriveChores(plat::App& app);
+  bool Click(plat::App& app, const std::string& op);
   void Press(plat::Key k, bool down);
   Tally Count() const;
 
   int level_, map_;
+  bool stress_;
+  // Stress runs: the attempt, its frames since the run began, frames paused
+  // (-1 while not), and frames to let a retry's reload happen.
+  int attempt_ = 0, runFrame_ = 0, pausedFrames_ = -1, settle_ = 0;
+  bool escapeHeld_ = false;
   // Menu: the button aimed at, and how long it has stood still on screen.
   std::string aimOp_;
   plat::Vec2 aimPoint_;

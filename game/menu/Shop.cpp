@@ -108,9 +108,14 @@ void Shop::BuyBunny(int bunnyType) {
       Refuse(At(price, size_t(bunnyType)), bunnyPrice);
       return;
     }
-    Prefs::SetInt("carrot", Prefs::GetInt("carrot") - bunnyPrice);
+    // One transaction: another instance may be spending the same carrots.
+    const bool bought = Prefs::Atomically([&] {
+      if (Prefs::GetInt(BunnyKey(bunnyType)) != 0 || !Prefs::TakeInt("carrot", bunnyPrice)) return false;
+      Prefs::SetInt(BunnyKey(bunnyType), 1);
+      return true;
+    });
+    if (!bought) return;
     ShowCarrotTotal();
-    Prefs::SetInt(BunnyKey(bunnyType), 1);
     Show(At(price, size_t(bunnyType)), false);
     plat::UIImage* status = At(selectStatus, size_t(bunnyType));
     if (status) Show(status->object(), true);
@@ -129,10 +134,13 @@ void Shop::BuyPowerups(int powerupsType) {
     return;
   }
   const char* key = kPowerUpKeys[powerupsType];
-  const int32_t have = Prefs::GetInt(key);
-  if (have == INT32_MAX) return;  // a full counter takes no more carrots
-  Prefs::SetInt(key, have + 1);
-  Prefs::SetInt("carrot", Prefs::GetInt("carrot") - powerUpPrice);
+  const bool bought = Prefs::Atomically([&] {
+    if (Prefs::GetInt(key) == INT32_MAX) return false;  // a full counter takes no more carrots
+    if (!Prefs::TakeInt("carrot", powerUpPrice)) return false;
+    Prefs::AddInt(key, 1);
+    return true;
+  });
+  if (!bought) return;
   ShowCarrotTotal();
   RefreshPowerUpCounts();
 }

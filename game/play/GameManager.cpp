@@ -250,9 +250,8 @@ void GameManager::BackToMenu() {
 }
 
 void GameManager::FlashItem() {
-  if (Prefs::GetInt("itemFlash") < 1 || useFlash) return;
+  if (useFlash || !Prefs::TakeInt("itemFlash", 1)) return;
   useFlash = true;
-  Prefs::SetInt("itemFlash", Prefs::GetInt("itemFlash") - 1);
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
   hud->SetItemFlash(Prefs::GetInt("itemFlash"));
@@ -262,9 +261,8 @@ void GameManager::FlashItem() {
 }
 
 void GameManager::MagnetItem() {
-  if (Prefs::GetInt("itemMagnet") < 1 || useMagnet) return;
+  if (useMagnet || !Prefs::TakeInt("itemMagnet", 1)) return;
   useMagnet = true;
-  Prefs::SetInt("itemMagnet", Prefs::GetInt("itemMagnet") - 1);
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
   hud->SetItemMagnet(Prefs::GetInt("itemMagnet"));
@@ -302,16 +300,15 @@ void GameManager::CheckPointItem() {
   auto pos = LevelData::CheckPointRealPos(hud->_dataMap, map, k);
   if (!pos) return;
   PlacePlayer(player, *pos);
-  Prefs::SetInt("itemCheckPoint", Prefs::GetInt("itemCheckPoint") - 1);
+  Prefs::TakeInt("itemCheckPoint", 1);
   hud->SetItemCheckPoint(Prefs::GetInt("itemCheckPoint"));
 }
 
 void GameManager::Respawn() {
-  if (Prefs::GetInt("itemRespawn") < 1) {
+  if (!Prefs::TakeInt("itemRespawn", 1)) {
     if (auto* button = plat::FindFirst<RespawnButton>()) button->Refused();
     return;
   }
-  Prefs::SetInt("itemRespawn", Prefs::GetInt("itemRespawn") - 1);
   UIManager* hud = UIManager::_uiManager;
   if (!hud || !hud->itemRespawn) return;
   hud->itemRespawn->SetText(std::to_string(Prefs::GetInt("itemRespawn")));

@@ -292,7 +292,9 @@ void PlayerController::TakeCarrot(plat::SceneObject* carrot) {
   if (!anim) return;
   anim->SetEnabled(true);
   colletectedCarrot += 1;
-  plat::Prefs::SetInt("carrot", plat::Prefs::GetInt("carrot") + 1);
+  // Added inside the store, so runs sharing it add up; the total saturates.
+  // The line tells what a killed run had saved.
+  plat::Log::Write("Carrot total " + std::to_string(plat::Prefs::AddInt("carrot", 1)));
   ui->SetAchive(colletectedCarrot);
 }
 
@@ -378,9 +380,9 @@ void PlayerController::Finish() {
   if (!ui->gameScore) return;
   ui->gameScore->SetText(std::to_string(score));
   const std::string bestKey = Key("best", L, M);
-  if (plat::Prefs::GetInt(bestKey) <= score) plat::Prefs::SetInt(bestKey, score);
+  const int32_t best = plat::Prefs::SetIntMax(bestKey, score);
   if (!ui->bestScore) return;
-  ui->bestScore->SetText(std::to_string(plat::Prefs::GetInt(bestKey)));
+  ui->bestScore->SetText(std::to_string(best));
 
   GameManager* gm = GameManager::_gameManager;
   if (!gm || !ui->fullCup || ui->fullCupSpr.size() < 2) return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,12 +13,18 @@ namespace plat {
 // crash or kill of the game keeps it. Not thread-safe: use from the game thread.
 class PreferenceStore {
  public:
-  // Opens or creates the store file, creating missing parent folders. A file
-  // that is not a readable store (not a database, corrupt, or a table of
-  // another shape) is moved aside to "<path>.corrupt-<YYYYMMDD-HHMMSS>" (with
-  // a counter when that name is taken; never deleted), one log line says so,
-  // and a fresh store takes its place. When no file can be used at all the
-  // store keeps values in memory for this run only and logs one line.
+  // Opens or creates the store file, creating missing parent folders, and
+  // waits for another instance that holds it busy. A file that is not a
+  // readable store (not a database, corrupt) is moved aside to
+  // "<path>.corrupt-<YYYYMMDD-HHMMSS>" (with a counter when that name is
+  // taken; never deleted), one log line says so, and a fresh store takes its
+  // place. A database of another program (tables other than ours, or ours of
+  // another shape) is left untouched: the store lives beside it in
+  // "<path>.meadowdash.db", and one log line says so. A store that cannot be
+  // written (read-only file or folder, full disk) is opened read-only, so
+  // progress still shows, and writes are kept in memory for this run. When no
+  // file can be used at all the store keeps values in memory for this run
+  // only. Either way one log line says so and notice() tells the player.
   explicit PreferenceStore(const std::string& path);
   ~PreferenceStore();
   PreferenceStore(const PreferenceStore&) = delete;
@@ -33,6 +40,20 @@ class PreferenceStore {
   // part of SQL. When the file refuses the write (read-only, locked too long)
   // one log line says so and the value is kept in memory for this run.
   void Write(const std::string& key, int32_t value);
+  // Adds delta to the stored value (0 when absent) in one statement, so
+  // instances sharing the file add up exactly; the sum saturates at the int32
+  // limits instead of wrapping. Returns the value now stored.
+  int32_t Add(const std::string& key, int32_t delta);
+  // Stores value unless the stored one is already greater (a best score), in
+  // one statement. Returns the value now stored.
+  int32_t WriteMax(const std::string& key, int32_t value);
+  // Takes amount (> 0) from the stored value when it holds at least that
+  // much, in one statement; false, changing nothing, when it holds less.
+  bool Take(const std::string& key, int32_t amount);
+  // Runs body as one transaction that other instances wait for: its reads see
+  // no other writer and its writes are kept together. A false return rolls
+  // them back. Returns what body returned. Not nested.
+  bool Atomically(const std::function<bool()>& body);
 
   // Byte strings beside the integers (a recorded path, say), in a table of
   // their own made on the first write. Empty optional when absent or unreadable.
@@ -46,6 +67,11 @@ class PreferenceStore {
   const std::string& path() const;
   // False when the store fell back to memory only.
   bool persistent() const;
+  // False when writes cannot reach the file (memory only or read-only).
+  bool writable() const;
+  // What to tell the player about saving, once: set when the store cannot
+  // keep this run's changes, cleared by the first call.
+  std::optional<std::string> TakeNotice();
 
   // The user's store: $XDG_DATA_HOME/meadowdash/prefs.db, else
   // $HOME/.local/share/meadowdash/prefs.db, else ./meadowdash-prefs.db.
@@ -67,6 +93,13 @@ class Prefs {
   static int32_t GetInt(const std::string& key);
   static int32_t GetInt(const std::string& key, int32_t fallback);
   static void SetInt(const std::string& key, int32_t value);
+  // As PreferenceStore::Add, WriteMax, Take and Atomically. Without a store
+  // nothing is kept: Add and SetIntMax give 0, Take false, and Atomically
+  // runs body as it is.
+  static int32_t AddInt(const std::string& key, int32_t delta);
+  static int32_t SetIntMax(const std::string& key, int32_t value);
+  static bool TakeInt(const std::string& key, int32_t amount);
+  static bool Atomically(const std::function<bool()>& body);
   static bool HasKey(const std::string& key);
   static std::optional<std::vector<uint8_t>> GetBytes(const std::string& key);
   static bool SetIntWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,

@@ -51,6 +51,15 @@ TEST_F(Contacts, ACarrotCountsOnEveryEntryUntilItsAnimationHidesIt) {
   EXPECT_FALSE(app->prefs().Has("carrot00")) << "2 of 3: no carrot record, and 3 taken twice would not earn it either";
 }
 
+// A total at the 32-bit maximum stays there; the run's own count still grows.
+TEST_F(Contacts, ACarrotOnAFullTotalLeavesTheMaximum) {
+  Boot({{"carrot", INT32_MAX}});
+  PutOn("Carrot1");
+  EXPECT_EQ(Field("colletectedCarrot"), "1");
+  EXPECT_EQ(app->prefs().Read("carrot"), INT32_MAX);
+  EXPECT_TRUE(plat::Log::Contains("Carrot total 2147483647"));
+}
+
 TEST_F(Contacts, AMapWithoutCarrotsFillsTheMeterWithTheFirstAndEarnsTheRecordWithNone) {
   map = 1;  // "carrot": 0
   Boot();

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/core/Log.h"
@@ -40,10 +44,10 @@ class PreferenceStoreTest : public testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   // Other programs may touch the file; this stands in for them.
-  static void Sql(const std::string& path, const char* sql) {
+  static void Sql(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
   // "<path>.corrupt-YYYYMMDD-HHMMSS", optionally followed by "-<counter>".
@@ -64,6 +68,23 @@ class PreferenceStoreTest : public testing::Test {
       if (e.path().filename().string().find(".corrupt-") != std::string::npos) found.push_back(e.path().string());
     std::sort(found.begin(), found.end());
     return found;
+  }
+
+  // Runs `child` in `n` forked processes at once and waits for them all;
+  // each reports success through its exit status.
+  static void InProcesses(int n, const std::function<bool(int)>& child) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) _exit(child(i) ? 0 : 1);
+      pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
   }
 
   std::string dir_, path_;
@@ -152,6 +173,218 @@ TEST_F(PreferenceStoreTest, WritesSurviveKillNine) {
   EXPECT_EQ(store.Read("Unlocked"), 3);
 }
 
+// Counts saturate instead of wrapping, whatever the stored value looks like,
+// in the file and in the memory-only store alike.
+TEST_F(PreferenceStoreTest, AddSaturatesAndKeepMaxAndTakeCompareInOneStep) {
+  struct Case {
+    const char* stored;  // SQL literal, nullptr: no row
+    const char* op;
+    int32_t arg;
+    int32_t result;  // value returned (Take: 1 when taken)
+    int32_t after;
+  };
+  const Case cases[] = {
+      {nullptr, "add", 5, 5, 5},
+      {"2147483647", "add", 1, INT32_MAX, INT32_MAX},
+      {"2147483640", "add", 100, INT32_MAX, INT32_MAX},
+      {"-2147483648", "add", -1, INT32_MIN, INT32_MIN},
+      {"5000000000", "add", 1, INT32_MAX, INT32_MAX},
+      {"'abc'", "add", 3, 3, 3},
+      {"9", "add", -4, 5, 5},
+      {nullptr, "max", 7, 7, 7},
+      {"250", "max", 299, 299, 299},
+      {"299", "max", 250, 299, 299},
+      {"'abc'", "max", 1, 1, 1},
+      {"3", "take", 3, 1, 0},
+      {"2", "take", 3, 0, 2},
+      {nullptr, "take", 1, 0, 0},
+      {"-2147483648", "take", 1, 0, INT32_MIN},
+      {"5", "take", 0, 0, 5},
+  };
+  for (bool file : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.arg) + " on " + (c.stored ? c.stored : "none") +
+                   (file ? " (file)" : " (memory)"));
+      fs::remove_all(fs::path(path_).parent_path());
+      { PreferenceStore(path_).Write("seed", 0); }
+      if (c.stored) Sql(path_, std::string("INSERT INTO prefs VALUES('n', ") + c.stored + ")");
+      std::string blocker = dir_ + "/file";
+      WriteBytes(blocker, "x");
+      PreferenceStore memoryOnly(blocker + "/prefs.db");
+      PreferenceStore onFile(path_);
+      if (!file && c.stored) memoryOnly.Write("n", onFile.Read("n"));
+      PreferenceStore& store = file ? onFile : memoryOnly;
+      ASSERT_EQ(store.writable(), file);
+      int32_t r = std::string(c.op) == "add" ? store.Add("n", c.arg)
+                  : std::string(c.op) == "max" ? store.WriteMax("n", c.arg)
+                                               : int32_t(store.Take("n", c.arg));
+      EXPECT_EQ(r, c.result);
+      EXPECT_EQ(store.Read("n"), c.after);
+      if (file) {
+        EXPECT_EQ(PreferenceStore(path_).Read("n"), c.after) << "committed";
+      }
+    }
+  }
+}
+
+// Instances sharing the file each add and spend; no change of one is lost
+// to another's read-add-write.
+TEST_F(PreferenceStoreTest, ProcessesSharingTheStoreAddUpExactly) {
+  { PreferenceStore(path_).Write("carrot", 0); }
+  constexpr int kProcesses = 6, kAdds = 300;
+  InProcesses(kProcesses, [&](int i) {
+    PreferenceStore store(path_);
+    if (!store.writable()) return false;
+    for (int n = 0; n < kAdds; ++n) {
+      store.Add("carrot", 1);
+      store.WriteMax("best", i * 1000 + n);
+      // A purchase: the price test and both writes in one transaction.
+      if (n % 10 == 0)
+        store.Atomically([&] {
+          if (store.Read("carrot") < 3) return false;
+          store.Write("carrot", store.Read("carrot") - 3);
+          store.Write("items", store.Read("items") + 1);
+          return true;
+        });
+    }
+    return true;
+  });
+  PreferenceStore store(path_);
+  EXPECT_EQ(store.Read("carrot") + 3 * store.Read("items"), kProcesses * kAdds);
+  EXPECT_GT(store.Read("items"), 0);
+  EXPECT_EQ(store.Read("best"), (kProcesses - 1) * 1000 + kAdds - 1);
+}
+
+TEST_F(PreferenceStoreTest, AtomicallyRollsBackWhenTheBodySaysNo) {
+  PreferenceStore store(path_);
+  store.Write("carrot", 10);
+  EXPECT_FALSE(store.Atomically([&] {
+    store.Write("carrot", 0);
+    store.Add("items", 1);
+    return false;
+  }));
+  EXPECT_EQ(store.Read("carrot"), 10);
+  EXPECT_FALSE(store.Has("items"));
+  EXPECT_TRUE(store.Atomically([&] { return store.Take("carrot", 4) && store.Add("items", 1) == 1; }));
+  PreferenceStore reopened(path_);
+  EXPECT_EQ(reopened.Read("carrot"), 6);
+  EXPECT_EQ(reopened.Read("items"), 1);
+}
+
+// Instances starting together on a new store (one of them makes the file
+// and switches its journal mode) while another holds a long write: each
+// waits its turn instead of falling back to memory.
+TEST_F(PreferenceStoreTest, StartsWaitForABusyStore) {
+  using Clock = std::chrono::system_clock;
+  const auto start = Clock::now() + std::chrono::milliseconds(150);
+  constexpr int kProcesses = 8;
+  InProcesses(kProcesses + 1, [&](int i) {
+    std::this_thread::sleep_until(start);
+    if (i == kProcesses) {
+      // Another instance's write that takes a while.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      PreferenceStore store(path_);
+      return store.Atomically([&] {
+        store.Add("starts", 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
+      });
+    }
+    PreferenceStore store(path_);
+    return store.writable() && !store.TakeNotice() && store.Add("starts", 1) > 0;
+  });
+  EXPECT_EQ(PreferenceStore(path_).Read("starts"), kProcesses + 1);
+}
+
+// A store that cannot be written at start (a full disk, here: no file may
+// grow; a read-only folder; a read-only file): what was saved still shows,
+// this run's changes stay in memory, the file is untouched and the player is
+// told once.
+TEST_F(PreferenceStoreTest, UnwritableStoreIsReadAndKeepsChangesInMemory) {
+  // Permissions do not stop root: the child then runs as nobody.
+  auto asNobody = [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); };
+  const std::string folder = fs::path(path_).parent_path();
+  struct Case {
+    const char* what;
+    fs::perms folder, file;
+    std::function<bool()> inChild;
+  } cases[] = {
+      {"full disk", fs::perms(0755), fs::perms(0644),
+       [] {
+         signal(SIGXFSZ, SIG_IGN);
+         struct rlimit none = {0, 0};
+         return setrlimit(RLIMIT_FSIZE, &none) == 0;
+       }},
+      {"read-only folder", fs::perms(0555), fs::perms(0644), asNobody},
+      {"read-only file", fs::perms(0777), fs::perms(0444), asNobody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::permissions(folder, fs::perms(0755), ec);
+    fs::remove_all(folder);
+    {
+      PreferenceStore store(path_);
+      store.Write("carrot", 42);
+      store.Write("map01", 1);
+    }
+    const std::string before = ReadBytes(path_);
+    fs::permissions(dir_, fs::perms(0755));
+    fs::permissions(folder, c.folder);
+    fs::permissions(path_, c.file);
+    Log::ClearCapture();
+    InProcesses(1, [&](int) {
+      if (!c.inChild()) return false;
+      PreferenceStore store(path_);
+      bool ok = !store.writable() && store.Read("carrot") == 42 && store.Read("map01") == 1;
+      ok = ok && store.Add("carrot", 1) == 43 && store.Read("carrot") == 43;
+      store.Write("map02", 1);
+      ok = ok && store.Read("map02") == 1 && store.Take("carrot", 3) && store.Read("carrot") == 40;
+      ok = ok && store.Atomically([&] { return store.Add("items", 1) == 1; }) && store.Read("items") == 1;
+      auto notice = store.TakeNotice();
+      ok = ok && notice && !notice->empty() && !store.TakeNotice();
+      const bool logged = Log::Captured().size() == 1 && Log::Captured()[0].find(path_) != std::string::npos &&
+                          Log::Captured()[0].find("cannot be written") != std::string::npos;
+      return ok && logged;
+    });
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(ReadBytes(path_), before);
+    PreferenceStore store(path_);
+    EXPECT_EQ(store.Read("carrot"), 42);
+    EXPECT_FALSE(store.Has("map02"));
+    EXPECT_FALSE(store.TakeNotice());
+  }
+}
+
+// The disk fills during the run: refused writes, purchases included, stay in
+// memory for the run (reads see them), the player is told once, and what the
+// file took before is kept.
+TEST_F(PreferenceStoreTest, WritesRefusedLaterStayForTheRunAndAreToldOnce) {
+  InProcesses(1, [&](int) {
+    PreferenceStore store(path_);
+    store.Write("carrot", 10);
+    bool ok = store.writable() && !store.TakeNotice();
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = {0, 0};
+    ok = ok && setrlimit(RLIMIT_FSIZE, &none) == 0;
+    store.Write("map01", 1);
+    ok = ok && store.Add("carrot", 1) == 11;
+    ok = ok && store.Atomically([&] {
+      if (!store.Take("carrot", 4)) return false;
+      store.Write("bunny1", 1);
+      return true;
+    });
+    ok = ok && store.Read("carrot") == 7 && store.Read("bunny1") == 1 && store.Read("map01") == 1;
+    auto notice = store.TakeNotice();
+    ok = ok && notice && !store.TakeNotice();
+    return ok && Log::Captured().size() == 1 && Log::Captured()[0].find("kept for this run only") != std::string::npos;
+  });
+  PreferenceStore store(path_);
+  EXPECT_EQ(store.Read("carrot"), 10);
+  EXPECT_FALSE(store.Has("map01"));
+  EXPECT_FALSE(store.Has("bunny1"));
+}
+
 TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndReplaced) {
   fs::create_directories(fs::path(path_).parent_path());
   std::string header(100, '\x01');
@@ -189,30 +422,77 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndReplaced) {
   EXPECT_TRUE(Log::Captured().empty());
 }
 
-TEST_F(PreferenceStoreTest, ForeignTableShapeIsMovedAside) {
-  fs::create_directories(fs::path(path_).parent_path());
-  Sql(path_, "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', x'00');");
-  PreferenceStore store(path_);
-  EXPECT_EQ(AsideFiles().size(), 1u);
-  EXPECT_EQ(Log::Captured().size(), 1u);
-  store.Write("a", 1);
-  EXPECT_EQ(store.Read("a"), 1);
+// Another program's database is never changed: the store lives beside it.
+// A value and its byte string go in together, and a store holding byte
+// strings is still ours at the next start.
+TEST_F(PreferenceStoreTest, ByteStringsBesideTheValuesStayOurs) {
+  const std::vector<uint8_t> path = {'M', 'D', 0, 255, 7};
+  {
+    PreferenceStore store(path_);
+    EXPECT_FALSE(store.ReadBytes("ghost00"));
+    EXPECT_TRUE(store.WriteWithBytes("bestTime00", 20550, "ghost00", path));
+  }
+  Log::ClearCapture();
+  PreferenceStore again(path_);
+  EXPECT_EQ(again.path(), path_);
+  EXPECT_TRUE(Log::Captured().empty());
+  EXPECT_EQ(again.Read("bestTime00"), 20550);
+  EXPECT_EQ(again.ReadBytes("ghost00"), path);
+  EXPECT_FALSE(again.ReadBytes("bestTime00"));
+}
+
+TEST_F(PreferenceStoreTest, AnotherProgramsDatabaseIsLeftAsItIs) {
+  const char* foreign[] = {
+      "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES(1, 'keep');",
+      "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', x'00');",
+      "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE TABLE extra(x);",
+  };
+  for (const char* sql : foreign) {
+    SCOPED_TRACE(sql);
+    fs::remove_all(fs::path(path_).parent_path());
+    fs::create_directories(fs::path(path_).parent_path());
+    Sql(path_, sql);
+    const std::string before = ReadBytes(path_);
+    Log::ClearCapture();
+    {
+      PreferenceStore store(path_);
+      EXPECT_EQ(store.path(), path_ + ".meadowdash.db");
+      EXPECT_TRUE(store.writable());
+      store.Write("a", 1);
+      EXPECT_EQ(store.Add("carrot", 2), 2);
+    }
+    EXPECT_EQ(ReadBytes(path_), before);
+    EXPECT_FALSE(fs::exists(path_ + "-wal"));
+    EXPECT_TRUE(AsideFiles().empty());
+    ASSERT_EQ(Log::Captured().size(), 1u);
+    EXPECT_NE(Log::Captured()[0].find(path_ + ".meadowdash.db"), std::string::npos) << Log::Captured()[0];
+    PreferenceStore again(path_);  // the next start finds the same progress
+    EXPECT_EQ(again.Read("a"), 1);
+    EXPECT_EQ(again.Read("carrot"), 2);
+  }
 }
 
 TEST_F(PreferenceStoreTest, ForeignValuesAreClampedAndLoggedOncePerKey) {
   { PreferenceStore(path_).Write("seed", 0); }
   Sql(path_,
       "INSERT INTO prefs VALUES('big', 5000000000), ('small', -5000000000), ('huge', 1e300),"
-      " ('word', 'abc'), ('real', 2.0), ('fine', 12);");
+      " ('word', 'abc'), ('real', 2.0), ('fine', 12), ('blob', x'0a1b00ff'),"
+      " ('long', '" + std::string(100, 'x') + "\n');");
   PreferenceStore store(path_);
   const std::pair<const char*, int32_t> cases[] = {
-      {"big", INT32_MAX}, {"small", INT32_MIN}, {"huge", INT32_MAX}, {"word", 0}, {"real", 2}, {"fine", 12},
+      {"big", INT32_MAX}, {"small", INT32_MIN}, {"huge", INT32_MAX}, {"word", 0},
+      {"real", 2},        {"fine", 12},         {"blob", 0},         {"long", 0},
   };
   for (int pass = 0; pass < 2; ++pass)
     for (const auto& [k, v] : cases) EXPECT_EQ(store.Read(k), v) << k;
-  // 2.0 becomes integer 2 through the column's affinity and 12 is in range: four lines.
-  EXPECT_EQ(Log::Captured().size(), 4u);
-  for (const std::string& line : Log::Captured()) EXPECT_EQ(line.rfind("Preference ", 0), 0u) << line;
+  // 2.0 becomes integer 2 through the column's affinity and 12 is in range: six lines.
+  ASSERT_EQ(Log::Captured().size(), 6u);
+  for (const std::string& line : Log::Captured()) {
+    EXPECT_EQ(line.rfind("Preference ", 0), 0u) << line;
+    EXPECT_LT(line.size(), 120u) << "stored bytes are described, not dumped: " << line;
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) << line;
+  }
+  EXPECT_TRUE(Log::Contains("Preference blob holds a blob of 4 bytes, not a 32-bit integer; read as 0"));
 }
 
 TEST_F(PreferenceStoreTest, UnusablePathFallsBackToMemory) {
@@ -221,6 +501,8 @@ TEST_F(PreferenceStoreTest, UnusablePathFallsBackToMemory) {
   std::string path = blocker + "/prefs.db";  // parent is a regular file
   PreferenceStore store(path);
   EXPECT_FALSE(store.persistent());
+  EXPECT_FALSE(store.writable());
+  EXPECT_TRUE(store.TakeNotice());
   ASSERT_EQ(Log::Captured().size(), 1u);
   EXPECT_NE(Log::Captured()[0].find(path), std::string::npos);
   store.Write("Music", 1);

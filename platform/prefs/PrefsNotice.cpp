@@ -1,0 +1,19 @@
+#include "platform/ads/Toast.h"
+#include "platform/app/App.h"
+#include "platform/prefs/PreferenceStore.h"
+
+namespace plat {
+
+// Tells the player on screen, once, when this run's progress cannot be saved
+// (the log line alone goes unseen). Runs after the ads system, whose start
+// clears the toast.
+class PrefsNoticeSystem : public EngineSystem {
+ public:
+  void LateUpdate(App& app, float) override {
+    if (auto text = app.prefs().TakeNotice()) Toast::Show(*text, Toast::kLong);
+  }
+};
+
+PLAT_SYSTEM(PrefsNoticeSystem, 810);
+
+}  // namespace plat
