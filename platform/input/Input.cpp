@@ -93,11 +93,15 @@ void Input::Sample() {
       case InputEvent::Type::PointerMove:
         s.pointer = {e.x, e.y};
         break;
+      case InputEvent::Type::AppPause:
+      case InputEvent::Type::AppResume:
+        break;  // the application delivers these
     }
   }
 }
 
 void Input::Reset() { S() = State{}; }
+void Input::DiscardQueued() { S().queued.clear(); }
 bool Input::KeyWentDown(Key k) { return size_t(k) < kKeys && S().down[size_t(k)]; }
 bool Input::KeyHeld(Key k) { return size_t(k) < kKeys && S().held[size_t(k)]; }
 bool Input::KeyWentUp(Key k) { return size_t(k) < kKeys && S().up[size_t(k)]; }

@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/core/Log.h"
 #include "platform/input/GamePad.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FrameList.h"
 #include "platform/render/Gui.h"
 #include "platform/render/SdlRender.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/time/Time.h"
 
 namespace plat {
 namespace {
@@ -137,16 +141,27 @@ struct RenderSystem::Impl {
   std::array<SDL_FingerID, 10> fingers{};
   std::array<bool, 10> fingerUsed{};
   bool pads = false;  // the game-controller subsystem is up
+  // The frame on screen and the one being made: a frame that looks exactly
+  // like the one on screen is not drawn again.
+  std::array<sdl::FrameList, 2> frames{sdl::FrameList(0, 0), sdl::FrameList(0, 0)};
+  int shownFrame = 0;
+  bool onScreen = false;  // frames[shownFrame] is what the window shows
+  std::string shownScene;
+  std::FILE* frameLog = nullptr;  // MEADOWDASH_FRAME_LOG: one line per display frame
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   GamePadKeys padKeys;
 
   bool OpenWindow(App& app);
   void CloseWindow();
   int FingerSlot(SDL_FingerID id, bool claim);
-  void SetPaused(App& app, bool p) {
+  // The notification reaches the game through the input layer, so a
+  // recorded run pauses in its replay where it did.
+  void SetPaused(App&, bool p) {
     if (p == paused) return;
     paused = p;
-    app.NotifyPause(p);
+    InputEvent e;
+    e.type = p ? InputEvent::Type::AppPause : InputEvent::Type::AppResume;
+    Input::Queue(e);
   }
 };
 
@@ -197,6 +212,12 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
   // window and hands mouse positions back in design pixels.
   SDL_RenderSetLogicalSize(renderer, g_screen.w, g_screen.h);
   painter = std::make_unique<sdl::SdlPainter>(renderer, g_screen.w, g_screen.h);
+  frames = {sdl::FrameList(g_screen.w, g_screen.h), sdl::FrameList(g_screen.w, g_screen.h)};
+  onScreen = false;
+  if (const char* path = std::getenv("MEADOWDASH_FRAME_LOG"); path && *path) {
+    frameLog = std::fopen(path, "w");
+    if (!frameLog) Log::Write(std::string("Could not write the frame log ") + path);
+  }
   // Controllers are optional: without them the keyboard and touch still work.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
   else Log::Write(std::string("No game controller support: ") + SDL_GetError());
@@ -207,6 +228,8 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
 }
 
 void RenderSystem::Impl::CloseWindow() {
+  if (frameLog) std::fclose(frameLog);
+  frameLog = nullptr;
   painter.reset();
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
@@ -262,6 +285,9 @@ void RenderSystem::PollEvents(App& app) {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) app.RequestQuit();
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+          impl_->onScreen = false;  // the window needs its picture again
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl_->SetPaused(app, true);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) impl_->SetPaused(app, false);
         break;
@@ -339,11 +365,35 @@ void RenderSystem::PollEvents(App& app) {
   }
 }
 
-void RenderSystem::Render(App&) {
-  if (!impl_->painter) return;
-  impl_->painter->Clear(ClearColour());
-  DrawFrame(*impl_->painter);
-  SDL_RenderPresent(impl_->renderer);
+void RenderSystem::Render(App& app) {
+  Impl& m = *impl_;
+  if (!m.painter) return;
+  sdl::FrameList& next = m.frames[m.shownFrame ^ 1];
+  next.Begin(ClearColour());
+  DrawFrame(next);
+  // A texture freed with a scene could be replaced by another at the same
+  // address, so a new scene always draws.
+  const std::string& scene = app.world().activeSceneName();
+  const bool same = m.onScreen && scene == m.shownScene && next == m.frames[m.shownFrame];
+  if (m.frameLog) {
+    Camera* cam = Camera::Main();
+    float camX = cam && cam->object() ? cam->object()->position().x * cam->pixelsPerUnit() : 0;
+    std::fprintf(m.frameLog, "%.6f %llu %.4f %.3f %d\n", app.frameStartTime(),
+                 static_cast<unsigned long long>(Time::frameCount()), app.drawAlpha(), camX, same ? 0 : 1);
+  }
+  if (same) return;  // nothing on screen moved: the picture stands
+  next.PlayOnto(*m.painter);
+  SDL_RenderPresent(m.renderer);
+  m.shownFrame ^= 1;
+  m.onScreen = true;
+  m.shownScene = scene;
+}
+
+int RenderSystem::DisplayRate(App&) {
+  if (!impl_->window) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(impl_->window, &mode) != 0) return 0;
+  return mode.refresh_rate;
 }
 
 struct OffscreenFrame::Impl {
