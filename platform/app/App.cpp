@@ -298,7 +298,8 @@ int App::Run() {
     // display has no vsync, and an idle frame presents nothing). Frames are
     // due on a fixed grid, so sleeping late once does not shift the rest.
     const double now = NowSeconds();
-    due = due < 0 || now > due + frameBudget ? now + frameBudget : due + frameBudget;
+    due = due < 0 ? now : due + frameBudget;
+    if (due < now - frameBudget) due = now;  // a slow frame: start the grid again
     if (due - now > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
   }
   if (int sig = StopSignalReceived()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -375,18 +376,22 @@ void RenderSystem::Render(App& app) {
   // address, so a new scene always draws.
   const std::string& scene = app.world().activeSceneName();
   const bool same = m.onScreen && scene == m.shownScene && next == m.frames[m.shownFrame];
+  if (!same) {
+    next.PlayOnto(*m.painter);
+    SDL_RenderPresent(m.renderer);
+    m.shownFrame ^= 1;
+    m.onScreen = true;
+    m.shownScene = scene;
+  }  // else nothing on screen moved: the picture stands
   if (m.frameLog) {
+    // frame start, presented (seconds), step, alpha, the camera's drawn x in
+    // design pixels, drawn or not: what tools/perf/window_pacing.py reads.
     Camera* cam = Camera::Main();
     float camX = cam && cam->object() ? cam->object()->position().x * cam->pixelsPerUnit() : 0;
-    std::fprintf(m.frameLog, "%.6f %llu %.4f %.3f %d\n", app.frameStartTime(),
+    double shown = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(m.frameLog, "%.6f %.6f %llu %.4f %.3f %d\n", app.frameStartTime(), shown,
                  static_cast<unsigned long long>(Time::frameCount()), app.drawAlpha(), camX, same ? 0 : 1);
   }
-  if (same) return;  // nothing on screen moved: the picture stands
-  next.PlayOnto(*m.painter);
-  SDL_RenderPresent(m.renderer);
-  m.shownFrame ^= 1;
-  m.onScreen = true;
-  m.shownScene = scene;
 }
 
 int RenderSystem::DisplayRate(App&) {
