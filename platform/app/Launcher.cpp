@@ -170,7 +170,8 @@ int RunMain(int argc, const char* const* argv) {
     // Unless a store is named, a driven run plays on a throwaway one.
     if (o.prefsPath.empty()) o.tempPrefs = true;
   }
-  if (!o.screenshotPath.empty() && o.frames < 0) o.frames = 60;
+  // A screenshot is of frame 60 unless --frames says otherwise; a replay runs to its end.
+  if (!o.screenshotPath.empty() && o.frames < 0 && o.replayPath.empty()) o.frames = 60;
   if (!o.headless && !DisplayAvailable()) {
     std::cerr << "meadowdash: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open.\n"
                  "Run it without a window instead, for example:\n"

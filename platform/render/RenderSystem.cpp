@@ -148,6 +148,7 @@ struct RenderSystem::Impl {
   int shownFrame = 0;
   bool onScreen = false;  // frames[shownFrame] is what the window shows
   std::string shownScene;
+  uint64_t presented = 0;
   std::FILE* frameLog = nullptr;  // MEADOWDASH_FRAME_LOG: one line per display frame
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   GamePadKeys padKeys;
@@ -172,6 +173,7 @@ RenderSystem::~RenderSystem() {
 }
 
 bool RenderSystem::hasWindow() const { return impl_->window != nullptr; }
+uint64_t RenderSystem::presentedFrames() const { return impl_->presented; }
 
 void RenderSystem::DrawFrame(Painter& p) { sdl::RunDrawPasses(p); }
 
@@ -382,6 +384,7 @@ void RenderSystem::Render(App& app) {
     m.shownFrame ^= 1;
     m.onScreen = true;
     m.shownScene = scene;
+    ++m.presented;
   }  // else nothing on screen moved: the picture stands
   if (m.frameLog) {
     // frame start, presented (seconds), step, alpha, the camera's drawn x in
@@ -431,9 +434,16 @@ bool OffscreenFrame::ok() const { return impl_->painter != nullptr; }
 
 bool OffscreenFrame::Draw() {
   if (!ok()) return false;
+  // Textures made for this target take the scaling of the hint: an open
+  // window's smooth scaling must not change a screenshot, so a window run's
+  // picture is the one its headless replay draws.
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+  std::string windowScaling = hint ? hint : "";
+  if (hint) SDL_ResetHint(SDL_HINT_RENDER_SCALE_QUALITY);
   impl_->painter->Clear(ClearColour());
   RenderSystem::DrawFrame(*impl_->painter);
   SDL_RenderFlush(impl_->renderer);
+  if (hint) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, windowScaling.c_str());
   return true;
 }
 

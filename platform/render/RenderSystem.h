@@ -27,6 +27,8 @@ class RenderSystem : public EngineSystem {
   bool Screenshot(App& app, const std::string& path) override;
 
   bool hasWindow() const;
+  // Frames the window has presented (a frame like the one on screen is not).
+  uint64_t presentedFrames() const;
   // Runs every draw pass, the world (0) and GUI (150) passes among them, into
   // `p`; the caller clears the target first.
   static void DrawFrame(Painter& p);
