@@ -15,10 +15,16 @@ struct Moved {
   bool snap = false;
 };
 
+struct Offset {
+  Vec2* value;
+  Vec2 start, end;
+};
+
 struct State {
   bool tracking = false;
   uint64_t step = 0;
   std::vector<Moved> moved;
+  std::vector<Offset> offsets;
   bool blending = false;
 };
 State g;
@@ -33,12 +39,21 @@ float LerpAngle(float a, float b, float t) {
   return a + d * t;
 }
 
+// Offsets wrap at whole texture sizes: 0.98 to 0.02 is a small step forward.
+float LerpWrapped(float a, float b, float t) {
+  float d = b - a;
+  d -= std::round(d);
+  return a + d * t;
+}
+
 }  // namespace
 
 void StepMotion::SetTracking(bool on) {
   g.tracking = on;
   g.moved.clear();
+  g.offsets.clear();
 }
+
 bool StepMotion::tracking() { return g.tracking; }
 uint64_t StepMotion::step() { return g.step; }
 size_t StepMotion::movedCount() { return g.moved.size(); }
@@ -46,6 +61,18 @@ size_t StepMotion::movedCount() { return g.moved.size(); }
 void StepMotion::BeginStep() {
   ++g.step;
   g.moved.clear();
+  g.offsets.clear();
+}
+
+void StepMotion::RecordOffset(Vec2* value) {
+  if (!g.tracking || g.blending) return;
+  for (const Offset& o : g.offsets)
+    if (o.value == value) return;
+  g.offsets.push_back({value, *value, {}});
+}
+
+void StepMotion::ForgetOffset(const Vec2* value) {
+  std::erase_if(g.offsets, [value](const Offset& o) { return o.value == value; });
 }
 
 void StepMotion::Record(SceneObject* o) {
@@ -64,7 +91,7 @@ void StepMotion::Forget(SceneObject* o) {
 }
 
 StepMotion::Blend::Blend(float alpha) {
-  if (!g.tracking || g.blending || g.moved.empty()) return;
+  if (!g.tracking || g.blending || (g.moved.empty() && g.offsets.empty())) return;
   alpha = std::clamp(alpha, 0.0f, 1.0f);
   g.blending = applied_ = true;
   for (Moved& m : g.moved) {
@@ -78,6 +105,10 @@ StepMotion::Blend::Blend(float alpha) {
                       LerpAngle(m.euler.z, m.endEuler.z, alpha)};
     o->localScale_ = Lerp(m.scale, m.endScale, alpha);
   }
+  for (Offset& o : g.offsets) {
+    o.end = *o.value;
+    *o.value = {LerpWrapped(o.start.x, o.end.x, alpha), LerpWrapped(o.start.y, o.end.y, alpha)};
+  }
 }
 
 StepMotion::Blend::~Blend() {
@@ -87,6 +118,7 @@ StepMotion::Blend::~Blend() {
     m.object->localEuler_ = m.endEuler;
     m.object->localScale_ = m.endScale;
   }
+  for (Offset& o : g.offsets) *o.value = o.end;
   g.blending = false;
 }
 

@@ -25,6 +25,13 @@ class StepMotion {
   static uint64_t step();
   static size_t movedCount();
 
+  // A drawn value that is not a placement: a texture offset, in texture
+  // sizes, which wraps at whole sizes. Its owner calls this before changing
+  // it; the first call in a step keeps the step's start value. The owner
+  // forgets it before the value is freed.
+  static void RecordOffset(Vec2* value);
+  static void ForgetOffset(const Vec2* value);
+
   // While alive, every moved object stands at `alpha` (0 the step's start,
   // 1 its end) of the way through the last step. Placements are written
   // without marking the objects moved, and put back exactly on destruction,

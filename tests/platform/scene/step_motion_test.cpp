@@ -76,4 +76,22 @@ TEST_F(StepMotionTest, NewReparentedAndDestroyedObjectsAreDrawnAsTheyStand) {
   EXPECT_FLOAT_EQ(moved->position().x, 1) << "its start placement was under another parent";
 }
 
+// A scrolling texture's offset is drawn between steps too, the short way
+// across the wrap from one texture width to the next.
+TEST_F(StepMotionTest, TextureOffsetsBlendAcrossTheWrap) {
+  plat::Vec2 offset{0.98f, 0.5f};
+  StepMotion::RecordOffset(&offset);
+  offset = {0.02f, 0.5f};
+  StepMotion::RecordOffset(&offset);  // a second change in the step keeps the start value
+  {
+    StepMotion::Blend between(0.25f);
+    EXPECT_NEAR(offset.x, 0.99f, 1e-5);
+    EXPECT_FLOAT_EQ(offset.y, 0.5f);
+  }
+  EXPECT_FLOAT_EQ(offset.x, 0.02f);
+  StepMotion::ForgetOffset(&offset);
+  StepMotion::Blend after(0.25f);
+  EXPECT_FLOAT_EQ(offset.x, 0.02f) << "a forgotten value is left alone";
+}
+
 }  // namespace
