@@ -285,7 +285,7 @@ int App::Run() {
   double fps = options_.maxFps > 0 ? options_.maxFps : 60;
   if (options_.maxFps <= 0)
     for (auto& s : systems_)
-      if (int hz = s->DisplayRate(*this); hz > 0) fps = hz;
+      if (int hz = s->DisplayRate(*this); hz >= 20 && hz <= 1000) fps = hz;  // else not a rate to trust
   const double frameBudget = 1.0 / fps;
   double due = -1;
   while (!quit_ && StepsLeft() != 0) {

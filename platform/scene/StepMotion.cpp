@@ -91,8 +91,9 @@ void StepMotion::Forget(SceneObject* o) {
 }
 
 StepMotion::Blend::Blend(float alpha) {
-  if (!g.tracking || g.blending || (g.moved.empty() && g.offsets.empty())) return;
-  alpha = std::clamp(alpha, 0.0f, 1.0f);
+  // At the step's end everything already stands where it is drawn.
+  if (!g.tracking || g.blending || alpha >= 1 || (g.moved.empty() && g.offsets.empty())) return;
+  alpha = std::max(alpha, 0.0f);
   g.blending = applied_ = true;
   for (Moved& m : g.moved) {
     SceneObject* o = m.object;
