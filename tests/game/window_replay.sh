@@ -15,7 +15,8 @@ STEPS=780  # 13 s of game time: the clicks and keys below are done by then
   --screenshot "$DIR/window.png" >"$DIR/window.log" 2>&1 &
 game=$!
 trap 'kill $game 2>/dev/null || true' EXIT
-win=$(xdotool search --sync --onlyvisible --name '^Meadow Dash$' | head -1)
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Meadow Dash$' | head -1)
+[ -n "$win" ] || { echo "the game's window did not appear:"; cat "$DIR/window.log"; exit 1; }
 # Window pixels of a 1280x720 window showing the 1920x1080 design.
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 sleep 1.5
