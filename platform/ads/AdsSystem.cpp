@@ -100,7 +100,8 @@ void AdsSystem::DrawToast(Painter& p) {
 }
 
 void AdsSystem::Start(App& app) {
-  AdRuntime::Get().BeginRun(app.headless());
+  // A replay keeps the timing of the run it repeats.
+  AdRuntime::Get().BeginRun(!app.windowRules());
   PluginClass::ResetDesktopState();
   Toast::Clear();
   AdSettings::Reset();

@@ -18,9 +18,12 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Painter.h"
 #include "platform/scene/Registry.h"
+#include "platform/scene/StepMotion.h"
 #include "platform/scene/World.h"
 #include "platform/time/Routine.h"
+#include "platform/time/StepClock.h"
 #include "platform/time/Time.h"
 #include "platform/time/Tween.h"
 
@@ -32,7 +35,7 @@ namespace plat {
 namespace {
 
 App* g_app = nullptr;
-constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr float kStep = float(StepClock::kStep);
 
 struct SystemEntry {
   int order;
@@ -119,19 +122,39 @@ App::App(AppOptions options) : options_(std::move(options)) {
     Log::Write("Could not read the project settings: " + pr.error);
   }
 
+  // Read before the systems start: a replay keeps the timing rules of the
+  // run it repeats.
+  if (!options_.replayPath.empty()) {
+    std::string error;
+    auto r = InputRecording::Read(options_.replayPath, error);
+    if (r && !r->CanReplay(error)) r.reset();
+    if (r) {
+      replay_ = std::make_unique<InputRecording>(std::move(*r));
+    } else {
+      replayError_ = error;
+      Log::Write("Could not replay the input recording: " + error);
+    }
+  }
+  stepClock_ = std::make_unique<StepClock>();
+  // Only a window draws between steps, so only it keeps the moved objects.
+  StepMotion::SetTracking(!options_.headless);
+
   auto entries = SystemEntries();
   std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.order < b.order; });
   for (auto& e : entries) systems_.push_back(e.factory());
   for (auto& s : systems_) s->Start(*this);
 
-  if (!options_.recordPath.empty()) StartRecording();
-  if (!options_.replayPath.empty()) {
-    std::string error;
-    if (auto r = InputRecording::Read(options_.replayPath, error))
-      replay_ = std::make_unique<InputRecording>(std::move(*r));
-    else
-      Log::Write("Could not read the input recording: " + error);
+  if (replay_ && replay_->screenWidth > 0 &&
+      (replay_->screenWidth != Screen::width() || replay_->screenHeight != Screen::height())) {
+    replayError_ = options_.replayPath + " was recorded on a " + std::to_string(replay_->screenWidth) + "x" +
+                   std::to_string(replay_->screenHeight) + " screen and this run's is " +
+                   std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) +
+                   ": its pointer positions would land elsewhere";
+    Log::Write("Could not replay the input recording: " + replayError_);
+    replay_.reset();
   }
+  if (!options_.recordPath.empty()) StartRecording();
+  firstStep_ = Time::frameCount();
 }
 
 App::~App() {
@@ -150,6 +173,7 @@ App::~App() {
     std::filesystem::remove_all(tempDir_, ec);
   }
   Log::OpenFile("");
+  StepMotion::SetTracking(false);
   if (g_app == this) g_app = nullptr;
 }
 
@@ -169,7 +193,11 @@ bool App::LoadScene(const std::string& name) { return world_->LoadSceneNow(name)
 
 void App::StartRecording() {
   recorder_ = std::make_unique<InputRecorder>();
-  if (!recorder_->Open(options_.recordPath, seed_, options_.driver, options_.driverArgs)) {
+  RecordedRun run;
+  run.window = windowRules();
+  run.screenWidth = Screen::width();
+  run.screenHeight = Screen::height();
+  if (!recorder_->Open(options_.recordPath, seed_, options_.driver, options_.driverArgs, run)) {
     Log::Write("Could not write the input recording " + options_.recordPath);
     recorder_.reset();
   }
@@ -180,16 +208,10 @@ void App::SetDriver(std::unique_ptr<Driver> driver) {
   if (driver_) driver_->Prepare(*this);
 }
 
-void App::Step() {
-  float dt = kHeadlessFrame;
-  // Driven and replayed runs step 1/60 s a frame in a window too, so they
-  // play as their headless runs do.
-  if (!options_.headless && !replay_ && !driver_) {
-    double now = NowSeconds();
-    dt = lastTick_ < 0 ? kHeadlessFrame : float(std::min(now - lastTick_, 0.1));
-    lastTick_ = now;
-  }
-  for (auto& s : systems_) s->PollEvents(*this);
+bool App::windowRules() const { return replay_ ? replay_->window : !options_.headless; }
+
+void App::FixedStep() {
+  StepMotion::BeginStep();
   if (replay_) {
     if (auto it = replay_->events.find(Time::frameCount()); it != replay_->events.end())
       for (auto& e : it->second) Input::Queue(e);
@@ -198,7 +220,15 @@ void App::Step() {
   }
   Input::Sample();
   if (recorder_) recorder_->Write(Time::frameCount(), Input::FrameEvents());
-  Time::Advance(dt);
+  // The foreground comes and goes as input does, so a replay pauses where
+  // the recorded run did.
+  for (const InputEvent& e : Input::FrameEvents()) {
+    if (e.type == InputEvent::Type::AppPause || e.type == InputEvent::Type::AppResume)
+      NotifyPause(e.type == InputEvent::Type::AppPause);
+    else if (e.type == InputEvent::Type::FocusLost || e.type == InputEvent::Type::FocusGained)
+      NotifyFocus(e.type == InputEvent::Type::FocusGained);
+  }
+  Time::Advance(kStep);
   World& w = *world_;
   w.RunStarts();
   for (auto& s : systems_) s->Simulate(*this, Time::deltaTime());
@@ -208,29 +238,72 @@ void App::Step() {
   for (auto& s : systems_) s->LateUpdate(*this, Time::deltaTime());
   w.FlushDestroyed();
   w.PerformPendingLoad();
-  for (auto& s : systems_) s->Render(*this);
   if (driver_) driver_->Observe(*this);
   if (StopSignalReceived()) quit_ = true;
+}
+
+void App::Draw(float alpha) {
+  drawAlpha_ = alpha;
+  StepMotion::Blend between(alpha);
+  for (auto& s : systems_) s->Render(*this);
+}
+
+void App::Step() {
+  frameStart_ = NowSeconds();
+  for (auto& s : systems_) s->PollEvents(*this);
+  // What the recording says replaces what the window hears.
+  if (replay_) Input::DiscardQueued();
+  FixedStep();
+  Draw(1);
 }
 
 void App::StepFrames(int n) {
   for (int i = 0; i < n && !quit_; ++i) Step();
 }
 
+int App::StepsLeft() const {
+  const uint64_t done = Time::frameCount() - firstStep_;
+  long long left = -1;
+  if (options_.frames >= 0) left = std::max(0LL, (long long)options_.frames - (long long)done);
+  if (replay_ && options_.frames < 0)
+    left = std::max(0LL, (long long)replay_->endFrame - (long long)Time::frameCount());
+  return int(std::min(left, (long long)1 << 30));
+}
+
+void App::Frame() {
+  const double now = NowSeconds();
+  const double elapsed = lastTick_ < 0 ? StepClock::kStep : now - lastTick_;
+  lastTick_ = frameStart_ = now;
+  for (auto& s : systems_) s->PollEvents(*this);
+  if (replay_) Input::DiscardQueued();
+  int steps = stepClock_->Advance(elapsed);
+  if (int left = StepsLeft(); left >= 0) steps = std::min(steps, left);
+  for (int i = 0; i < steps && !quit_; ++i) FixedStep();
+  Draw(stepClock_->alpha());
+}
+
 int App::Run() {
-  int frames = 0;
-  const double frameBudget = 1.0 / 60.0;
-  while (!quit_ && (options_.frames < 0 || frames < options_.frames)) {
-    // A replay ends with its recording, unless --frames asks for more.
-    if (replay_ && options_.frames < 0 && Time::frameCount() >= replay_->endFrame) break;
-    double start = NowSeconds();
-    Step();
-    ++frames;
-    if (!options_.headless) {
-      // A cap on top of vsync, so an idle menu never spins a core.
-      double left = frameBudget - (NowSeconds() - start);
-      if (left > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+  if (!replayError_.empty()) return 2;
+  firstStep_ = Time::frameCount();
+  double fps = options_.maxFps > 0 ? options_.maxFps : 60;
+  if (options_.maxFps <= 0)
+    for (auto& s : systems_)
+      if (int hz = s->DisplayRate(*this); hz >= 20 && hz <= 1000) fps = hz;  // else not a rate to trust
+  const double frameBudget = 1.0 / fps;
+  double due = -1;
+  while (!quit_ && StepsLeft() != 0) {
+    if (options_.headless) {
+      Step();
+      continue;
     }
+    Frame();
+    // A cap on top of vsync, so a window never spins a core (a virtual
+    // display has no vsync, and an idle frame presents nothing). Frames are
+    // due on a fixed grid, so sleeping late once does not shift the rest.
+    const double now = NowSeconds();
+    due = due < 0 ? now : due + frameBudget;
+    if (due < now - frameBudget) due = now;  // a slow frame: start the grid again
+    if (due - now > 0.0005) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
   }
   if (int sig = StopSignalReceived()) {
     Log::Write("Stopped by signal " + std::to_string(sig));

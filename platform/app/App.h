@@ -17,6 +17,7 @@ class SceneObject;
 class PreferenceStore;
 class Driver;
 class InputRecorder;
+class StepClock;
 struct InputRecording;
 
 struct AppOptions {
@@ -28,14 +29,15 @@ struct AppOptions {
   std::string logPath;
   std::string scriptPath;
   std::string screenshotPath;
-  int frames = -1;          // stop after this many frames (-1: run until quit)
+  int frames = -1;          // stop after this many fixed steps (-1: run until quit)
   std::string assetsDir;    // empty: found next to the binary or in the source tree
   std::string startScene;   // open this scene instead of the first of the build
   int windowWidth = 1280;
   int windowHeight = 720;
   bool sizeGiven = false;   // --size was given (headless: the offscreen size)
   bool fullscreen = false;
-  std::string recordPath;   // write every frame's input events
+  int maxFps = 0;           // window frames a second at most (0: the display's rate, else 60)
+  std::string recordPath;   // write every step's input events
   std::string replayPath;   // play recorded input events back
   std::string driver;       // the flag of a registered driver (app/Driver.h), or empty
   std::vector<std::string> driverArgs;
@@ -70,16 +72,22 @@ class EngineSystem {
   virtual ~EngineSystem() = default;
   // Once, after the world, the assets folder and the store exist.
   virtual void Start(App&) {}
-  // Before input is sampled: pump window events into the input layer.
+  // Once per display frame, before its steps: pump window events into the
+  // input layer.
   virtual void PollEvents(App&) {}
-  // After the start pass, before the frame calls; physics steps here.
+  // Every fixed step, after the start pass, before the frame calls; physics
+  // steps here.
   virtual void Simulate(App&, float scaledDelta) {}
-  // After frame calls, routines and tweens: animation, UI, ads.
+  // Every fixed step, after frame calls, routines and tweens: animation, UI, ads.
   virtual void LateUpdate(App&, float scaledDelta) {}
-  // After destroyed objects are removed and a requested scene is loaded.
+  // Once per display frame, after its steps, with moved objects standing
+  // between their last two placements (App::drawAlpha()). Must not change
+  // anything the simulation reads.
   virtual void Render(App&) {}
   // Before the world is torn down.
   virtual void Shutdown(App&) {}
+  // Frames a second of the display the window is on; 0 when unknown.
+  virtual int DisplayRate(App&) { return 0; }
   // Screen point (pixels from the top left) of an object, for scripted clicks.
   virtual std::optional<Vec2> ScreenPointOf(App&, SceneObject*) { return std::nullopt; }
   // Draws the current frame offscreen and writes it as PNG.
@@ -112,11 +120,24 @@ class App {
   bool Boot();
   // Loads a scene now (outside the frame loop).
   bool LoadScene(const std::string& name);
-  // One frame: 1/60 s headless, the measured time otherwise.
+  // Every mode advances the game in fixed steps of 1/60 s of unscaled time;
+  // input is sampled, recorded and replayed per step.
+  //
+  // One display frame of exactly one step, drawn as it stands: headless
+  // runs, scripts and tests step with it, in a window too.
   void Step();
   void StepFrames(int n);
-  // The main loop: until quit, or --frames frames.
+  // One window frame: pumps events, runs as many steps as the real time since
+  // the last frame asks for (none, one, or a few after a slow frame; a stall
+  // is cut short) and draws once, between the last two steps. The window
+  // loop's body, and what a host calls per animation frame.
+  void Frame();
+  // The main loop: until quit, or --frames steps.
   int Run();
+  // Where a window frame draws between the last step's start (0) and end (1).
+  float drawAlpha() const { return drawAlpha_; }
+  // The real time (seconds, steady clock) at which the current display frame began.
+  double frameStartTime() const { return frameStart_; }
   void RequestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
@@ -134,6 +155,12 @@ class App {
   Driver* driver() const { return driver_.get(); }
   // A recording's input is fed in; Run stops at its end unless --frames says otherwise.
   bool replaying() const { return replay_ != nullptr; }
+  // The timing rules of a window (ads load after a delay and wait for their
+  // close button) rather than of a headless run; a replay keeps the rules of
+  // the run it repeats.
+  bool windowRules() const;
+  // A --replay that cannot be repeated: Run returns 2 at once. Empty if fine.
+  const std::string& replayError() const { return replayError_; }
   // The random seed of this run (given, or drawn from the clock).
   uint64_t seed() const { return seed_; }
 
@@ -154,6 +181,9 @@ class App {
 
  private:
   void StartRecording();
+  void FixedStep();
+  void Draw(float alpha);
+  int StepsLeft() const;  // under --frames or a replay's end; -1 no limit
 
   AppOptions options_;
   std::string tempDir_;
@@ -163,6 +193,11 @@ class App {
   JsonValue project_;
   bool quit_ = false;
   double lastTick_ = -1;
+  double frameStart_ = 0;
+  float drawAlpha_ = 1;
+  uint64_t firstStep_ = 0;
+  std::string replayError_;
+  std::unique_ptr<StepClock> stepClock_;
   uint64_t seed_ = 0;
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<InputRecording> replay_;

@@ -21,8 +21,8 @@ std::string HelpText() {
   }
   return "Usage: meadowdash [options]\n"
          "  --help               show this text\n"
-         "  --headless           no window and no audio device; every frame is 1/60 s; as fast as the CPU allows\n"
-         "  --frames N           stop after N frames\n"
+         "  --headless           no window and no audio device; one step of 1/60 s a frame, as fast as the CPU allows\n"
+         "  --frames N           stop after N steps of 1/60 s (in a window too)\n"
          "  --seed N             seed the random source (runs repeat exactly)\n"
          "  --prefs PATH         preference store file (default: the user's data folder)\n"
          "  --log FILE           also append log lines to FILE\n"
@@ -32,7 +32,8 @@ std::string HelpText() {
          "  --assets DIR         the assets folder\n"
          "  --size WxH           window size (default 1280x720)\n"
          "  --fullscreen         start in a full-screen window\n"
-         "  --record FILE        write every frame's input events to FILE\n"
+         "  --max-fps N          draw at most N window frames a second (default: the display's rate, else 60)\n"
+         "  --record FILE        write every step's input events to FILE\n"
          "  --replay FILE        play a recording back to its end (or --frames N); its seed and driver\n"
          "                       come from the recording; exit 2 when the file is missing or broken\n" +
          drivers;
@@ -56,7 +57,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--frames" || a == "--seed" || a == "--prefs" || a == "--log" || a == "--script" ||
              a == "--screenshot" || a == "--scene" || a == "--assets" || a == "--size" || a == "--record" ||
-             a == "--replay") {
+             a == "--replay" || a == "--max-fps") {
       const char* v = need(i, a.c_str());
       if (!v) break;
       std::string value = v;
@@ -64,6 +65,10 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
         auto n = ParseInt32(value);
         if (!n || *n < 0) { r.ok = false; r.error = "--frames needs a number of frames"; }
         else o.frames = *n;
+      } else if (a == "--max-fps") {
+        auto n = ParseInt32(value);
+        if (!n || *n < 1 || *n > 1000) { r.ok = false; r.error = "--max-fps needs a number from 1 to 1000"; }
+        else o.maxFps = *n;
       } else if (a == "--seed") {
         char* end = nullptr;
         unsigned long long s = std::strtoull(value.c_str(), &end, 10);
@@ -137,6 +142,10 @@ int RunMain(int argc, const char* const* argv) {
     // watches and reports) come from the recording.
     std::string error;
     auto rec = InputRecording::Read(o.replayPath, error);
+    if (rec && !rec->CanReplay(error)) {
+      error = o.replayPath + ": " + error;
+      rec.reset();
+    }
     if (!rec) {
       std::cerr << "meadowdash: cannot replay: " << error << "\n";
       return 2;
@@ -161,7 +170,8 @@ int RunMain(int argc, const char* const* argv) {
     // Unless a store is named, a driven run plays on a throwaway one.
     if (o.prefsPath.empty()) o.tempPrefs = true;
   }
-  if (!o.screenshotPath.empty() && o.frames < 0) o.frames = 60;
+  // A screenshot is of frame 60 unless --frames says otherwise; a replay runs to its end.
+  if (!o.screenshotPath.empty() && o.frames < 0 && o.replayPath.empty()) o.frames = 60;
   if (!o.headless && !DisplayAvailable()) {
     std::cerr << "meadowdash: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open.\n"
                  "Run it without a window instead, for example:\n"
@@ -171,6 +181,10 @@ int RunMain(int argc, const char* const* argv) {
     return 1;
   }
   App app(o);
+  if (!app.replayError().empty()) {
+    std::cerr << "meadowdash: cannot replay: " << app.replayError() << "\n";
+    return 2;
+  }
   if (driver) app.SetDriver(std::move(driver));
   if (!app.Boot()) return 1;
   return app.Run();

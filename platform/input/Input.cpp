@@ -96,6 +96,11 @@ void Input::Sample() {
       case InputEvent::Type::PointerMove:
         s.pointer = {e.x, e.y};
         break;
+      case InputEvent::Type::AppPause:
+      case InputEvent::Type::AppResume:
+      case InputEvent::Type::FocusLost:
+      case InputEvent::Type::FocusGained:
+        break;  // the application delivers these
     }
   }
 }
@@ -104,6 +109,7 @@ void Input::Reset() {
   S() = State{};
   KeyMap::Clear();
 }
+void Input::DiscardQueued() { S().queued.clear(); }
 bool Input::KeyWentDown(Key k) { return size_t(k) < kKeys && S().down[size_t(k)]; }
 bool Input::KeyHeld(Key k) { return size_t(k) < kKeys && S().held[size_t(k)]; }
 bool Input::KeyWentUp(Key k) { return size_t(k) < kKeys && S().up[size_t(k)]; }

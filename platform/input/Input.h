@@ -21,9 +21,15 @@ enum class Key : int {
 Key KeyFromName(const std::string& name);
 std::string KeyName(Key k);
 
-// One input happening: a key, or a pointer (mouse or touch) in window pixels.
+// One input happening: a key, a pointer (mouse or touch) in design pixels,
+// the application losing (AppPause) or regaining (AppResume) the foreground,
+// which reaches the game as a pause notification, or the window losing or
+// regaining the keyboard focus (a focus notification). New types go last:
+// recordings store the number.
 struct InputEvent {
-  enum class Type : uint8_t { KeyDown, KeyUp, PointerDown, PointerUp, PointerMove };
+  enum class Type : uint8_t {
+    KeyDown, KeyUp, PointerDown, PointerUp, PointerMove, AppPause, AppResume, FocusLost, FocusGained
+  };
   Type type = Type::KeyDown;
   Key key = Key::Unknown;
   float x = 0, y = 0;  // pointer position, screen pixels from the top left
@@ -32,16 +38,18 @@ struct InputEvent {
 
 // The one input layer. Every source (window events, touch, scenario
 // scripts, a recorded run) queues events; the application samples them once
-// per frame, so a run replays exactly from its per-frame event lists.
+// per fixed step, so a run replays exactly from its per-step event lists.
 class Input {
  public:
   static void Queue(const InputEvent& e);
   static void QueueKey(Key k, bool down);
   static void QueuePointer(InputEvent::Type t, float x, float y, int id = 0);
 
-  // Once per frame, before any behaviour runs: applies the queued events.
+  // Once per fixed step, before any behaviour runs: applies the queued events.
   static void Sample();
   static void Reset();
+  // Drops what is queued and not yet sampled (a replay ignores live input).
+  static void DiscardQueued();
 
   static bool KeyWentDown(Key k);  // this frame
   static bool KeyHeld(Key k);

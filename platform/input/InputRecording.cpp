@@ -9,7 +9,7 @@
 namespace plat {
 namespace {
 
-constexpr const char* kMagic = "meadowdash-input 1";
+constexpr const char* kMagic = "meadowdash-input";
 
 bool ParseU64(const std::string& s, uint64_t& out) {
   if (s.empty() || s[0] == '-' || s[0] == '+') return false;
@@ -57,9 +57,19 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
     error = "the file is empty";
     return std::nullopt;
   }
-  if (line != kMagic) return fail("not an input recording (it must start with \"" + std::string(kMagic) + "\")");
-
   InputRecording r;
+  {
+    std::vector<std::string> w = Words(line);
+    uint64_t format = 0;
+    if (w.size() != 2 || w[0] != kMagic || !ParseU64(w[1], format))
+      return fail("not an input recording (it must start with \"" + std::string(kMagic) + " " +
+                  std::to_string(InputRecording::kFormat) + "\")");
+    if (format < 1 || format > uint64_t(InputRecording::kFormat))
+      return fail("recording format " + w[1] + " is not one this build plays (1 to " +
+                  std::to_string(InputRecording::kFormat) + ")");
+    r.format = int(format);
+  }
+  const auto lastType = r.format >= 2 ? InputEvent::Type::FocusGained : InputEvent::Type::PointerMove;
   bool seeded = false, ended = false;
   uint64_t lastFrame = 0;
   bool anyEvent = false;
@@ -80,6 +90,20 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
       r.driverArgs.assign(w.begin() + 2, w.end());
       continue;
     }
+    if (r.format >= 2 && w[0] == "window") {
+      if (w.size() != 1) return fail("expected \"window\" alone");
+      r.window = true;
+      continue;
+    }
+    if (r.format >= 2 && w[0] == "screen") {
+      uint64_t sw = 0, sh = 0;
+      if (w.size() != 3 || !ParseU64(w[1], sw) || !ParseU64(w[2], sh) || sw == 0 || sh == 0 || sw > 65535 ||
+          sh > 65535)
+        return fail("expected \"screen WIDTH HEIGHT\"");
+      r.screenWidth = int(sw);
+      r.screenHeight = int(sh);
+      continue;
+    }
     if (w[0] == "end") {
       uint64_t n = 0;
       if (w.size() != 2 || !ParseU64(w[1], n)) return fail("expected \"end FRAMES\"");
@@ -93,7 +117,7 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
     if (w.size() != 6 || !ParseU64(w[0], frame) || !ParseU64(w[1], type) || !ParseU64(w[2], key) ||
         !ParseFloatWord(w[3], x) || !ParseFloatWord(w[4], y) || !ParseU64(w[5], id))
       return fail("expected an event \"FRAME TYPE KEY X Y POINTER\", found \"" + line + "\"");
-    if (type > uint64_t(InputEvent::Type::PointerMove)) return fail("unknown event type " + w[1]);
+    if (type > uint64_t(lastType)) return fail("unknown event type " + w[1]);
     if (key >= uint64_t(Key::Count)) return fail("unknown key " + w[2]);
     if (id > 64) return fail("pointer number out of range");
     if (anyEvent && frame < lastFrame) return fail("events out of frame order");
@@ -107,6 +131,15 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
   }
   if (!ended) r.endFrame = anyEvent ? lastFrame + 1 : 0;
   return r;
+}
+
+bool InputRecording::CanReplay(std::string& why) const {
+  if (format == 1 && driver.empty()) {
+    why = "this recording (format 1) counts display frames, and a run played by hand in a window stepped by the "
+          "wall clock then, so it cannot be repeated; record the run again";
+    return false;
+  }
+  return true;
 }
 
 std::optional<InputRecording> InputRecording::Read(const std::string& path, std::string& error) {
@@ -123,15 +156,17 @@ std::optional<InputRecording> InputRecording::Read(const std::string& path, std:
 }
 
 bool InputRecorder::Open(const std::string& path, uint64_t seed, const std::string& driver,
-                         const std::vector<std::string>& driverArgs) {
+                         const std::vector<std::string>& driverArgs, const RecordedRun& run) {
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) return false;
-  std::fprintf(file_, "%s\nseed %llu\n", kMagic, static_cast<unsigned long long>(seed));
+  std::fprintf(file_, "%s %d\nseed %llu\n", kMagic, InputRecording::kFormat, static_cast<unsigned long long>(seed));
   if (!driver.empty()) {
     std::fprintf(file_, "driver %s", driver.c_str());
     for (auto& a : driverArgs) std::fprintf(file_, " %s", a.c_str());
     std::fputc('\n', file_);
   }
+  if (run.window) std::fputs("window\n", file_);
+  if (run.screenWidth > 0 && run.screenHeight > 0) std::fprintf(file_, "screen %d %d\n", run.screenWidth, run.screenHeight);
   std::fflush(file_);
   return true;
 }

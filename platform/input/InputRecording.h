@@ -10,27 +10,47 @@
 
 namespace plat {
 
-// A run's input, frame by frame, as a text file:
+// A run's input, fixed step by fixed step, as a text file:
 //
-//   meadowdash-input 1
+//   meadowdash-input 2
 //   seed 7
 //   driver --autoplay 0 5            (optional: the driver that played the run)
-//   <frame> <type> <key> <x> <y> <pointer>    (one line per event)
-//   end <frames>                     (written when the run ends)
+//   window                           (optional: the run was played in a window)
+//   screen 1920 1080                 (the screen pointer positions are in)
+//   <step> <type> <key> <x> <y> <pointer>    (one line per event)
+//   end <steps>                      (written when the run ends)
 //
-// The header carries what a replay needs to repeat the run: the seed, and the
-// driver whose reporter should watch it. A recording cut off before its end
-// line (a killed process) ends after its last event.
+// Every run steps 1/60 s of game time at a time, so the step numbers alone
+// say when each event happened. The header carries what a replay needs to
+// repeat the run: the seed, the driver whose reporter should watch it, and
+// whether the window's timing rules (ads) applied. A recording cut off
+// before its end line (a killed process) ends after its last event.
+//
+// Format 1 counted display frames. Those were fixed steps for driven and
+// replayed runs, but a window run played by hand stepped by the wall clock,
+// so only format-1 files with a driver line can be replayed.
 struct InputRecording {
+  static constexpr int kFormat = 2;
+  int format = kFormat;
   uint64_t seed = 0;
   std::string driver;                    // empty: none
   std::vector<std::string> driverArgs;
-  std::map<uint64_t, std::vector<InputEvent>> events;  // by frame
-  uint64_t endFrame = 0;                 // frames the recorded run lasted
+  bool window = false;
+  int screenWidth = 0, screenHeight = 0;  // 0: not recorded
+  std::map<uint64_t, std::vector<InputEvent>> events;  // by step
+  uint64_t endFrame = 0;                 // steps the recorded run lasted
 
   // Parses a recording; on failure returns nullopt and says what is wrong.
   static std::optional<InputRecording> Parse(const std::string& text, std::string& error);
   static std::optional<InputRecording> Read(const std::string& path, std::string& error);
+  // Whether the run can be repeated from it; if not, `why` says so.
+  bool CanReplay(std::string& why) const;
+};
+
+// How a recorded run was played, for the header.
+struct RecordedRun {
+  bool window = false;
+  int screenWidth = 0, screenHeight = 0;
 };
 
 // Writes a recording as the run goes; every line is flushed, so a killed run
@@ -38,7 +58,7 @@ struct InputRecording {
 class InputRecorder {
  public:
   bool Open(const std::string& path, uint64_t seed, const std::string& driver,
-            const std::vector<std::string>& driverArgs);
+            const std::vector<std::string>& driverArgs, const RecordedRun& run = {});
   bool isOpen() const { return file_ != nullptr; }
   void Write(uint64_t frame, const std::vector<InputEvent>& events);
   // Writes the end line and closes the file.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/core/Log.h"
@@ -11,12 +14,14 @@
 #include "platform/input/Input.h"
 #include "platform/input/KeyMap.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FrameList.h"
 #include "platform/render/Gui.h"
 #include "platform/render/SdlRender.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/WindowState.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/time/Time.h"
 
 namespace plat {
 namespace {
@@ -140,16 +145,31 @@ struct RenderSystem::Impl {
   std::array<SDL_FingerID, 10> fingers{};
   std::array<bool, 10> fingerUsed{};
   bool pads = false;  // the game-controller subsystem is up
+  // The frame on screen and the one being made: a frame that looks exactly
+  // like the one on screen is not drawn again.
+  std::array<sdl::FrameList, 2> frames{sdl::FrameList(0, 0), sdl::FrameList(0, 0)};
+  int shownFrame = 0;
+  bool onScreen = false;  // frames[shownFrame] is what the window shows
+  std::string shownScene;
+  uint64_t presented = 0;
+  std::FILE* frameLog = nullptr;  // MEADOWDASH_FRAME_LOG: one line per display frame
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   GamePadKeys padKeys;
 
   bool OpenWindow(App& app);
   void CloseWindow();
   int FingerSlot(SDL_FingerID id, bool claim);
-  void Apply(App& app, WindowChange c) {
+  // The notifications reach the game through the input layer, so a
+  // recorded run pauses in its replay where it did.
+  void Apply(App&, WindowChange c) {
     WindowSignals s = windowState.Apply(c);
-    if (s.focused) app.NotifyFocus(*s.focused);
-    if (s.appPaused) app.NotifyPause(*s.appPaused);
+    auto queue = [](InputEvent::Type t) {
+      InputEvent e;
+      e.type = t;
+      Input::Queue(e);
+    };
+    if (s.focused) queue(*s.focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost);
+    if (s.appPaused) queue(*s.appPaused ? InputEvent::Type::AppPause : InputEvent::Type::AppResume);
   }
 };
 
@@ -219,6 +239,7 @@ RenderSystem::~RenderSystem() {
 }
 
 bool RenderSystem::hasWindow() const { return impl_->window != nullptr; }
+uint64_t RenderSystem::presentedFrames() const { return impl_->presented; }
 
 void RenderSystem::DrawFrame(Painter& p) { sdl::RunDrawPasses(p); }
 
@@ -260,6 +281,12 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
   // window and hands mouse positions back in design pixels.
   SDL_RenderSetLogicalSize(renderer, g_screen.w, g_screen.h);
   painter = std::make_unique<sdl::SdlPainter>(renderer, g_screen.w, g_screen.h);
+  frames = {sdl::FrameList(g_screen.w, g_screen.h), sdl::FrameList(g_screen.w, g_screen.h)};
+  onScreen = false;
+  if (const char* path = std::getenv("MEADOWDASH_FRAME_LOG"); path && *path) {
+    frameLog = std::fopen(path, "w");
+    if (!frameLog) Log::Write(std::string("Could not write the frame log ") + path);
+  }
   // Controllers are optional: without them the keyboard and touch still work.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
   else Log::Write(std::string("No game controller support: ") + SDL_GetError());
@@ -271,6 +298,8 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
 
 void RenderSystem::Impl::CloseWindow() {
   if (g_live.window == window) g_live = LiveWindow{};
+  if (frameLog) std::fclose(frameLog);
+  frameLog = nullptr;
   painter.reset();
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
@@ -340,8 +369,16 @@ void RenderSystem::PollEvents(App& app) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->Apply(app, WindowChange::FocusGained); break;
           case SDL_WINDOWEVENT_MINIMIZED: impl_->Apply(app, WindowChange::Minimized); break;
           case SDL_WINDOWEVENT_HIDDEN: impl_->Apply(app, WindowChange::Hidden); break;
-          case SDL_WINDOWEVENT_SHOWN: impl_->Apply(app, WindowChange::Shown); break;
-          case SDL_WINDOWEVENT_RESTORED: impl_->Apply(app, WindowChange::Restored); break;
+          case SDL_WINDOWEVENT_SHOWN:
+            impl_->onScreen = false;  // the window needs its picture again
+            impl_->Apply(app, WindowChange::Shown);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            impl_->onScreen = false;
+            impl_->Apply(app, WindowChange::Restored);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: impl_->onScreen = false; break;
           default: break;
         }
         break;
@@ -416,11 +453,40 @@ void RenderSystem::PollEvents(App& app) {
   }
 }
 
-void RenderSystem::Render(App&) {
-  if (!impl_->painter) return;
-  impl_->painter->Clear(ClearColour());
-  DrawFrame(*impl_->painter);
-  SDL_RenderPresent(impl_->renderer);
+void RenderSystem::Render(App& app) {
+  Impl& m = *impl_;
+  if (!m.painter) return;
+  sdl::FrameList& next = m.frames[m.shownFrame ^ 1];
+  next.Begin(ClearColour());
+  DrawFrame(next);
+  // A texture freed with a scene could be replaced by another at the same
+  // address, so a new scene always draws.
+  const std::string& scene = app.world().activeSceneName();
+  const bool same = m.onScreen && scene == m.shownScene && next == m.frames[m.shownFrame];
+  if (!same) {
+    next.PlayOnto(*m.painter);
+    SDL_RenderPresent(m.renderer);
+    m.shownFrame ^= 1;
+    m.onScreen = true;
+    m.shownScene = scene;
+    ++m.presented;
+  }  // else nothing on screen moved: the picture stands
+  if (m.frameLog) {
+    // frame start, presented (seconds), step, alpha, the camera's drawn x in
+    // design pixels, drawn or not: what tools/perf/window_pacing.py reads.
+    Camera* cam = Camera::Main();
+    float camX = cam && cam->object() ? cam->object()->position().x * cam->pixelsPerUnit() : 0;
+    double shown = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(m.frameLog, "%.6f %.6f %llu %.4f %.3f %d\n", app.frameStartTime(), shown,
+                 static_cast<unsigned long long>(Time::frameCount()), app.drawAlpha(), camX, same ? 0 : 1);
+  }
+}
+
+int RenderSystem::DisplayRate(App&) {
+  if (!impl_->window) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(impl_->window, &mode) != 0) return 0;
+  return mode.refresh_rate;
 }
 
 struct OffscreenFrame::Impl {
@@ -453,9 +519,16 @@ bool OffscreenFrame::ok() const { return impl_->painter != nullptr; }
 
 bool OffscreenFrame::Draw() {
   if (!ok()) return false;
+  // Textures made for this target take the scaling of the hint: an open
+  // window's smooth scaling must not change a screenshot, so a window run's
+  // picture is the one its headless replay draws.
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+  std::string windowScaling = hint ? hint : "";
+  if (hint) SDL_ResetHint(SDL_HINT_RENDER_SCALE_QUALITY);
   impl_->painter->Clear(ClearColour());
   RenderSystem::DrawFrame(*impl_->painter);
   SDL_RenderFlush(impl_->renderer);
+  if (hint) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, windowScaling.c_str());
   return true;
 }
 

@@ -10,7 +10,8 @@ namespace plat {
 
 // The window and the frame's drawing. Windowed, it owns an SDL window drawn
 // at the design size (letterboxed), pumps window events into the input layer
-// and renders every frame. Headless, it opens nothing and draws only for
+// and renders every display frame, presenting only frames that differ from
+// the one on screen. Headless, it opens nothing and draws only for
 // screenshots, into an offscreen software surface.
 class RenderSystem : public EngineSystem {
  public:
@@ -21,10 +22,13 @@ class RenderSystem : public EngineSystem {
   void PollEvents(App& app) override;
   void Render(App& app) override;
   void Shutdown(App& app) override;
+  int DisplayRate(App& app) override;
   std::optional<Vec2> ScreenPointOf(App& app, SceneObject* o) override;
   bool Screenshot(App& app, const std::string& path) override;
 
   bool hasWindow() const;
+  // Frames the window has presented (a frame like the one on screen is not).
+  uint64_t presentedFrames() const;
   // Runs every draw pass, the world (0) and GUI (150) passes among them, into
   // `p`; the caller clears the target first.
   static void DrawFrame(Painter& p);

@@ -116,6 +116,7 @@ SdlPainter::SdlPainter(SDL_Renderer* r, int w, int h) : r_(r), w_(w), h_(h), id_
 
 SdlPainter::~SdlPainter() {
   for (auto& [k, e] : textCache_) SDL_DestroyTexture(e.tex);
+  if (backdrop_.scaled) SDL_DestroyTexture(backdrop_.scaled);
   SdlTexture::ForgetRenderer(id_);
 }
 
@@ -151,6 +152,53 @@ void SdlPainter::DrawTexture(Texture* tex, Rect src, Rect dst, Color tint, float
     SDL_RenderCopyF(r_, t, &sr, &dr);
   else
     SDL_RenderCopyExF(r_, t, &sr, &dr, degrees, nullptr, SDL_RendererFlip(flip));
+}
+
+void SdlPainter::DrawBackdrop(Texture* tex, Rect src, Rect dst) {
+  auto* st = dynamic_cast<SdlTexture*>(tex);
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  const int ow = int(std::lround(w_ * sx)), oh = int(std::lround(h_ * sy));
+  Backdrop& b = backdrop_;
+  auto same = [](const Rect& a, const Rect& c) { return a.x == c.x && a.y == c.y && a.w == c.w && a.h == c.h; };
+  if (b.tex != tex || !same(b.src, src) || !same(b.dst, dst) || b.ow != ow || b.oh != oh) {
+    if (b.scaled) SDL_DestroyTexture(b.scaled);
+    b = Backdrop{tex, src, dst, ow, oh, 0, nullptr};
+  }
+  // A backdrop on the move is drawn as it is: scaling it anew each frame
+  // would cost more.
+  if (!st || !clips_.empty() || ++b.frames < 2 || (!b.scaled && !MakeBackdrop(*st))) {
+    DrawTexture(tex, src, dst, Color{1, 1, 1, 1}, 0);
+    return;
+  }
+  SDL_FRect all{0, 0, float(w_), float(h_)};
+  SDL_RenderCopyF(r_, b.scaled, nullptr, &all);
+}
+
+bool SdlPainter::MakeBackdrop(SdlTexture& st) {
+  Backdrop& b = backdrop_;
+  SDL_Surface* from = st.surface();
+  if (!from || b.ow <= 0 || b.oh <= 0 || b.src.w <= 0 || b.src.h <= 0) return false;
+  // The part of the source the target shows, in source pixels.
+  const float kx = b.src.w / b.dst.w, ky = b.src.h / b.dst.h;
+  SDL_Rect part{int(std::lround(b.src.x - b.dst.x * kx)), int(std::lround(b.src.y - b.dst.y * ky)),
+                int(std::lround(w_ * kx)), int(std::lround(h_ * ky))};
+  if (part.x < 0 || part.y < 0 || part.x + part.w > from->w || part.y + part.h > from->h || part.w <= 0 ||
+      part.h <= 0)
+    return false;
+  SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, b.ow, b.oh, 32, from->format->format);
+  if (!scaled) return false;
+  SDL_Rect to{0, 0, b.ow, b.oh};
+  bool ok = SDL_SoftStretchLinear(from, &part, scaled, &to) == 0;
+  if (ok) b.scaled = SDL_CreateTextureFromSurface(r_, scaled);
+  SDL_FreeSurface(scaled);
+  if (!b.scaled) {
+    b.frames = -1000000;  // not possible here: draw it directly from now on
+    return false;
+  }
+  SDL_SetTextureBlendMode(b.scaled, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(b.scaled, SDL_ScaleModeNearest);
+  return true;
 }
 
 void SdlPainter::FillRect(Rect dst, Color color) {

@@ -84,6 +84,11 @@ class SdlPainter : public Painter {
   void PopClip() override;
 
   void Clear(Color c);
+  // Draws a texture region that covers the whole target, opaque tint, not
+  // rotated. While the same region stays in the same place it is scaled once
+  // into a texture of the window's own pixel size and copied 1:1 after that,
+  // which spares the scaling of a large image every frame.
+  void DrawBackdrop(Texture* tex, Rect src, Rect dst);
   void SetSize(int w, int h) { w_ = w; h_ = h; }
   SDL_Renderer* renderer() const { return r_; }
 
@@ -107,9 +112,19 @@ class SdlPainter : public Painter {
   // Inside a clip that leaves nothing visible.
   bool ClippedAway() const { return !clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0); }
 
+  struct Backdrop {
+    Texture* tex = nullptr;
+    Rect src, dst;
+    int ow = 0, oh = 0;  // output pixels of the view
+    int frames = 0;      // drawn unchanged this many frames in a row
+    SDL_Texture* scaled = nullptr;
+  };
+  bool MakeBackdrop(SdlTexture& st);
+
   SDL_Renderer* r_;
   int w_, h_;
   uint64_t id_;
+  Backdrop backdrop_;
   std::vector<SDL_Rect> clips_;
   std::unordered_map<TextKey, TextEntry, TextKeyHash> textCache_;
   std::list<TextKey> lru_;  // most recent first

@@ -5,6 +5,7 @@
 #include "platform/core/Math.h"
 #include "platform/render/Painter.h"
 #include "platform/scene/Assets.h"
+#include "platform/scene/StepMotion.h"
 
 namespace plat {
 
@@ -45,8 +46,17 @@ class Material : public Asset {
   bool repeat = true;     // wrap the texture; false stretches it once across (offset unused)
   Vec2 tiling{1, 1};      // texture sizes across the renderer's rect
 
+  ~Material() override {
+    for (auto& [name, offset] : offsets_) StepMotion::ForgetOffset(&offset);
+  }
+
   // "_MainTex" is the main texture's offset, in texture sizes (u right, v up).
-  void SetTextureOffset(const std::string& property, Vec2 offset) { offsets_[property] = offset; }
+  // A window frame draws it between its last two steps, as it does placements.
+  void SetTextureOffset(const std::string& property, Vec2 offset) {
+    Vec2& slot = offsets_[property];
+    StepMotion::RecordOffset(&slot);
+    slot = offset;
+  }
   Vec2 GetTextureOffset(const std::string& property) const {
     auto it = offsets_.find(property);
     return it == offsets_.end() ? Vec2{} : it->second;

@@ -20,7 +20,9 @@ float SafeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
 }  // namespace
 
 SceneObject::SceneObject(World* world, std::string name) : world_(world), name_(std::move(name)) { Touch(); }
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+  if (motionStep_ == StepMotion::step()) StepMotion::Forget(this);
+}
 
 bool SceneObject::activeInHierarchy() const {
   for (const SceneObject* o = this; o; o = o->parent_)
@@ -71,6 +73,7 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
 Vec3 SceneObject::position() const { return parent_ ? parent_->TransformPoint(localPos_) : localPos_; }
 
 void SceneObject::SetPosition(Vec3 world) {
+  BeforeMove();
   localPos_ = parent_ ? parent_->InverseTransformPoint(world) : world;
   Touch();
 }
@@ -83,6 +86,7 @@ Vec3 SceneObject::euler() const {
 
 void SceneObject::SetEuler(Vec3 world) {
   Vec3 parentEuler = parent_ ? parent_->euler() : Vec3();
+  BeforeMove();
   localEuler_ = world - parentEuler;
   Touch();
 }
@@ -98,6 +102,8 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorld) {
   for (SceneObject* p = newParent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
   bool wasActive = activeInHierarchy();
+  BeforeMove();
+  StepMotion::Snap(this);
   Vec3 wp = position(), we = euler(), ws = worldScale();
   if (parent_) {
     auto& sib = parent_->children_;

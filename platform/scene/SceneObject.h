@@ -6,6 +6,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/StepMotion.h"
 
 namespace plat {
 
@@ -40,11 +41,11 @@ class SceneObject {
   void SetActive(bool active);
 
   Vec3 localPosition() const { return localPos_; }
-  void SetLocalPosition(Vec3 p) { localPos_ = p; Touch(); }
+  void SetLocalPosition(Vec3 p) { BeforeMove(); localPos_ = p; Touch(); }
   Vec3 localEuler() const { return localEuler_; }
-  void SetLocalEuler(Vec3 e) { localEuler_ = e; Touch(); }
+  void SetLocalEuler(Vec3 e) { BeforeMove(); localEuler_ = e; Touch(); }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; Touch(); }
+  void SetLocalScale(Vec3 s) { BeforeMove(); localScale_ = s; Touch(); }
 
   Vec3 position() const;
   void SetPosition(Vec3 world);
@@ -105,8 +106,14 @@ class SceneObject {
  private:
   friend class World;
   friend class SceneLoader;
+  friend class StepMotion;
   template <class T> static const ClassInfo& ClassOf();
   void Touch();
+  // The first change of a step keeps the placement the step began with, for
+  // drawing between steps (StepMotion).
+  void BeforeMove() {
+    if (motionStep_ != StepMotion::step()) StepMotion::Record(this);
+  }
   void ApplyParent(Vec3& p) const;  // this object's local frame -> its parent's frame
 
   World* world_;
@@ -120,6 +127,7 @@ class SceneObject {
   uint64_t id_ = 0;
   size_t slot_ = size_t(-1);  // index in the world's object list
   uint64_t stamp_ = 0;
+  uint64_t motionStep_ = StepMotion::step();  // created in this step: drawn as it stands
   Vec3 localPos_;
   Vec3 localEuler_;
   Vec3 localScale_ = Vec3::One();

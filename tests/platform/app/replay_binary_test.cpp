@@ -44,10 +44,14 @@ TEST(ReplayBinary, UnusableRecordingExitsTwoSayingWhy) {
       {"empty", Write("empty.input", ""), "empty"},
       {"not a recording", Write("text.input", "hello world\n"), "not an input recording"},
       {"bad event", Write("bad.input", "meadowdash-input 1\nseed 1\n4 0 x 0 0 0\n"), "line 3"},
+      {"old, played by hand", Write("hand.input", "meadowdash-input 1\nseed 1\n4 0 4 0 0 0\nend 9\n"),
+       "record the run again"},
+      {"another screen", Write("screen.input", "meadowdash-input 2\nseed 1\nscreen 1920 1080\nend 9\n"),
+       "1920x1080 screen and this run's is 1280x720"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome o = RunGame("--headless --replay " + c.path);
+    Outcome o = RunGame("--headless --size 1280x720 --replay " + c.path);
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
   }

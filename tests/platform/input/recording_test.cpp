@@ -35,6 +35,50 @@ TEST(InputRecording, WrittenRecordingReadsBack) {
   EXPECT_EQ(rec->events.at(9)[1].type, plat::InputEvent::Type::KeyUp);
 }
 
+// A window run's recording says so, with its screen, and keeps its pause
+// notifications as events.
+TEST(InputRecording, WindowRunHeaderAndPausesReadBack) {
+  std::string path = testing::TempDir() + "/window.input";
+  {
+    plat::InputRecorder r;
+    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 1920, 1080}));
+    r.Write(2, {{plat::InputEvent::Type::AppPause, plat::Key::Unknown, 0, 0, 0}});
+    r.Write(7, {{plat::InputEvent::Type::AppResume, plat::Key::Unknown, 0, 0, 0}});
+    r.Close(9);
+  }
+  std::string error;
+  auto rec = plat::InputRecording::Read(path, error);
+  ASSERT_TRUE(rec) << error;
+  EXPECT_EQ(rec->format, plat::InputRecording::kFormat);
+  EXPECT_TRUE(rec->window);
+  EXPECT_EQ(rec->screenWidth, 1920);
+  EXPECT_EQ(rec->screenHeight, 1080);
+  EXPECT_EQ(rec->events.at(2).at(0).type, plat::InputEvent::Type::AppPause);
+  EXPECT_EQ(rec->events.at(7).at(0).type, plat::InputEvent::Type::AppResume);
+  EXPECT_TRUE(rec->CanReplay(error)) << error;
+}
+
+// Format 1 counted display frames: only a driven run stepped 1/60 s a frame
+// in every mode, so only such a file can be repeated.
+TEST(InputRecording, OldRecordingsReplayOnlyWhenADriverPlayedThem) {
+  struct Case {
+    const char* text;
+    bool replays;
+  } cases[] = {
+      {"meadowdash-input 1\nseed 1\ndriver --autoplay 0 0\n5 0 4 0 0 0\n", true},
+      {"meadowdash-input 1\nseed 1\n5 0 4 0 0 0\n", false},
+      {"meadowdash-input 2\nseed 1\n5 0 4 0 0 0\n", true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto rec = plat::InputRecording::Parse(c.text, error);
+    ASSERT_TRUE(rec) << error;
+    std::string why;
+    EXPECT_EQ(rec->CanReplay(why), c.replays) << c.text;
+    if (!c.replays) EXPECT_NE(why.find("record the run again"), std::string::npos) << why;
+  }
+}
+
 TEST(InputRecording, CutOffRecordingEndsAfterItsLastEvent) {
   std::string error;
   auto rec = plat::InputRecording::Parse("meadowdash-input 1\nseed 1\n5 0 4 0 0 0\n12 1 4 0 0 0\n", error);
@@ -60,6 +104,13 @@ TEST(InputRecording, BrokenFilesSayWhatIsWrong) {
       {"meadowdash-input 1\nseed 1\n8 0 4 0 0 0\nend 8\n", "before the last event"},
       {"meadowdash-input 1\nseed 1\nend 8\n9 0 4 0 0 0\n", "after the end"},
       {"meadowdash-input 1\nseed 1\ndriver autoplay 0 0\n", "driver"},
+      {"meadowdash-input 3\nseed 1\n", "format 3"},
+      {"meadowdash-input\nseed 1\n", "not an input recording"},
+      {"meadowdash-input 1\nseed 1\n3 5 0 0 0 0\n", "event type"},  // pauses came with format 2
+      {"meadowdash-input 2\nseed 1\n3 9 0 0 0 0\n", "event type"},
+      {"meadowdash-input 2\nseed 1\nscreen 1920\n", "screen"},
+      {"meadowdash-input 2\nseed 1\nscreen 0 1080\n", "screen"},
+      {"meadowdash-input 2\nseed 1\nwindow yes\n", "window"},
   };
   for (const Case& c : cases) {
     std::string error;
