@@ -1,6 +1,9 @@
 #include "platform/prefs/PreferenceStore.h"
 
 #include <sqlite3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +19,21 @@ namespace fs = std::filesystem;
 namespace plat {
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// In a page the file lives in memory and the page copies it, file by file, to
+// the browser's storage after each commit. A write-ahead log would need a
+// shared-memory index the in-memory file system lacks, and the copy must find
+// every commit in the database file itself: so a rollback journal, which is
+// gone again when the commit returns.
+constexpr const char* kJournal = "PRAGMA journal_mode=DELETE;PRAGMA synchronous=FULL;";
+void AfterCommit() {
+  EM_ASM(if (Module.mdStoreCommitted) Module.mdStoreCommitted(););
+}
+#else
+constexpr const char* kJournal = "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;";
+void AfterCommit() {}
+#endif
 
 enum class OpenResult { Ok, Unreadable, Failed };
 
@@ -73,12 +91,9 @@ struct PreferenceStore::Impl {
     // Another instance of the game may hold the lock for a moment.
     sqlite3_busy_timeout(db, 2000);
     // SQLite reads the header lazily; these are the first statements to touch the file.
-    const char* setup =
-        "PRAGMA schema_version;"
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=NORMAL;"
-        "CREATE TABLE IF NOT EXISTS prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;";
-    if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return Fail(rc, why);
+    const std::string setup = std::string("PRAGMA schema_version;") + kJournal +
+                              "CREATE TABLE IF NOT EXISTS prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;";
+    if ((rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return Fail(rc, why);
 
     sqlite3_stmt* check = nullptr;
     rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
@@ -166,6 +181,7 @@ struct PreferenceStore::Impl {
       if (rc == SQLITE_DONE) {
         memory.erase(key);
         clampLogged.erase(key);
+        AfterCommit();
         return;
       }
       if (!writeFailureLogged) {

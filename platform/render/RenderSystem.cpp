@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include "platform/core/Log.h"
 #include "platform/input/GamePad.h"
@@ -193,6 +196,14 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
     window = nullptr;
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // In a page the foreground is the tab being visible: a hidden tab gets no
+  // animation frames, so the pause is told at once, not at the next frame.
+  emscripten_set_visibilitychange_callback(this, false, [](int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    if (App* a = App::Current()) static_cast<Impl*>(self)->SetPaused(*a, e->hidden != 0);
+    return EM_FALSE;
+  });
+#endif
   // The game is laid out for the design size; SDL letterboxes it into the
   // window and hands mouse positions back in design pixels.
   SDL_RenderSetLogicalSize(renderer, g_screen.w, g_screen.h);
@@ -215,6 +226,9 @@ void RenderSystem::Impl::CloseWindow() {
   for (auto& [id, c] : controllers) SDL_GameControllerClose(c);
   controllers.clear();
   padKeys.Clear();
+#ifdef __EMSCRIPTEN__
+  emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
+#endif
   if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   pads = false;
   if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -262,8 +276,10 @@ void RenderSystem::PollEvents(App& app) {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) app.RequestQuit();
+#ifndef __EMSCRIPTEN__
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl_->SetPaused(app, true);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) impl_->SetPaused(app, false);
+#endif
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         impl_->SetPaused(app, true);
