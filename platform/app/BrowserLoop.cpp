@@ -3,9 +3,15 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <string>
+
 #include "platform/app/Driver.h"
 #include "platform/core/Log.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/UIText.h"
 
 namespace plat {
 namespace {
@@ -63,4 +69,38 @@ int RunInBrowser(AppOptions o, std::unique_ptr<Driver> driver, long replayEndFra
 }
 
 }  // namespace plat
+
+// What the page's browser tests read of the running game: they play by touch
+// and check the result, as the scenario scripts do headless.
+extern "C" {
+
+// "x y": the design-pixel point a scripted click on the object at `path`
+// would press (see App::ScreenPointOf); empty when there is no such button.
+EMSCRIPTEN_KEEPALIVE const char* md_point_of(const char* path) {
+  static std::string out;
+  out.clear();
+  plat::App* app = plat::App::Current();
+  if (!app) return out.c_str();
+  if (plat::SceneObject* o = app->world().FindPath(path); o && o->activeInHierarchy())
+    if (auto p = app->ScreenPointOf(o)) out = std::to_string(p->x) + " " + std::to_string(p->y);
+  return out.c_str();
+}
+
+// The text of the UIText on the object at `path`, or empty.
+EMSCRIPTEN_KEEPALIVE const char* md_text_of(const char* path) {
+  static std::string out;
+  out.clear();
+  if (plat::App* app = plat::App::Current())
+    if (plat::SceneObject* o = app->world().FindPath(path))
+      if (auto* t = o->Get<plat::UIText>()) out = t->text;
+  return out.c_str();
+}
+
+// A value of the running game's store (-1 when the key was never written).
+EMSCRIPTEN_KEEPALIVE int md_pref(const char* key) {
+  return plat::Prefs::HasKey(key) ? plat::Prefs::GetInt(key) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }
+}
 #endif
