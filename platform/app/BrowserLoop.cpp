@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/app/Driver.h"
-#include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
