@@ -101,5 +101,7 @@ EMSCRIPTEN_KEEPALIVE int md_pref(const char* key) {
 }
 
 EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }
+// Unscaled seconds since the run started: frames of a page vary, time does not.
+EMSCRIPTEN_KEEPALIVE double md_time() { return plat::Time::unscaledTime(); }
 }
 #endif

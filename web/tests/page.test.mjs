@@ -1,6 +1,7 @@
 // The web build in the system's chromium: the page starts and draws the
-// title, a run played by touch keeps its carrots across a reload, and a
-// recording ends the same in the page as on the desktop.
+// title (or says what the browser lacks), runs played by touch keep their
+// carrots and records across a reload, and a recording ends the same in the
+// page as on the desktop.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -46,6 +47,24 @@ test('the page starts on the title panel with no console error', async () => {
   assert.ok(share(img, [0.1, 0.82, 0.9, 0.9], green) > 0.4, 'the meadow at the bottom');
   assert.deepEqual(page.problems, []);
   await context.close();
+});
+
+test('a browser without WebAssembly or WebGL gets a message on the page', async () => {
+  const cases = [
+    ['WebAssembly', () => { delete window.WebAssembly; }],
+    ['WebGL', () => { HTMLCanvasElement.prototype.getContext = () => null; }],
+  ];
+  for (const [missing, takeAway] of cases) {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(takeAway);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    const message = page.locator('#error-text');
+    await message.waitFor({ state: 'visible', timeout: 10000 });
+    assert.match(await message.textContent(), new RegExp(`needs ${missing}`), missing);
+    assert.equal(await page.locator('#loading').isVisible(), false);
+    await context.close();
+  }
 });
 
 // Waits until the object is on screen and has stood still (the menus slide in), then taps it.
@@ -114,20 +133,81 @@ test('a run played by touch: carrots on the HUD and in the store, paused with th
   await context.close();
 });
 
+// The desktop game, headless; its `result:` line.
+function desktop(args) {
+  const out = execFileSync(GAME, ['--headless', ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
+  return (out.match(/^result: .*$/m) || [null])[0];
+}
+// The bot's run of level 1, map 1, recorded once on the desktop.
+let recorded = null;
+function botRecording() {
+  recorded ??= desktop(['--autoplay', '0', '0', '--seed', '11', '--record', recording]);
+  assert.match(recorded, /^result: finished /);
+  return fs.readFileSync(recording, 'utf8');
+}
+
+test('a whole run by touch, timed as the bot played it, keeps its records across a reload', async () => {
+  // The recording's menu clicks and D/A keys, as taps and as thumbs on sprint and jump.
+  const plan = botRecording().split('\n').filter(l => /^\d+ [0-3] /.test(l)).map(l => l.split(' ').map(Number));
+  const context = await browser.newContext(phone);
+  const page = await openPage(context, server.url + '?seed=11');
+  await page.evaluate(playTouchPlan, plan);
+  await page.waitForFunction(() => Module.ccall('md_pref', 'number', ['string'], ['best00']) > 0, null, { timeout: 120000 });
+  const records = {};
+  for (const key of ['best00', 'cup00', 'life00', 'carrot00', 'map01', 'carrot']) records[key] = await game.pref(page, key);
+  assert.ok(records.best00 >= 250, 'a best score');
+  assert.deepEqual([records.cup00, records.map01], [1, 1], 'all cups, the next map open');
+  assert.ok(records.carrot > 0);
+  assert.deepEqual(page.problems, []);
+
+  await page.waitForFunction(() => !Module.mdStoreSyncing(), null, { timeout: 10000 });
+  await page.reload();
+  await page.waitForFunction(() => window.mdStarted, null, { timeout: 30000 });
+  for (const [key, value] of Object.entries(records)) assert.equal(await game.pref(page, key), value, key);
+  await context.close();
+});
+
+// In the page, before each frame: sends the plan's touches (recorded at 1/60 s
+// frames) once the run's unscaled time reaches them, so uneven browser frames
+// do not shift them.
+function playTouchPlan(plan) {
+  const canvas = Module.canvas;
+  const toPage = (x, y) => {
+    const r = canvas.getBoundingClientRect(), s = Math.min(r.width / 1920, r.height / 1080);
+    return { x: r.left + (r.width - 1920 * s) / 2 + x * s, y: r.top + (r.height - 1080 * s) / 2 + y * s };
+  };
+  const buttonAt = objectPath => toPage(...Module.ccall('md_point_of', 'string', ['string'], [objectPath]).split(' ').map(Number));
+  const fingers = new Map();
+  const send = (type, id, p) => {
+    const t = new Touch({ identifier: id, target: canvas, clientX: p.x, clientY: p.y, pageX: p.x, pageY: p.y });
+    if (type === 'touchstart') fingers.set(id, t); else fingers.delete(id);
+    const all = [...fingers.values()];
+    canvas.dispatchEvent(new TouchEvent(type, { touches: all, targetTouches: all, changedTouches: [t], bubbles: true, cancelable: true }));
+  };
+  const KEY_D = 4, held = {};
+  let next = 0;
+  window.mdBeforeFrame = () => {
+    const now = Module.ccall('md_time', 'number', [], []);
+    for (; next < plan.length && plan[next][0] / 60 <= now + 0.5 / 60; ++next) {
+      const [, type, key, x, y] = plan[next];  // type 0/1 key down/up, 2/3 pointer down/up
+      if (type >= 2) send(type === 2 ? 'touchstart' : 'touchend', 10, toPage(x, y));
+      else if (type === 0) send('touchstart', key, held[key] = buttonAt(key === KEY_D ? 'Canvas/SprintButton' : 'Canvas/JumpButton'));
+      else send('touchend', key, held[key]);
+    }
+  };
+}
+
 test('a recording ends with the same result line in the page as on the desktop', async () => {
-  const run = args => execFileSync(GAME, ['--headless', ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env,
-    SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
-  const resultOf = text => (text.match(/^result: .*$/m) || [null])[0];
-  const recorded = resultOf(run(['--autoplay', '0', '0', '--seed', '11', '--record', recording]));
-  const desktop = resultOf(run(['--replay', recording]));
-  assert.ok(desktop, 'the desktop replay prints a result line');
-  assert.equal(desktop, recorded);
+  botRecording();
+  const desktopReplay = desktop(['--replay', recording]);
+  assert.equal(desktopReplay, recorded);
 
   const context = await browser.newContext(phone);
   const page = await openPage(context, server.url + '?replay=test/run.input');
   await page.waitForFunction(() => window.mdEnded !== undefined, null, { timeout: 240000 });
   const inPage = page.lines.find(l => l.startsWith('result: '));
-  assert.equal(inPage, desktop);
+  assert.equal(inPage, desktopReplay);
   assert.deepEqual(page.problems, []);
   await context.close();
 });
