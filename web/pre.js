@@ -1,6 +1,7 @@
-// Runs before the game's module starts: page options become command-line
-// flags, the preference store's folder is the browser's persistent storage.
-var Module = typeof Module !== 'undefined' ? Module : {};
+// Runs before the game's module starts (emscripten places it after its own
+// `Module` declaration, which takes the page's): page options become
+// command-line flags, the preference store's folder is the browser's
+// persistent storage.
 
 (function () {
   var STORE_DIR = '/persist';

@@ -88,7 +88,7 @@ async function setHidden(page, hidden) {
   }, hidden);
 }
 
-test('a run played by touch: carrots on the HUD and in the store, paused with the tab, kept across a reload', async () => {
+test('a run played by touch: carrots on the HUD and in the store, paused with the tab, kept in a new tab', async () => {
   const context = await browser.newContext(phone);
   let page = await openPage(context, server.url);
   const touch = await Touch.on(page);
@@ -124,10 +124,11 @@ test('a run played by touch: carrots on the HUD and in the store, paused with th
   for (const key of ['carrot', 'level0', 'map00', 'sound', 'bunny0']) kept[key] = await game.pref(page, key);
   assert.deepEqual(page.problems, []);
 
-  // The store's copy in the browser storage is written after each commit.
-  await page.waitForFunction(() => !Module.mdStoreSyncing(), null, { timeout: 10000 });
-  await page.reload();
-  await page.waitForFunction(() => window.mdStarted, null, { timeout: 30000 });
+  // The paused run writes nothing more. A second later the tab is closed; a
+  // new one finds the progress in the browser storage.
+  await page.waitForTimeout(1000);
+  await page.close();
+  page = await openPage(context, server.url);
   for (const [key, value] of Object.entries(kept)) assert.equal(await game.pref(page, key), value, key);
   await game.waitFor(page, 'Canvas/Title/PlayButton');
   await context.close();
