@@ -7,6 +7,6 @@ cd "$(dirname "$0")/../.."
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 ./tools/web/build-deps.sh
 PREFIX="${MD_WEB_CACHE:-$HOME/.cache/meadowdash-web}/prefix"
-echo "== web build"
+echo "== the game for the web"
 emcmake cmake -S web -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DMD_WEB_PREFIX="$PREFIX" >/dev/null
 cmake --build build-web -j"${MD_WEB_JOBS:-$(nproc)}"

@@ -29,7 +29,7 @@ after(async () => {
 
 const phone = { viewport: { width: 844, height: 390 }, hasTouch: true };
 
-test('the page starts on the title panel with no console error', async () => {
+test('the page starts on the title panel with no console error; mouse and keyboard work', async () => {
   const context = await browser.newContext(phone);
   const page = await openPage(context, server.url);
   console.log(`navigation to title panel: ${page.titleAfterMs} ms`);
@@ -45,6 +45,15 @@ test('the page starts on the title panel with no console error', async () => {
   assert.ok(share(img, [0.1, 0.0, 0.3, 0.08], sky) > 0.6, 'the sky behind it');
   assert.ok(share(img, [0.47, 0.58, 0.53, 0.72], green) > 0.5, 'the green play button');
   assert.ok(share(img, [0.1, 0.82, 0.9, 0.9], green) > 0.4, 'the meadow at the bottom');
+
+  // Mouse and keyboard work as on the desktop: a click opens the levels, Escape goes back.
+  const play = await game.pointOf(page, 'Canvas/Title/PlayButton');
+  await page.mouse.click(play.x, play.y);
+  await game.waitFor(page, 'Canvas/LevelSelector/Content/Level0');
+  await game.waitFrames(page, 90);
+  assert.equal(await game.pointOf(page, 'Canvas/Title/PlayButton'), null, 'the title panel is gone');
+  await page.keyboard.press('Escape');
+  await game.waitFor(page, 'Canvas/Title/PlayButton');
   assert.deepEqual(page.problems, []);
   await context.close();
 });
