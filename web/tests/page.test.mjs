@@ -58,20 +58,22 @@ test('the page starts on the title panel with no console error; mouse and keyboa
   await context.close();
 });
 
-test('a browser without WebAssembly or WebGL gets a message on the page', async () => {
+test('the page says what keeps the game from starting', async () => {
   const cases = [
-    ['WebAssembly', () => { delete window.WebAssembly; }],
-    ['WebGL', () => { HTMLCanvasElement.prototype.getContext = () => null; }],
+    // [what, page options, taken from the browser, message]
+    ['no WebAssembly', '', () => { delete window.WebAssembly; }, /needs WebAssembly/],
+    ['no WebGL', '', () => { HTMLCanvasElement.prototype.getContext = () => null; }, /needs WebGL/],
+    ['a recording that is not there', '?replay=test/missing.input', null, /could not start with these page options/],
   ];
-  for (const [missing, takeAway] of cases) {
+  for (const [what, options, takeAway, message] of cases) {
     const context = await browser.newContext(phone);
-    await context.addInitScript(takeAway);
+    if (takeAway) await context.addInitScript(takeAway);
     const page = await context.newPage();
-    await page.goto(server.url);
-    const message = page.locator('#error-text');
-    await message.waitFor({ state: 'visible', timeout: 10000 });
-    assert.match(await message.textContent(), new RegExp(`needs ${missing}`), missing);
-    assert.equal(await page.locator('#loading').isVisible(), false);
+    await page.goto(server.url + options);
+    const text = page.locator('#error-text');
+    await text.waitFor({ state: 'visible', timeout: 15000 });
+    assert.match(await text.textContent(), message, what);
+    assert.equal(await page.locator('#loading').isVisible(), false, what);
     await context.close();
   }
 });
