@@ -291,10 +291,13 @@ void RenderSystem::PollEvents(App& app) {
       case SDL_KEYUP: {
         if (e.key.repeat) break;
         Key k = KeyOf(e.key.keysym.sym);
+#ifndef __EMSCRIPTEN__
+        // A page may enter full screen only inside the key's own event: the page does it.
         if (k == Key::F11 && e.type == SDL_KEYDOWN) {
           bool full = SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
+#endif
         if (k != Key::Unknown) Input::QueueKey(k, e.type == SDL_KEYDOWN);
         break;
       }

@@ -29,7 +29,7 @@ after(async () => {
 
 const phone = { viewport: { width: 844, height: 390 }, hasTouch: true };
 
-test('the page starts on the title panel with no console error; mouse and keyboard work', async () => {
+test('the page starts on the title panel with no console error; mouse, keyboard and full screen work', async () => {
   const context = await browser.newContext(phone);
   const page = await openPage(context, server.url);
   console.log(`navigation to title panel: ${page.titleAfterMs} ms`);
@@ -54,6 +54,12 @@ test('the page starts on the title panel with no console error; mouse and keyboa
   assert.equal(await game.pointOf(page, 'Canvas/Title/PlayButton'), null, 'the title panel is gone');
   await page.keyboard.press('Escape');
   await game.waitFor(page, 'Canvas/Title/PlayButton');
+
+  // Full screen from the page's button; F11 leaves it, as in the desktop window.
+  await page.locator('#full').tap();
+  await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 5000 });
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
   assert.deepEqual(page.problems, []);
   await context.close();
 });
