@@ -24,3 +24,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-sanitize && ctest --output-on-failure -j"$JOBS" --timeout 900)
+
+echo "== web build"
+./tools/web/build.sh
+echo "== browser tests"
+(cd web/tests && npm ci --no-audit --no-fund --loglevel=error && MD_GAME="$PWD/../../build/meadowdash" npm test)

@@ -9,12 +9,17 @@ PACKAGES=(
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdotool python3
+  # The web build: the toolchain and the tools that build the libraries from
+  # Debian's source packages, and the browser its tests run in.
+  emscripten node-acorn nodejs dpkg-dev make tcl xz-utils chromium
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Debian's nodejs comes without npm (other builds of nodejs bring their own).
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -134,6 +134,8 @@ class App {
   void Frame();
   // The main loop: until quit, or --frames steps.
   int Run();
+  // Steps left under --frames or to a replay's end; -1 when there is no limit.
+  int StepsLeft() const;
   // Where a window frame draws between the last step's start (0) and end (1).
   float drawAlpha() const { return drawAlpha_; }
   // The real time (seconds, steady clock) at which the current display frame began.
@@ -183,7 +185,6 @@ class App {
   void StartRecording();
   void FixedStep();
   void Draw(float alpha);
-  int StepsLeft() const;  // under --frames or a replay's end; -1 no limit
 
   AppOptions options_;
   std::string tempDir_;

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "platform/app/App.h"
+#include "platform/app/BrowserLoop.h"
 #include "platform/app/Driver.h"
 #include "platform/app/ScriptRunner.h"
 #include "platform/app/StopSignal.h"
@@ -131,6 +132,7 @@ int RunMain(int argc, const char* const* argv) {
     return 2;
   }
   AppOptions o = args.options;
+  [[maybe_unused]] long replayEndFrame = -1;
   if (o.help) {
     std::cout << HelpText();
     return 0;
@@ -152,6 +154,7 @@ int RunMain(int argc, const char* const* argv) {
     }
     o.seeded = true;
     o.seed = rec->seed;
+    replayEndFrame = long(rec->endFrame);
     if (o.prefsPath.empty()) o.tempPrefs = true;
     if (!rec->driver.empty() && o.driver.empty()) {
       o.driver = rec->driver;
@@ -170,6 +173,9 @@ int RunMain(int argc, const char* const* argv) {
     // Unless a store is named, a driven run plays on a throwaway one.
     if (o.prefsPath.empty()) o.tempPrefs = true;
   }
+#ifdef __EMSCRIPTEN__
+  return RunInBrowser(o, std::move(driver), replayEndFrame);
+#endif
   // A screenshot is of frame 60 unless --frames says otherwise; a replay runs to its end.
   if (!o.screenshotPath.empty() && o.frames < 0 && o.replayPath.empty()) o.frames = 60;
   if (!o.headless && !DisplayAvailable()) {

@@ -1,6 +1,9 @@
 #include "platform/prefs/PreferenceStore.h"
 
 #include <sqlite3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +21,23 @@ namespace fs = std::filesystem;
 namespace plat {
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// In a page the file lives in memory and the page copies it, file by file, to
+// the browser's storage after each commit. A write-ahead log would need a
+// shared-memory index the in-memory file system lacks, and the copy must find
+// every commit in the database file itself: so a rollback journal, which is
+// gone again when the commit returns.
+constexpr const char* kJournalMode = "delete";
+constexpr const char* kSynchronous = "PRAGMA synchronous=FULL;";
+void AfterCommit() {
+  EM_ASM(if (Module.mdStoreCommitted) Module.mdStoreCommitted(););
+}
+#else
+constexpr const char* kJournalMode = "wal";
+constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL;";
+void AfterCommit() {}
+#endif
 
 enum class OpenResult { Ok, Unreadable, Foreign, Unwritable, Failed };
 
@@ -209,15 +229,15 @@ struct PreferenceStore::Impl {
         return 0;
       }, &mode, nullptr);
     });
-    if (rc == SQLITE_OK && mode != "wal")
-      rc = Retry([&] { return sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
-    if (rc == SQLITE_OK)
-      rc = Retry([&] {
-        return sqlite3_exec(db,
-                            "PRAGMA synchronous=NORMAL;"
-                            "CREATE TABLE IF NOT EXISTS prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;",
-                            nullptr, nullptr, nullptr);
-      });
+    if (rc == SQLITE_OK && mode != kJournalMode) {
+      const std::string set = std::string("PRAGMA journal_mode=") + kJournalMode;
+      rc = Retry([&] { return sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr); });
+    }
+    if (rc == SQLITE_OK) {
+      const std::string setup = std::string(kSynchronous) +
+                                "CREATE TABLE IF NOT EXISTS prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;";
+      rc = Retry([&] { return sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr); });
+    }
     if (rc != SQLITE_OK) return Fail(rc, why);
     if (OpenResult r = Check(why); r != OpenResult::Ok) return r;
 
@@ -335,6 +355,7 @@ struct PreferenceStore::Impl {
     memory.erase(key);
     clampLogged.erase(key);
     if (inTransaction) written[key] = value;
+    else AfterCommit();
   }
 
   void Store(const std::string& key, int32_t value) {
@@ -446,7 +467,10 @@ struct PreferenceStore::Impl {
     const bool keep = body();
     inTransaction = false;
     if (keep) rc = Retry([&] { return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); });
-    if (keep && rc == SQLITE_OK) return true;
+    if (keep && rc == SQLITE_OK) {
+      AfterCommit();
+      return true;
+    }
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     memory = memoryBefore;
     if (keep) {

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include "platform/core/Log.h"
 #include "platform/input/GamePad.h"
@@ -161,8 +164,13 @@ struct RenderSystem::Impl {
   int FingerSlot(SDL_FingerID id, bool claim);
   // The notifications reach the game through the input layer, so a
   // recorded run pauses in its replay where it did.
-  void Apply(App&, WindowChange c) {
+  void Apply([[maybe_unused]] App& app, WindowChange c) {
     WindowSignals s = windowState.Apply(c);
+#ifdef __EMSCRIPTEN__
+    // A hidden page gets no frames to deliver input in: it is told at once.
+    if (s.focused) app.NotifyFocus(*s.focused);
+    if (s.appPaused) app.NotifyPause(*s.appPaused);
+#else
     auto queue = [](InputEvent::Type t) {
       InputEvent e;
       e.type = t;
@@ -170,6 +178,7 @@ struct RenderSystem::Impl {
     };
     if (s.focused) queue(*s.focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost);
     if (s.appPaused) queue(*s.appPaused ? InputEvent::Type::AppPause : InputEvent::Type::AppResume);
+#endif
   }
 };
 
@@ -277,6 +286,14 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
     window = nullptr;
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // In a page the foreground is the tab being visible: a hidden tab gets no
+  // animation frames, so the pause is told at once, not at the next frame.
+  emscripten_set_visibilitychange_callback(this, false, [](int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    if (App* a = App::Current()) static_cast<Impl*>(self)->Apply(*a, e->hidden ? WindowChange::Hidden : WindowChange::Shown);
+    return EM_FALSE;
+  });
+#endif
   // The game is laid out for the design size; SDL letterboxes it into the
   // window and hands mouse positions back in design pixels.
   SDL_RenderSetLogicalSize(renderer, g_screen.w, g_screen.h);
@@ -308,6 +325,9 @@ void RenderSystem::Impl::CloseWindow() {
   for (auto& [id, c] : controllers) SDL_GameControllerClose(c);
   controllers.clear();
   padKeys.Clear();
+#ifdef __EMSCRIPTEN__
+  emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
+#endif
   if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   pads = false;
   if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -365,6 +385,8 @@ void RenderSystem::PollEvents(App& app) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: app.RequestQuit(); break;
+#ifndef __EMSCRIPTEN__
+          // A page learns of being hidden from its visibility callback instead.
           case SDL_WINDOWEVENT_FOCUS_LOST: impl_->Apply(app, WindowChange::FocusLost); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->Apply(app, WindowChange::FocusGained); break;
           case SDL_WINDOWEVENT_MINIMIZED: impl_->Apply(app, WindowChange::Minimized); break;
@@ -377,6 +399,7 @@ void RenderSystem::PollEvents(App& app) {
             impl_->onScreen = false;
             impl_->Apply(app, WindowChange::Restored);
             break;
+#endif
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED: impl_->onScreen = false; break;
           default: break;
@@ -392,7 +415,10 @@ void RenderSystem::PollEvents(App& app) {
       case SDL_KEYUP: {
         if (e.key.repeat) break;
         Key k = KeyOf(e.key.keysym.sym);
+#ifndef __EMSCRIPTEN__
+        // A page may enter full screen only inside the key's own event: the page does it.
         if (k == Key::F11 && e.type == SDL_KEYDOWN) Screen::SetFullScreen(!Screen::fullScreen());
+#endif
         if (k != Key::Unknown) KeyMap::FromKeyboard(k, e.type == SDL_KEYDOWN);
         break;
       }

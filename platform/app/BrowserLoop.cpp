@@ -1,0 +1,103 @@
+#include "platform/app/BrowserLoop.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/app/Driver.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UIText.h"
+
+namespace plat {
+namespace {
+
+struct BrowserRun {
+  std::unique_ptr<App> app;
+};
+BrowserRun* g_run = nullptr;
+
+void EndRun() {
+  App& app = *g_run->app;
+  emscripten_cancel_main_loop();
+  int status = app.driver() ? app.driver()->Finish(app, 0) : 0;
+  // The store closes with the App; the page learns the run is over.
+  g_run->app.reset();
+  EM_ASM({ if (Module.onRunEnded) Module.onRunEnded($0); }, status);
+}
+
+// One animation frame of the page: the steps real time asks for on the one
+// simulation clock, then one draw, as a desktop window's frame.
+void Frame() {
+  App& app = *g_run->app;
+  if (app.quitRequested() || app.StepsLeft() == 0) {
+    EndRun();
+    return;
+  }
+  app.Frame();
+}
+
+}  // namespace
+
+int RunInBrowser(AppOptions o, std::unique_ptr<Driver> driver, long replayEndFrame) {
+  o.headless = false;
+  o.assetsDir = "/assets";
+  // The folder the page keeps in the browser's storage (see web/pre.js).
+  if (o.prefsPath.empty() && !o.tempPrefs) o.prefsPath = "/persist/prefs.db";
+  static BrowserRun run;
+  g_run = &run;
+  (void)replayEndFrame;  // the App stops a replay at its end itself
+  run.app = std::make_unique<App>(o);
+  if (driver) run.app->SetDriver(std::move(driver));
+  if (!run.app->Boot()) {
+    run.app.reset();
+    EM_ASM({ if (Module.onRunEnded) Module.onRunEnded(1); });
+    return 1;
+  }
+  EM_ASM({ if (Module.onRunStarted) Module.onRunStarted(); });
+  // 0: at the browser's display rate; the App measures each frame's time.
+  emscripten_set_main_loop(Frame, 0, 0);
+  return 0;
+}
+
+}  // namespace plat
+
+// What the page's browser tests read of the running game: they play by touch
+// and check the result, as the scenario scripts do headless.
+extern "C" {
+
+// "x y": the design-pixel point a scripted click on the object at `path`
+// would press (see App::ScreenPointOf); empty when there is no such button.
+EMSCRIPTEN_KEEPALIVE const char* md_point_of(const char* path) {
+  static std::string out;
+  out.clear();
+  plat::App* app = plat::App::Current();
+  if (!app) return out.c_str();
+  if (plat::SceneObject* o = app->world().FindPath(path); o && o->activeInHierarchy())
+    if (auto p = app->ScreenPointOf(o)) out = std::to_string(p->x) + " " + std::to_string(p->y);
+  return out.c_str();
+}
+
+// The text of the UIText on the object at `path`, or empty.
+EMSCRIPTEN_KEEPALIVE const char* md_text_of(const char* path) {
+  static std::string out;
+  out.clear();
+  if (plat::App* app = plat::App::Current())
+    if (plat::SceneObject* o = app->world().FindPath(path))
+      if (auto* t = o->Get<plat::UIText>()) out = t->text;
+  return out.c_str();
+}
+
+// A value of the running game's store (-1 when the key was never written).
+EMSCRIPTEN_KEEPALIVE int md_pref(const char* key) {
+  return plat::Prefs::HasKey(key) ? plat::Prefs::GetInt(key) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }
+// Unscaled seconds since the run started: frames of a page vary, time does not.
+EMSCRIPTEN_KEEPALIVE double md_time() { return plat::Time::unscaledTime(); }
+}
+#endif

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Builds the libraries of the web build (SDL2 and its image/ttf/mixer parts,
+# FreeType, Box2D, SQLite) with the emscripten toolchain, from Debian's
+# source packages, into a cache folder outside the checkout. Each library is
+# built once and kept: a stamp holds its source version and a hash of its
+# recipe (its build settings), so a new Debian version or changed settings
+# rebuild only that library.
+#
+# Nothing is fetched but Debian source packages: emscripten's own ports
+# download from the internet and are never used.
+#
+#   MD_WEB_CACHE  the cache folder (default ~/.cache/meadowdash-web; not
+#                 XDG_CACHE_HOME, which the test script points into the checkout)
+#   MD_WEB_JOBS   parallel compile jobs (default: the number of cores)
+# Prints the install prefix on its last line.
+set -euo pipefail
+
+CACHE="${MD_WEB_CACHE:-$HOME/.cache/meadowdash-web}"
+JOBS="${MD_WEB_JOBS:-$(nproc)}"
+PREFIX="$CACHE/prefix"
+SRC="$CACHE/src"
+BUILD="$CACHE/build"
+STAMPS="$CACHE/stamps"
+# Raise when the shared build steps below change: every library rebuilds.
+RECIPE_VERSION=1
+# Debian's emscripten needs Debian's acorn for its optimiser.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+mkdir -p "$PREFIX" "$SRC" "$BUILD" "$STAMPS"
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+enable_source_lists() {
+  apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version' && return 0
+  echo "== enabling Debian source package lists"
+  local codename
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  $SUDO tee /etc/apt/sources.list.d/meadowdash-src.sources >/dev/null <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  $SUDO apt-get update -qq
+}
+
+# The source tree of a Debian source package, fetched and unpacked (patches
+# applied) once. Sets SRCDIR and VERSION.
+fetch() {
+  local pkg=$1
+  VERSION=$(apt-cache showsrc "$pkg" | awk '/^Version:/ {print $2; exit}')
+  [ -n "$VERSION" ] || { echo "no Debian source package $pkg" >&2; exit 1; }
+  local upstream=${VERSION#*:}
+  upstream=${upstream%-*}
+  SRCDIR="$SRC/$pkg-$upstream"
+  if [ ! -d "$SRCDIR" ]; then
+    echo "== fetching the source of $pkg $VERSION"
+    (cd "$SRC" && apt-get source -qq "$pkg=$VERSION" >/dev/null 2>&1) || { echo "apt-get source $pkg failed" >&2; exit 1; }
+    [ -d "$SRCDIR" ] || { echo "the source of $pkg did not unpack to $SRCDIR" >&2; exit 1; }
+  fi
+}
+
+stamp_of() { echo "$VERSION $(echo "$RECIPE_VERSION $*" | sha256sum | cut -c1-16)"; }
+fresh() {  # fresh NAME RECIPE...: true when NAME must be (re)built
+  local name=$1
+  shift
+  [ "$(cat "$STAMPS/$name" 2>/dev/null)" != "$(stamp_of "$@")" ]
+}
+done_stamp() {
+  local name=$1
+  shift
+  stamp_of "$@" > "$STAMPS/$name"
+}
+
+cmake_lib() {  # cmake_lib NAME SRCDIR cmake-args...
+  local name=$1 dir=$2
+  shift 2
+  echo "== building $name ($VERSION) for the web"
+  rm -rf "$BUILD/$name"
+  emcmake cmake -S "$dir" -B "$BUILD/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$BUILD/$name.log" 2>&1 || { tail -40 "$BUILD/$name.log"; exit 1; }
+  cmake --build "$BUILD/$name" -j"$JOBS" >>"$BUILD/$name.log" 2>&1 || { tail -40 "$BUILD/$name.log"; exit 1; }
+  cmake --install "$BUILD/$name" >>"$BUILD/$name.log" 2>&1 || { tail -40 "$BUILD/$name.log"; exit 1; }
+}
+
+enable_source_lists
+
+# lib NAME DEBIAN-SOURCE-PACKAGE cmake-args...: built unless its stamp matches.
+lib() {
+  local name=$1 pkg=$2
+  shift 2
+  fetch "$pkg"
+  fresh "$name" "$@" || return 0
+  cmake_lib "$name" "$SRCDIR" "$@"
+  done_stamp "$name" "$@"
+}
+
+lib sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF
+# Glyph rendering only: no compressed fonts, no shaping.
+lib freetype freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# PNG through the bundled stb_image: no libpng or zlib needed.
+lib sdl2_image libsdl2-image -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_VENDORED=OFF \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
+lib sdl2_ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+# Ogg Vorbis through the bundled stb_vorbis, WAV built in; nothing else.
+lib sdl2_mixer libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF \
+  -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF \
+  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF
+lib box2d box2d -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_DOCS=OFF
+
+# SQLite: the amalgamation is generated by the host's tools (tclsh), then
+# compiled as one file. No threads in a page and no loadable extensions.
+SQLITE_FLAGS="-O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0"
+fetch sqlite3
+if fresh sqlite3 $SQLITE_FLAGS; then
+  echo "== building sqlite3 ($VERSION) for the web"
+  d="$BUILD/sqlite3"
+  rm -rf "$d" && mkdir -p "$d"
+  (cd "$d" && "$SRCDIR/configure" --disable-tcl >"$d.log" 2>&1 && make -j"$JOBS" sqlite3.c sqlite3.h >>"$d.log" 2>&1) ||
+    { tail -40 "$d.log"; exit 1; }
+  # shellcheck disable=SC2086
+  emcc $SQLITE_FLAGS -c "$d/sqlite3.c" -o "$d/sqlite3.o" >>"$d.log" 2>&1 || { tail -40 "$d.log"; exit 1; }
+  mkdir -p "$PREFIX/lib" "$PREFIX/include"
+  rm -f "$PREFIX/lib/libsqlite3.a"
+  emar rcs "$PREFIX/lib/libsqlite3.a" "$d/sqlite3.o"
+  cp "$d/sqlite3.h" "$PREFIX/include/"
+  done_stamp sqlite3 $SQLITE_FLAGS
+fi
+
+# nlohmann-json is headers only: Debian's own, copied so that the web build
+# never puts the host's /usr/include on its include path.
+VERSION=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
+if fresh nlohmann_json; then
+  rm -rf "$PREFIX/include/nlohmann"
+  cp -r /usr/include/nlohmann "$PREFIX/include/"
+  done_stamp nlohmann_json
+fi
+
+echo "$PREFIX"

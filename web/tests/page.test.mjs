@@ -1,0 +1,231 @@
+// The web build in the system's chromium: the page starts and draws the
+// title (or says what the browser lacks), runs played by touch keep their
+// carrots and records across a reload, and a recording ends the same in the
+// page as on the desktop.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { serve, launch, openPage, game, Touch, decodePng, share } from './support.mjs';
+
+const ROOT = path.resolve(import.meta.dirname, '../..');
+const SITE = process.env.MD_WEB_SITE || path.join(ROOT, 'build-web/site');
+const GAME = process.env.MD_GAME || path.join(ROOT, 'build/meadowdash');
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'md-web-test-'));
+const recording = path.join(scratch, 'run.input');
+let server, browser;
+
+before(async () => {
+  server = await serve(SITE, { '/test/run.input': recording });
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+const phone = { viewport: { width: 844, height: 390 }, hasTouch: true };
+
+test('the page starts on the title panel with no console error; mouse, keyboard and full screen work', async () => {
+  const context = await browser.newContext(phone);
+  const page = await openPage(context, server.url);
+  console.log(`navigation to title panel: ${page.titleAfterMs} ms`);
+  await game.waitFor(page, 'Canvas/Title/PlayButton');
+  await game.waitFrames(page, 30);
+  const img = decodePng(await page.screenshot());
+  assert.equal(await page.locator('#loading').isVisible(), false, 'the loading cover is gone');
+  // The 16:9 game is letterboxed into the 844x390 page between x 0.09 and 0.91.
+  const orange = (r, g, b) => r > 200 && g > 80 && g < 200 && b < 100;
+  const sky = (r, g, b) => b > 200 && b > r + 40;
+  const green = (r, g, b) => g > r + 30 && g > b + 30;
+  assert.ok(share(img, [0.38, 0.1, 0.62, 0.3], orange) > 0.15, 'the orange title logo');
+  assert.ok(share(img, [0.1, 0.0, 0.3, 0.08], sky) > 0.6, 'the sky behind it');
+  assert.ok(share(img, [0.47, 0.58, 0.53, 0.72], green) > 0.5, 'the green play button');
+  assert.ok(share(img, [0.1, 0.82, 0.9, 0.9], green) > 0.4, 'the meadow at the bottom');
+
+  // Mouse and keyboard work as on the desktop: a click opens the levels, Escape goes back.
+  const play = await game.pointOf(page, 'Canvas/Title/PlayButton');
+  await page.mouse.click(play.x, play.y);
+  await game.waitFor(page, 'Canvas/LevelSelector/Content/Level0');
+  await game.waitFrames(page, 90);
+  assert.equal(await game.pointOf(page, 'Canvas/Title/PlayButton'), null, 'the title panel is gone');
+  await page.keyboard.press('Escape');
+  await game.waitFor(page, 'Canvas/Title/PlayButton');
+
+  // Full screen from the page's button; F11 leaves it, as in the desktop window.
+  await page.locator('#full').tap();
+  await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 5000 });
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('the page says what keeps the game from starting', async () => {
+  const cases = [
+    // [what, page options, taken from the browser, message]
+    ['no WebAssembly', '', () => { delete window.WebAssembly; }, /needs WebAssembly/],
+    ['no WebGL', '', () => { HTMLCanvasElement.prototype.getContext = () => null; }, /needs WebGL/],
+    ['a recording that is not there', '?replay=test/missing.input', null, /could not start with these page options/],
+  ];
+  for (const [what, options, takeAway, message] of cases) {
+    const context = await browser.newContext(phone);
+    if (takeAway) await context.addInitScript(takeAway);
+    const page = await context.newPage();
+    await page.goto(server.url + options);
+    const text = page.locator('#error-text');
+    await text.waitFor({ state: 'visible', timeout: 15000 });
+    assert.match(await text.textContent(), message, what);
+    assert.equal(await page.locator('#loading').isVisible(), false, what);
+    await context.close();
+  }
+});
+
+// Waits until the object is on screen and has stood still (the menus slide in), then taps it.
+async function tapWhenSettled(page, touch, objectPath) {
+  await game.waitFor(page, objectPath);
+  let p = null;
+  for (let last = null; ; last = p) {
+    await game.waitFrames(page, 20);
+    p = await game.pointOf(page, objectPath);
+    if (last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5) break;
+  }
+  await touch.tap(1, p, page);
+}
+
+// The page's visibility as the browser reports it when the player switches tabs.
+async function setHidden(page, hidden) {
+  await page.evaluate(h => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+test('a run played by touch: carrots on the HUD and in the store, paused with the tab, kept in a new tab', async () => {
+  const context = await browser.newContext(phone);
+  let page = await openPage(context, server.url);
+  const touch = await Touch.on(page);
+  assert.equal(await game.pref(page, 'carrot'), -1, 'a fresh browser profile has no carrots');
+
+  await tapWhenSettled(page, touch, 'Canvas/Title/PlayButton');
+  await tapWhenSettled(page, touch, 'Canvas/LevelSelector/Content/Level0');
+  await tapWhenSettled(page, touch, 'Canvas/MapSelector/Content/Map0');
+  const sprint = await game.waitFor(page, 'Canvas/SprintButton');
+  const jump = await game.pointOf(page, 'Canvas/JumpButton');
+  await game.waitFrames(page, 150);  // the start countdown
+
+  // One thumb holds sprint, the other taps jump, until carrots are taken.
+  await touch.press(1, sprint);
+  for (let i = 0; i < 12 && (await game.pref(page, 'carrot')) < 3; ++i) {
+    await game.waitFrames(page, 25);
+    await touch.tap(2, jump, page, 4);
+  }
+  await touch.release(1);
+  const carrots = await game.pref(page, 'carrot');
+  assert.ok(carrots >= 1, `carrots taken (store: ${carrots})`);
+  assert.equal(Number(await game.text(page, 'Canvas/Status/CarrotPlate/Count')), carrots, 'the HUD counts them');
+  // The first touch let the sound start; a hidden tab pauses the run and the sound.
+  const audioState = () => page.evaluate(() => Module.SDL2.audioContext.state);
+  assert.equal(await audioState(), 'running');
+  await setHidden(page, true);
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === 'suspended', null, { timeout: 5000 });
+  await setHidden(page, false);
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 });
+  assert.ok(await game.waitFor(page, 'GameManager/PausePanel/Panel/Resume'), 'the run is paused');
+
+  const kept = {};
+  for (const key of ['carrot', 'level0', 'map00', 'sound', 'bunny0']) kept[key] = await game.pref(page, key);
+  assert.deepEqual(page.problems, []);
+
+  // The paused run writes nothing more. A second later the tab is closed; a
+  // new one finds the progress in the browser storage.
+  await page.waitForTimeout(1000);
+  await page.close();
+  page = await openPage(context, server.url);
+  for (const [key, value] of Object.entries(kept)) assert.equal(await game.pref(page, key), value, key);
+  await game.waitFor(page, 'Canvas/Title/PlayButton');
+  await context.close();
+});
+
+// The desktop game, headless; its `result:` line.
+function desktop(args) {
+  const out = execFileSync(GAME, ['--headless', ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
+  return (out.match(/^result: .*$/m) || [null])[0];
+}
+// The bot's run of level 1, map 1, recorded once on the desktop.
+let recorded = null;
+function botRecording() {
+  recorded ??= desktop(['--autoplay', '0', '0', '--seed', '11', '--record', recording]);
+  assert.match(recorded, /^result: finished /);
+  return fs.readFileSync(recording, 'utf8');
+}
+
+test('a whole run by touch, timed as the bot played it, keeps its records across a reload', async () => {
+  // The recording's menu clicks and D/A keys, as taps and as thumbs on sprint and jump.
+  const plan = botRecording().split('\n').filter(l => /^\d+ [0-3] /.test(l)).map(l => l.split(' ').map(Number));
+  const context = await browser.newContext(phone);
+  const page = await openPage(context, server.url + '?seed=11');
+  await page.evaluate(playTouchPlan, plan);
+  await page.waitForFunction(() => Module.ccall('md_pref', 'number', ['string'], ['best00']) > 0, null, { timeout: 120000 });
+  const records = {};
+  for (const key of ['best00', 'cup00', 'life00', 'carrot00', 'map01', 'carrot']) records[key] = await game.pref(page, key);
+  assert.ok(records.best00 >= 250, 'a best score');
+  assert.deepEqual([records.cup00, records.map01], [1, 1], 'all cups, the next map open');
+  assert.ok(records.carrot > 0);
+  assert.deepEqual(page.problems, []);
+
+  await page.waitForFunction(() => !Module.mdStoreSyncing(), null, { timeout: 10000 });
+  await page.reload();
+  await page.waitForFunction(() => window.mdStarted, null, { timeout: 30000 });
+  for (const [key, value] of Object.entries(records)) assert.equal(await game.pref(page, key), value, key);
+  await context.close();
+});
+
+// In the page, before each frame: sends the plan's touches (recorded at 1/60 s
+// frames) once the run's unscaled time reaches them, so uneven browser frames
+// do not shift them.
+function playTouchPlan(plan) {
+  const canvas = Module.canvas;
+  const toPage = (x, y) => {
+    const r = canvas.getBoundingClientRect(), s = Math.min(r.width / 1920, r.height / 1080);
+    return { x: r.left + (r.width - 1920 * s) / 2 + x * s, y: r.top + (r.height - 1080 * s) / 2 + y * s };
+  };
+  const buttonAt = objectPath => toPage(...Module.ccall('md_point_of', 'string', ['string'], [objectPath]).split(' ').map(Number));
+  const fingers = new Map();
+  const send = (type, id, p) => {
+    const t = new Touch({ identifier: id, target: canvas, clientX: p.x, clientY: p.y, pageX: p.x, pageY: p.y });
+    if (type === 'touchstart') fingers.set(id, t); else fingers.delete(id);
+    const all = [...fingers.values()];
+    canvas.dispatchEvent(new TouchEvent(type, { touches: all, targetTouches: all, changedTouches: [t], bubbles: true, cancelable: true }));
+  };
+  const KEY_D = 4, held = {};
+  let next = 0;
+  window.mdBeforeFrame = () => {
+    const now = Module.ccall('md_time', 'number', [], []);
+    for (; next < plan.length && plan[next][0] / 60 <= now + 0.5 / 60; ++next) {
+      const [, type, key, x, y] = plan[next];  // type 0/1 key down/up, 2/3 pointer down/up
+      if (type >= 2) send(type === 2 ? 'touchstart' : 'touchend', 10, toPage(x, y));
+      else if (type === 0) send('touchstart', key, held[key] = buttonAt(key === KEY_D ? 'Canvas/SprintButton' : 'Canvas/JumpButton'));
+      else send('touchend', key, held[key]);
+    }
+  };
+}
+
+test('a recording ends with the same result line in the page as on the desktop', async () => {
+  botRecording();
+  const desktopReplay = desktop(['--replay', recording]);
+  assert.equal(desktopReplay, recorded);
+
+  const context = await browser.newContext(phone);
+  const page = await openPage(context, server.url + '?replay=test/run.input');
+  await page.waitForFunction(() => window.mdEnded !== undefined, null, { timeout: 240000 });
+  const inPage = page.lines.find(l => l.startsWith('result: '));
+  assert.equal(inPage, desktopReplay);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
