@@ -18,8 +18,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace plat {
 
 size_t LiveHeapBytes() {
-#ifdef MD_HAVE_ASAN
+#if defined(MD_HAVE_ASAN)
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(__EMSCRIPTEN__)
+  const struct mallinfo m = mallinfo();  // the page's allocator has only the older call
+  return size_t(m.uordblks) + size_t(m.hblkhd);
 #else
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
