@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <vector>
 #include <string>
 
 #include "platform/core/Math.h"
@@ -76,8 +79,11 @@ class Component {
   friend class SceneObject;
   friend class World;
   friend class SceneLoader;
+  template <class T> friend bool IsA(const Component* c);
   SceneObject* owner_ = nullptr;
   const ClassInfo* info_ = nullptr;
+  int classId_ = -1;      // info_->id, kept here for the type tests below
+  uint64_t seq_ = 0;      // creation order in the world; 0 before registration
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;
@@ -85,5 +91,30 @@ class Component {
   bool destroying_ = false;
   size_t slot_ = size_t(-1);  // index in the world's component list
 };
+
+// Whether a component is a T. Every component of one registered class gives
+// the same answer, so it is worked out once per class and then looked up:
+// component queries never pay for a dynamic_cast per component.
+template <class T> bool IsA(const Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return true;
+  } else {
+    static std::vector<int8_t> known;  // by class id: -1 not yet known
+    const int id = c->classId_;
+    if (id < 0) return dynamic_cast<const T*>(c) != nullptr;
+    if (size_t(id) >= known.size()) known.resize(size_t(id) + 1, -1);
+    int8_t& k = known[size_t(id)];
+    if (k < 0) k = dynamic_cast<const T*>(c) != nullptr;
+    return k != 0;
+  }
+}
+
+// The component as a T, or nullptr.
+template <class T> T* As(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>)
+    return IsA<T>(c) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
 
 }  // namespace plat

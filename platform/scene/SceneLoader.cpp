@@ -84,6 +84,7 @@ class SceneLoader::Builder {
       auto c = info->create();
       c->owner_ = o;
       c->info_ = info;
+      c->classId_ = info->id;
       if (cd.Has("enabled")) {
         auto b = cd["enabled"].AsBool();
         if (!b) return Fail(error, path, *type + ".enabled", "expected true or false");
@@ -145,6 +146,7 @@ class SceneLoader::Builder {
 
   void GoLive(SceneObject* parent, const Vec3* rootPosition) {
     for (SceneObject* o : created_) o->live_ = true;
+    for (SceneObject* r : roots_) r->RefreshActiveInHierarchy();
     for (SceneObject* r : roots_) {
       if (!parent) world_.AdoptRoot(r);
       if (rootPosition) r->SetPosition(*rootPosition);

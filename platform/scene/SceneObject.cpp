@@ -22,25 +22,33 @@ float SafeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
 SceneObject::SceneObject(World* world, std::string name) : world_(world), name_(std::move(name)) { Touch(); }
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void SceneObject::RefreshActiveInHierarchy() {
+  activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  for (SceneObject* c : children_) c->RefreshActiveInHierarchy();
 }
 
 void SceneObject::SetActive(bool active) {
   if (active == activeSelf_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
-  if (!live_ || destroying_ || !world_) return;
-  bool nowActive = activeInHierarchy();
-  if (!wasActive && nowActive) world_->Activate(this);
+  bool nowActive = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (!live_ || destroying_ || !world_) {
+    RefreshActiveInHierarchy();
+    return;
+  }
+  if (!wasActive && nowActive) {
+    RefreshActiveInHierarchy();
+    world_->Activate(this);
+  }
   if (wasActive && !nowActive) {
-    // Hooks must see the object as it was; flip back while notifying.
+    // Hooks must see the object as it was; flip back while notifying (the
+    // cached state is still the old one).
     activeSelf_ = true;
     world_->Deactivate(this);
     activeSelf_ = false;
+    RefreshActiveInHierarchy();
   }
+  if (wasActive == nowActive) RefreshActiveInHierarchy();
 }
 
 void SceneObject::Touch() { stamp_ = ++g_stampCounter; }
@@ -117,14 +125,20 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorld) {
     localScale_ = {SafeDiv(ws.x, ps.x), SafeDiv(ws.y, ps.y), SafeDiv(ws.z, ps.z)};
   }
   Touch();
-  if (!live_ || !world_ || destroying_) return;
-  bool nowActive = activeInHierarchy();
-  if (!wasActive && nowActive) world_->Activate(this);
-  if (wasActive && !nowActive) {
+  bool nowActive = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (!live_ || !world_ || destroying_ || wasActive == nowActive) {
+    RefreshActiveInHierarchy();
+    return;
+  }
+  if (nowActive) {
+    RefreshActiveInHierarchy();
+    world_->Activate(this);
+  } else {
     SceneObject* np = parent_;
-    parent_ = nullptr;  // notify as it was: active
+    parent_ = nullptr;  // notify as it was: active (the cached state still is)
     world_->Deactivate(this);
     parent_ = np;
+    RefreshActiveInHierarchy();
   }
 }
 
@@ -153,6 +167,7 @@ Component* SceneObject::AddByClass(const ClassInfo& info) {
   Component* raw = c.get();
   raw->owner_ = this;
   raw->info_ = &info;
+  raw->classId_ = info.id;
   components_.push_back(std::move(c));
   if (live_ && world_) {
     world_->RegisterComponent(raw);

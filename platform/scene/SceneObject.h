@@ -34,7 +34,8 @@ class SceneObject {
   void SetLayer(int l) { layer_ = l; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Kept up to date as this object or a parent is switched or re-parented.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   // Showing or hiding sends OnEnable / OnDisable (and OnCreate the first time)
   // to the components whose state changes, parents before children.
   void SetActive(bool active);
@@ -70,13 +71,13 @@ class SceneObject {
   // Components.
   template <class T> T* Get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T> std::vector<T*> GetAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = As<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T> T* GetInChildren() const {
@@ -107,6 +108,8 @@ class SceneObject {
   friend class SceneLoader;
   template <class T> static const ClassInfo& ClassOf();
   void Touch();
+  // Works out activeInHierarchy for this object and its subtree again.
+  void RefreshActiveInHierarchy();
   void ApplyParent(Vec3& p) const;  // this object's local frame -> its parent's frame
 
   World* world_;
@@ -114,6 +117,7 @@ class SceneObject {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // activeSelf_ here and on every parent
   bool keep_ = false;
   bool destroying_ = false;
   bool live_ = false;  // lifecycle hooks run (false while a loader builds it)

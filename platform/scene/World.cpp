@@ -60,6 +60,7 @@ SceneObject* World::CreateObject(const std::string& name, SceneObject* parent) {
   } else {
     AdoptRoot(o);
   }
+  o->RefreshActiveInHierarchy();
   return o;
 }
 
@@ -69,14 +70,45 @@ void World::AdoptRoot(SceneObject* o) {
 
 void World::RemoveRoot(SceneObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
 
+size_t World::NewListId() {
+  static size_t next = 0;
+  return next++;
+}
+
+const World::ComponentList& World::BuildList(size_t id, bool (*matches)(const Component*)) const {
+  if (id >= lists_.size()) lists_.resize(id + 1);
+  auto l = std::make_unique<ComponentList>();
+  l->matches = matches;
+  // The one scan: from now on registration keeps the list.
+  for (Component* c : components_)
+    if (c && matches(c)) l->entries.push_back({c->seq_, c});
+  lists_[id] = std::move(l);
+  return *lists_[id];
+}
+
 void World::RegisterComponent(Component* c) {
   c->slot_ = components_.size();
+  c->seq_ = nextSeq_++;
   components_.push_back(c);
+  for (auto& l : lists_)
+    if (l && l->matches(c)) l->entries.push_back({c->seq_, c});
+  if (c->info_ && c->info_->hasFrame) frameList_.push_back({c->seq_, c});
+}
+
+void World::Unlist(std::vector<ListEntry>& entries, const Component* c, bool& holes) {
+  // Entries are in creation order, so the component is found by its number.
+  auto it = std::lower_bound(entries.begin(), entries.end(), c->seq_,
+                             [](const ListEntry& e, uint64_t seq) { return e.seq < seq; });
+  if (it != entries.end() && it->seq == c->seq_ && it->c == c) {
+    it->c = nullptr;
+    holes = true;
+  }
 }
 
 void World::EnableComponent(Component* c) {
   if (c->enabledState_ || !c->enabled_ || c->destroying_) return;
   c->enabledState_ = true;
+  if (!c->started_ && c->seq_) startQueue_.emplace(c->seq_, c);
   c->OnEnable();
 }
 
@@ -165,8 +197,14 @@ void World::DestroyNow(SceneObject* o) {
   }
   for (auto it = sub.rbegin(); it != sub.rend(); ++it) {
     SceneObject* s = *it;
-    for (auto& c : s->components_)
+    for (auto& c : s->components_) {
       if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
+      if (!c->seq_) continue;
+      startQueue_.erase(c->seq_);
+      for (auto& l : lists_)
+        if (l && l->matches(c.get())) Unlist(l->entries, c.get(), l->holes);
+      if (c->info_ && c->info_->hasFrame) Unlist(frameList_, c.get(), frameHoles_);
+    }
     size_t slot = s->slot_;
     if (slot < objects_.size() && objects_[slot].get() == s) objects_[slot].reset();
   }
@@ -192,12 +230,26 @@ void World::FlushDestroyed() {
       if (alive) DestroyNow(o);
     }
   }
-  if (!compactNeeded_) return;
+  // A failed load inside a frame step flushes too: lists being walked keep
+  // their places and are compacted at the next flush.
+  if (!compactNeeded_ || iterating_) return;
   compactNeeded_ = false;
+  Compact();
+}
+
+void World::Compact() {
   std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& p) { return !p; });
   for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
   std::erase(components_, nullptr);
   for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  auto dropHoles = [](std::vector<ListEntry>& entries, bool& holes) {
+    if (!holes) return;
+    std::erase_if(entries, [](const ListEntry& e) { return !e.c; });
+    holes = false;
+  };
+  for (auto& l : lists_)
+    if (l) dropHoles(l->entries, l->holes);
+  dropHoles(frameList_, frameHoles_);
 }
 
 void World::DestroyAllNow() {
@@ -226,6 +278,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
       auto nc = c->info_->create();
       nc->owner_ = o;
       nc->info_ = c->info_;
+      nc->classId_ = c->classId_;
       nc->enabled_ = c->enabled_;
       compMap.push_back({c.get(), nc.get()});
       o->components_.push_back(std::move(nc));
@@ -259,6 +312,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
     root->localScale_ = original.worldScale();
     AdoptRoot(root);
   }
+  root->RefreshActiveInHierarchy();
   for (auto& [src, dst] : objMap) dst->live_ = true;
   for (auto& [src, dst] : compMap) RegisterComponent(dst);
   if (root->activeInHierarchy()) Activate(root);
@@ -301,20 +355,29 @@ Component* World::FindFirst(const ClassInfo& cls) const {
 }
 
 void World::RunStarts() {
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+  // In creation order. A component enabled by an OnStart starts in this pass
+  // when it comes after the one running, else in the next frame's pass.
+  uint64_t next = 0;
+  for (auto it = startQueue_.lower_bound(next); it != startQueue_.end(); it = startQueue_.lower_bound(next)) {
+    Component* c = it->second;
+    next = it->first + 1;
+    startQueue_.erase(it);
+    // One switched off again waits: enabling queues it anew.
+    if (c->started_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     c->OnStart();
   }
 }
 
 void World::RunFrame() {
-  const size_t n = components_.size();
+  // Components created during the pass have not started: the size is taken once.
+  ++iterating_;
+  const size_t n = frameList_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = frameList_[i].c;
     if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
   }
+  --iterating_;
 }
 
 void World::RequestLoad(const std::string& sceneName) { pendingLoad_ = sceneName; }
