@@ -71,6 +71,10 @@ class Component {
   // here may a component draw with the GUI drawing calls.
   virtual void OnGui() {}
 
+  // Called after a script wrote one of the registered fields from outside
+  // the class's own code (the engine's components pick the change up).
+  virtual void OnFieldsChanged() {}
+
   // Called on a freshly made copy after its registered fields were copied, for
   // components whose state is more than their fields.
   virtual void OnCopied(const Component& original) {}

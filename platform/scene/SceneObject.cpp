@@ -51,7 +51,16 @@ void SceneObject::SetActive(bool active) {
   if (wasActive == nowActive) RefreshActiveInHierarchy();
 }
 
-void SceneObject::Touch() { stamp_ = ++g_stampCounter; }
+void SceneObject::Touch() {
+  stamp_ = ++g_stampCounter;
+  if (live_ && world_) world_->NoteMoved(this);
+}
+
+void SceneObject::SetLayer(int l) {
+  if (l == layer_) return;
+  layer_ = l;
+  if (live_ && world_) world_->NoteMoved(this);
+}
 
 uint64_t SceneObject::placementStamp() const {
   uint64_t s = 0;

@@ -31,7 +31,7 @@ class SceneObject {
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void SetLayer(int l) { layer_ = l; }
+  void SetLayer(int l);
 
   bool activeSelf() const { return activeSelf_; }
   // Kept up to date as this object or a parent is switched or re-parented.
@@ -121,6 +121,7 @@ class SceneObject {
   bool keep_ = false;
   bool destroying_ = false;
   bool live_ = false;  // lifecycle hooks run (false while a loader builds it)
+  bool movedQueued_ = false;  // on the world's list of moved objects
   uint64_t id_ = 0;
   size_t slot_ = size_t(-1);  // index in the world's object list
   uint64_t stamp_ = 0;

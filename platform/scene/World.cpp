@@ -205,14 +205,22 @@ void World::DestroyNow(SceneObject* o) {
         if (l && l->matches(c.get())) Unlist(l->entries, c.get(), l->holes);
       if (c->info_ && c->info_->hasFrame) Unlist(frameList_, c.get(), frameHoles_);
     }
+    if (s->movedQueued_) std::erase(moved_, s);
     size_t slot = s->slot_;
     if (slot < objects_.size() && objects_[slot].get() == s) objects_[slot].reset();
   }
   compactNeeded_ = true;
 }
 
+void World::TakeMoved(std::vector<SceneObject*>& out) {
+  out.swap(moved_);
+  moved_.clear();
+  for (SceneObject* o : out) o->movedQueued_ = false;
+}
+
 void World::Discard(const std::vector<SceneObject*>& objects) {
   for (SceneObject* o : objects) {
+    if (o->movedQueued_) std::erase(moved_, o);
     RemoveRoot(o);
     if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) objects_[o->slot_].reset();
   }

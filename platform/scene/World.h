@@ -105,6 +105,14 @@ class World {
   std::unique_ptr<SceneObject> NewObject(const std::string& name);
   SceneObject* Keep(std::unique_ptr<SceneObject> o);
   void ComponentStateChanged(Component* c);
+  // Objects whose placement or layer changed since the last call, each once
+  // (the physics re-syncs the colliders under them and no others).
+  void NoteMoved(SceneObject* o) {
+    if (o->movedQueued_) return;
+    o->movedQueued_ = true;
+    moved_.push_back(o);
+  }
+  void TakeMoved(std::vector<SceneObject*>& out);
   // Drops objects that never went live (a load that failed half way).
   void Discard(const std::vector<SceneObject*>& objects);
 
@@ -166,6 +174,7 @@ class World {
   std::map<uint64_t, Component*> startQueue_;  // enabled, not yet started; by creation order
   uint64_t nextSeq_ = 1;
   std::vector<SceneObject*> pendingDestroy_;
+  std::vector<SceneObject*> moved_;
   std::optional<std::string> pendingLoad_;
   std::string sceneName_;
   int sceneIndex_ = -1;
