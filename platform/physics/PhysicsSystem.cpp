@@ -89,7 +89,7 @@ class PhysicsSystem::Listener : public b2ContactListener {
   PhysicsSystem& s_;
 };
 
-PLAT_SYSTEM(PhysicsSystem, 100);
+PLAT_SYSTEM(PhysicsSystem, SystemOrder::Physics);
 
 PhysicsSystem::PhysicsSystem() { std::fill(std::begin(masks_), std::end(masks_), uint16_t(0xFFFF)); }
 

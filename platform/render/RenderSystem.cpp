@@ -402,6 +402,6 @@ std::optional<Vec2> RenderSystem::ScreenPointOf(App&, SceneObject* o) {
   return cam->WorldToPixel(o->position());
 }
 
-PLAT_SYSTEM(RenderSystem, 900);
+PLAT_SYSTEM(RenderSystem, SystemOrder::Render);
 
 }  // namespace plat

@@ -40,6 +40,7 @@ class SceneLoader::Builder {
       o->parent_ = parent;
       parent->children_.push_back(o);
     }
+    SceneObject::HierarchyChanged();
     if (top) roots_.push_back(o);
     std::string path = o->Path();
     for (const std::string& key : d.Keys()) {
@@ -135,6 +136,7 @@ class SceneLoader::Builder {
   void Abandon() {
     // Nothing was made live: remove the half-built objects without hooks.
     for (SceneObject* o : created_) o->destroying_ = true;
+    SceneObject::HierarchyChanged();
     for (SceneObject* r : roots_) {
       if (r->parent_) {
         auto& sib = r->parent_->children_;

@@ -123,6 +123,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorld) {
     world_->RemoveRoot(this);
   }
   parent_ = newParent;
+  ++hierarchyVersion_;
   if (parent_)
     parent_->children_.push_back(this);
   else if (world_)

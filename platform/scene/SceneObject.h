@@ -26,7 +26,10 @@ class SceneObject {
   SceneObject& operator=(const SceneObject&) = delete;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string n) { name_ = std::move(n); }
+  void SetName(std::string n) {
+    name_ = std::move(n);
+    ++hierarchyVersion_;
+  }
   const std::string& tag() const { return tag_; }
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
@@ -64,6 +67,11 @@ class SceneObject {
   void SetParent(SceneObject* newParent, bool keepWorld = true);
   // A descendant by "a/b/c" path of names.
   SceneObject* FindChild(const std::string& path) const;
+  // Bumped whenever any object is renamed, re-parented, gains or loses a child
+  // or is destroyed: a path looked up under an unchanged version still finds
+  // the same object, so lookups may be cached against it.
+  static uint64_t hierarchyVersion() { return hierarchyVersion_; }
+  static void HierarchyChanged() { ++hierarchyVersion_; }
   // "Root/child/grandchild".
   std::string Path() const;
   SceneObject* Root();
@@ -112,6 +120,7 @@ class SceneObject {
   void RefreshActiveInHierarchy();
   void ApplyParent(Vec3& p) const;  // this object's local frame -> its parent's frame
 
+  static inline uint64_t hierarchyVersion_ = 0;
   World* world_;
   std::string name_;
   std::string tag_ = "Untagged";

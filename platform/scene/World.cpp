@@ -57,6 +57,7 @@ SceneObject* World::CreateObject(const std::string& name, SceneObject* parent) {
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
+    ++SceneObject::hierarchyVersion_;
   } else {
     AdoptRoot(o);
   }
@@ -157,6 +158,7 @@ void World::Deactivate(SceneObject* o) {
 
 void World::MarkDestroying(SceneObject* o) {
   o->destroying_ = true;
+  ++SceneObject::hierarchyVersion_;
   for (auto& c : o->components_) c->destroying_ = true;
   for (SceneObject* ch : o->children_) MarkDestroying(ch);
 }
@@ -191,6 +193,7 @@ void World::DestroyNow(SceneObject* o) {
   if (o->parent_) {
     auto& sib = o->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    ++SceneObject::hierarchyVersion_;
     o->parent_ = nullptr;
   } else {
     RemoveRoot(o);
@@ -311,6 +314,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
       if (!f.isStatic && f.copy) f.copy(dst, src, ctx);
     dst->OnCopied(*src);
   }
+  ++SceneObject::hierarchyVersion_;
   if (parent) {
     root->parent_ = parent;
     parent->children_.push_back(root);
