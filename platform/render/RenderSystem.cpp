@@ -25,42 +25,6 @@ struct ScreenState {
 };
 ScreenState g_screen;
 
-PadInput PadButton(Uint8 b) {
-  switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return PadInput::South;
-    case SDL_CONTROLLER_BUTTON_B: return PadInput::East;
-    case SDL_CONTROLLER_BUTTON_X: return PadInput::West;
-    case SDL_CONTROLLER_BUTTON_Y: return PadInput::North;
-    case SDL_CONTROLLER_BUTTON_BACK: return PadInput::Back;
-    case SDL_CONTROLLER_BUTTON_START: return PadInput::Start;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadInput::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadInput::RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadInput::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadInput::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadInput::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadInput::DpadRight;
-    default: return PadInput::Other;
-  }
-}
-
-Key KeyOf(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::Num0) + (k - SDLK_0));
-  switch (k) {
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_F11: return Key::F11;
-    default: return Key::Unknown;
-  }
-}
-
 void WorldPass(Painter& p) {
   Camera* cam = Camera::Main();
   World* w = World::Current();
@@ -132,22 +96,10 @@ struct RenderSystem::Impl {
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<sdl::SdlPainter> painter;
   bool video = false;
-  bool paused = false;
   int worldPass = 0, guiPass = 0;
-  std::array<SDL_FingerID, 10> fingers{};
-  std::array<bool, 10> fingerUsed{};
-  bool pads = false;  // the game-controller subsystem is up
-  std::map<SDL_JoystickID, SDL_GameController*> controllers;
-  GamePadKeys padKeys;
 
   bool OpenWindow(App& app);
   void CloseWindow();
-  int FingerSlot(SDL_FingerID id, bool claim);
-  void SetPaused(App& app, bool p) {
-    if (p == paused) return;
-    paused = p;
-    app.NotifyPause(p);
-  }
 };
 
 RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) {}
@@ -197,9 +149,6 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
   // window and hands mouse positions back in design pixels.
   SDL_RenderSetLogicalSize(renderer, g_screen.w, g_screen.h);
   painter = std::make_unique<sdl::SdlPainter>(renderer, g_screen.w, g_screen.h);
-  // Controllers are optional: without them the keyboard and touch still work.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
-  else Log::Write(std::string("No game controller support: ") + SDL_GetError());
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
     g_screen.dpi = ddpi;
@@ -212,29 +161,11 @@ void RenderSystem::Impl::CloseWindow() {
   if (window) SDL_DestroyWindow(window);
   renderer = nullptr;
   window = nullptr;
-  for (auto& [id, c] : controllers) SDL_GameControllerClose(c);
-  controllers.clear();
-  padKeys.Clear();
-  if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  pads = false;
   if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video = false;
   // Smooth scaling is the window's; offscreen frames drawn later in this
   // process must not depend on a window having been open.
   SDL_ResetHint(SDL_HINT_RENDER_SCALE_QUALITY);
-}
-
-int RenderSystem::Impl::FingerSlot(SDL_FingerID id, bool claim) {
-  for (size_t i = 0; i < fingers.size(); ++i)
-    if (fingerUsed[i] && fingers[i] == id) return int(i);
-  if (!claim) return -1;
-  for (size_t i = 0; i < fingers.size(); ++i)
-    if (!fingerUsed[i]) {
-      fingerUsed[i] = true;
-      fingers[i] = id;
-      return int(i);
-    }
-  return -1;
 }
 
 void RenderSystem::Start(App& app) {
@@ -249,94 +180,6 @@ void RenderSystem::Shutdown(App&) {
   RemoveDrawPass(impl_->guiPass);
   impl_->CloseWindow();
   g_screen = ScreenState{};
-}
-
-void RenderSystem::PollEvents(App& app) {
-  if (!impl_->window) return;
-  SDL_Event e;
-  const float sw = float(g_screen.w), sh = float(g_screen.h);
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        app.RequestQuit();
-        break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) app.RequestQuit();
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl_->SetPaused(app, true);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) impl_->SetPaused(app, false);
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-        impl_->SetPaused(app, true);
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        impl_->SetPaused(app, false);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        if (e.key.repeat) break;
-        Key k = KeyOf(e.key.keysym.sym);
-        if (k == Key::F11 && e.type == SDL_KEYDOWN) {
-          bool full = SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
-        if (k != Key::Unknown) Input::QueueKey(k, e.type == SDL_KEYDOWN);
-        break;
-      }
-      // With a logical size set, SDL already gives mouse positions in design pixels.
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        Input::QueuePointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
-                            float(e.button.x), float(e.button.y), 0);
-        break;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        Input::QueuePointer(InputEvent::Type::PointerMove, float(e.motion.x), float(e.motion.y), 0);
-        break;
-      // Finger positions arrive as fractions of the logical view.
-      case SDL_FINGERDOWN:
-      case SDL_FINGERUP:
-      case SDL_FINGERMOTION: {
-        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-        int slot = impl_->FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-        if (slot < 0) break;
-        auto type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
-                    : e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
-                                             : InputEvent::Type::PointerMove;
-        Input::QueuePointer(type, e.tfinger.x * sw, e.tfinger.y * sh, slot + 1);
-        if (e.type == SDL_FINGERUP) impl_->fingerUsed[slot] = false;
-        break;
-      }
-      // Connected pads (also those present at start) arrive as added devices.
-      case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-          SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-          if (impl_->controllers.count(id)) SDL_GameControllerClose(c);
-          else impl_->controllers[id] = c;
-        }
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        if (auto it = impl_->controllers.find(e.cdevice.which); it != impl_->controllers.end()) {
-          impl_->padKeys.ReleasePad(int(e.cdevice.which));
-          SDL_GameControllerClose(it->second);
-          impl_->controllers.erase(it);
-        }
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP:
-        impl_->padKeys.Set(int(e.cbutton.which), PadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
-        break;
-      case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
-          impl_->padKeys.SetTrigger(int(e.caxis.which),
-                                    e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? PadInput::LeftTrigger
-                                                                                    : PadInput::RightTrigger,
-                                    float(e.caxis.value) / 32767.0f);
-        break;
-      default:
-        break;
-    }
-  }
 }
 
 void RenderSystem::Render(App&) {

@@ -9,8 +9,8 @@
 namespace plat {
 
 // The window and the frame's drawing. Windowed, it owns an SDL window drawn
-// at the design size (letterboxed), pumps window events into the input layer
-// and renders every frame. Headless, it opens nothing and draws only for
+// at the design size (letterboxed) and renders every frame; the window's
+// events are pumped by the input layer's EventPump. Headless, it opens nothing and draws only for
 // screenshots, into an offscreen software surface.
 class RenderSystem : public EngineSystem {
  public:
@@ -18,7 +18,6 @@ class RenderSystem : public EngineSystem {
   ~RenderSystem() override;
 
   void Start(App& app) override;
-  void PollEvents(App& app) override;
   void Render(App& app) override;
   void Shutdown(App& app) override;
   std::optional<Vec2> ScreenPointOf(App& app, SceneObject* o) override;
