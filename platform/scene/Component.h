@@ -50,7 +50,7 @@ class Component {
   // Switching a component off sends OnDisable (and no further frame calls).
   void SetEnabled(bool on);
   // Active in the hierarchy, enabled, created and not being destroyed.
-  bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const { return enabledState_ && enabled_ && created_ && !destroying_ && OwnerActive(); }
 
   // Calls a registered operation of this component's class by name; logs one
   // line and does nothing when the class has no such operation.
@@ -84,6 +84,7 @@ class Component {
   friend class World;
   friend class SceneLoader;
   template <class T> friend bool IsA(const Component* c);
+  bool OwnerActive() const;
   SceneObject* owner_ = nullptr;
   const ClassInfo* info_ = nullptr;
   int classId_ = -1;      // info_->id, kept here for the type tests below
