@@ -100,17 +100,29 @@ class Component {
 // Whether a component is a T. Every component of one registered class gives
 // the same answer, so it is worked out once per class and then looked up:
 // component queries never pay for a dynamic_cast per component.
+namespace detail {
+template <class T> std::vector<int8_t>& KnownClasses() {
+  static std::vector<int8_t> known;  // by class id: -1 not yet known
+  return known;
+}
+template <class T> [[gnu::noinline]] bool LearnClass(const Component* c, int id) {
+  const bool is = dynamic_cast<const T*>(c) != nullptr;
+  if (id < 0) return is;
+  auto& known = KnownClasses<T>();
+  if (size_t(id) >= known.size()) known.resize(size_t(id) + 1, -1);
+  known[size_t(id)] = is;
+  return is;
+}
+}  // namespace detail
+
 template <class T> bool IsA(const Component* c) {
   if constexpr (std::is_same_v<T, Component>) {
     return true;
   } else {
-    static std::vector<int8_t> known;  // by class id: -1 not yet known
     const int id = c->classId_;
-    if (id < 0) return dynamic_cast<const T*>(c) != nullptr;
-    if (size_t(id) >= known.size()) known.resize(size_t(id) + 1, -1);
-    int8_t& k = known[size_t(id)];
-    if (k < 0) k = dynamic_cast<const T*>(c) != nullptr;
-    return k != 0;
+    const auto& known = detail::KnownClasses<T>();
+    if (id >= 0 && size_t(id) < known.size() && known[size_t(id)] >= 0) return known[size_t(id)] != 0;
+    return detail::LearnClass<T>(c, id);
   }
 }
 
