@@ -51,6 +51,7 @@ class SceneLoader::Builder {
         auto s = v.AsString();
         if (!s) return Fail(error, path, key, "expected a text");
         o->tag_ = *s;
+        world_.TagsChanged();
       } else if (key == "layer") {
         auto s = v.AsString();
         int idx = s ? world_.settings().LayerIndex(*s) : -1;

@@ -56,6 +56,11 @@ void SceneObject::Touch() {
   if (live_ && world_) world_->NoteMoved(this);
 }
 
+void SceneObject::SetTag(std::string t) {
+  tag_ = std::move(t);
+  if (world_) world_->TagsChanged();
+}
+
 void SceneObject::SetLayer(int l) {
   if (l == layer_) return;
   layer_ = l;

@@ -31,7 +31,7 @@ class SceneObject {
     ++hierarchyVersion_;
   }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string t) { tag_ = std::move(t); }
+  void SetTag(std::string t);
   bool CompareTag(const std::string& t) const { return tag_ == t; }
   int layer() const { return layer_; }
   void SetLayer(int l);

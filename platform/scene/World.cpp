@@ -46,6 +46,7 @@ std::unique_ptr<SceneObject> World::NewObject(const std::string& name) {
 }
 
 SceneObject* World::Keep(std::unique_ptr<SceneObject> o) {
+  ++tagsVersion_;
   o->slot_ = objects_.size();
   objects_.push_back(std::move(o));
   return objects_.back().get();
@@ -209,6 +210,7 @@ void World::DestroyNow(SceneObject* o) {
       if (c->info_ && c->info_->hasFrame) Unlist(frameList_, c.get(), frameHoles_);
     }
     if (s->movedQueued_) std::erase(moved_, s);
+    ++tagsVersion_;
     size_t slot = s->slot_;
     if (slot < objects_.size() && objects_[slot].get() == s) objects_[slot].reset();
   }
@@ -224,6 +226,7 @@ void World::TakeMoved(std::vector<SceneObject*>& out) {
 void World::Discard(const std::vector<SceneObject*>& objects) {
   for (SceneObject* o : objects) {
     if (o->movedQueued_) std::erase(moved_, o);
+    ++tagsVersion_;
     RemoveRoot(o);
     if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) objects_[o->slot_].reset();
   }
@@ -277,6 +280,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
   std::function<SceneObject*(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* p) {
     SceneObject* o = Keep(NewObject(src.name_));
     o->tag_ = src.tag_;
+    TagsChanged();
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
     o->localPos_ = src.localPos_;
@@ -342,8 +346,16 @@ SceneObject* World::Instantiate(const ObjectTemplate& tpl, Vec3 position, SceneO
 }
 
 SceneObject* World::FindWithTag(const std::string& tag) const {
-  for (auto& o : objects_)
-    if (o && !o->destroying_ && o->live_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+  if (tagIndexVersion_ != tagsVersion_) {
+    tagIndex_.clear();
+    for (auto& o : objects_)
+      if (o) tagIndex_[o->tag_].push_back(o.get());
+    tagIndexVersion_ = tagsVersion_;
+  }
+  auto it = tagIndex_.find(tag);
+  if (it == tagIndex_.end()) return nullptr;
+  for (SceneObject* o : it->second)
+    if (!o->destroying_ && o->live_ && o->activeInHierarchy()) return o;
   return nullptr;
 }
 

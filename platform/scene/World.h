@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <type_traits>
 #include <memory>
 #include <optional>
@@ -46,8 +47,10 @@ class World {
   // Creates the objects of a template at a world position; nullptr on error.
   SceneObject* Instantiate(const ObjectTemplate& tpl, Vec3 position, SceneObject* parent = nullptr);
 
-  // The first active object with the tag, in creation order.
+  // The first active object with the tag, in creation order. Looked up in an
+  // index of tags, made again only after objects were added, removed or re-tagged.
   SceneObject* FindWithTag(const std::string& tag) const;
+  void TagsChanged() { ++tagsVersion_; }
   // The object at a path of names from a root ("Canvas/Menu/Play").
   SceneObject* FindPath(const std::string& path) const;
   // The first active and enabled component of the class, in creation order.
@@ -175,6 +178,9 @@ class World {
   uint64_t nextSeq_ = 1;
   std::vector<SceneObject*> pendingDestroy_;
   std::vector<SceneObject*> moved_;
+  uint64_t tagsVersion_ = 0;
+  mutable uint64_t tagIndexVersion_ = ~uint64_t(0);
+  mutable std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;  // creation order
   std::optional<std::string> pendingLoad_;
   std::string sceneName_;
   int sceneIndex_ = -1;

@@ -212,4 +212,26 @@ TEST_F(ComponentLists, ActiveInHierarchyFollowsSwitchesAndReparenting) {
   EXPECT_TRUE(w().CreateObject("New", other)->activeInHierarchy());
 }
 
+TEST_F(ComponentLists, FindWithTagFollowsRetaggingSwitchesAndDestruction) {
+  plat::SceneObject* a = w().CreateObject("A");
+  plat::SceneObject* b = w().CreateObject("B");
+  EXPECT_EQ(plat::FindWithTag("Player"), nullptr);
+  b->SetTag("Player");
+  EXPECT_EQ(plat::FindWithTag("Player"), b);
+  a->SetTag("Player");
+  EXPECT_EQ(plat::FindWithTag("Player"), a) << "the first in creation order";
+  a->SetActive(false);
+  EXPECT_EQ(plat::FindWithTag("Player"), b);
+  plat::Destroy(b);
+  EXPECT_EQ(plat::FindWithTag("Player"), nullptr) << "destroyed this frame: no longer found";
+  w().FlushDestroyed();
+  plat::SceneObject* copy = plat::Instantiate(*a);
+  EXPECT_EQ(plat::FindWithTag("Player"), nullptr) << "the copy is inactive like its original";
+  copy->SetActive(true);
+  EXPECT_EQ(plat::FindWithTag("Player"), copy);
+  EXPECT_EQ(plat::FindWithTag("Untagged"), nullptr);
+  w().CreateObject("C");
+  EXPECT_EQ(plat::FindWithTag("Untagged")->name(), "C");
+}
+
 }  // namespace
