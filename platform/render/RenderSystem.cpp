@@ -3,12 +3,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <array>
-#include <map>
 
 #include "platform/core/Log.h"
-#include "platform/input/GamePad.h"
-#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gui.h"
 #include "platform/render/SdlRender.h"
