@@ -149,7 +149,7 @@ void AdInputGuard::Simulate(App&, float) {
   if (hit) AdsSystem::CloseInterstitial();
 }
 
-PLAT_SYSTEM(AdInputGuard, 10);
-PLAT_SYSTEM(AdsSystem, 800);
+PLAT_SYSTEM(AdInputGuard, SystemOrder::AdInputGuard);
+PLAT_SYSTEM(AdsSystem, SystemOrder::Ads);
 
 }  // namespace plat

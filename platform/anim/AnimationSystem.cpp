@@ -6,7 +6,7 @@
 
 namespace plat {
 
-PLAT_SYSTEM(AnimationSystem, 600);
+PLAT_SYSTEM(AnimationSystem, SystemOrder::Animation);
 
 void AnimationSystem::LateUpdate(App& app, float scaledDelta) {
   // Collected first: event operations may create objects, which grows the

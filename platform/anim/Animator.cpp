@@ -212,8 +212,18 @@ void Animator::Apply() {
   const AnimationClip* clip = controller->states[size_t(state_)].clip;
   if (!clip) return;
   SceneObject* self = object();
-  for (const auto& track : clip->tracks) {
-    SceneObject* target = track.path.empty() ? self : self->FindChild(track.path);
+  if (targetsClip_ != clip || targetsVersion_ != SceneObject::hierarchyVersion()) {
+    targetsClip_ = clip;
+    targetsVersion_ = SceneObject::hierarchyVersion();
+    targets_.clear();
+    for (const auto& track : clip->tracks) targets_.push_back(track.path.empty() ? self : self->FindChild(track.path));
+  }
+  for (size_t i = 0; i < clip->tracks.size(); ++i) {
+    const AnimTrack& track = clip->tracks[i];
+    // A track's hooks may change the hierarchy: then look the path up as it now is.
+    SceneObject* target = targetsVersion_ == SceneObject::hierarchyVersion() ? targets_[i]
+                          : track.path.empty()                                  ? self
+                                                                                : self->FindChild(track.path);
     if (!target) {
       LogOnce("path:" + track.path,
               "Animator on " + self->Path() + ": no child " + track.path + " for the animation " + clip->assetName());

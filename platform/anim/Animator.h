@@ -71,6 +71,11 @@ class Animator : public Component {
   bool ended_ = false;  // a non-looping clip reached its end and holds it
   unsigned generation_ = 0;
   std::vector<const AnimEvent*> fired_;
+  // The objects the current clip's tracks drive, found by path once per clip
+  // and again only after the hierarchy changed anywhere.
+  std::vector<SceneObject*> targets_;
+  const AnimationClip* targetsClip_ = nullptr;
+  uint64_t targetsVersion_ = 0;
   mutable std::set<std::string> logged_;
 };
 

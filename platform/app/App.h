@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/SystemOrder.h"
 #include "platform/core/Math.h"
 #include "platform/json/Json.h"
 
@@ -96,6 +97,7 @@ class EngineSystem {
 
 using SystemFactory = std::function<std::unique_ptr<EngineSystem>()>;
 bool RegisterSystem(int order, const char* name, SystemFactory factory);
+// `order` is an entry of SystemOrder (platform/app/SystemOrder.h).
 #define PLAT_SYSTEM(T, order) \
   static const bool plat_system_##T [[maybe_unused]] = ::plat::RegisterSystem(order, #T, [] { return std::make_unique<T>(); })
 

@@ -293,6 +293,7 @@ bool ScriptRunner::Execute(App& app, const Command& c, std::string& found) {
       found = "cannot set " + w[1] + " to '" + c.rest + "'";
       return false;
     }
+    if (f.component) f.component->OnFieldsChanged();
     return true;
   }
   if (cmd == "expect-field") {

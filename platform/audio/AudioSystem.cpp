@@ -6,7 +6,7 @@
 
 namespace plat {
 
-PLAT_SYSTEM(AudioSystem, 700);
+PLAT_SYSTEM(AudioSystem, SystemOrder::Audio);
 
 void AudioSystem::Start(App& app) { Audio::Open(app.headless()); }
 

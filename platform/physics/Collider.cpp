@@ -23,6 +23,11 @@ void Collider::OnEnable() {
   if (PhysicsSystem* s = PhysicsSystem::Current()) s->AddCollider(this);
 }
 
+void Collider::FieldsChanged() {
+  if (!registered_) return;
+  if (PhysicsSystem* s = PhysicsSystem::Current()) s->MarkDirty(this);
+}
+
 void Collider::OnDisable() {
   if (!registered_) return;
   if (PhysicsSystem* s = PhysicsSystem::Current()) s->DisableCollider(this);

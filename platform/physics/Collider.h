@@ -37,7 +37,10 @@ struct ColliderOutline {
 // inactive removes the shape: no contacts, not found by queries, and every
 // trigger it was inside is left (OnTriggerLeave reaches both sides after the
 // next physics step). Destroying the object removes it without further calls.
-// Fields changed at run time are picked up before the next step.
+// A shape is re-synced when its object or a parent moves or changes layer, or
+// when it is switched on; code that changes a built shape's fields at run
+// time calls FieldsChanged() (scripts' writes do so themselves), and the
+// change is picked up before the next step.
 class Collider : public Component {
  public:
   bool isTrigger = false;
@@ -64,6 +67,8 @@ class Collider : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnFieldsChanged() override { FieldsChanged(); }
+  void FieldsChanged();
 
   virtual ColliderOutline Outline() const = 0;
 
@@ -78,6 +83,8 @@ class Collider : public Component {
   RigidBody* attached_ = nullptr;
   std::vector<b2Fixture*> fixtures_;
   bool registered_ = false;
+  bool dirty_ = false;      // waiting for the next sync
+  uint64_t physSeq_ = 0;    // registration order with the physics: the order of syncs
   bool wanted_ = false;     // enabled and active: should have fixtures
   bool built_ = false;      // a build was attempted for the current state
   bool warnedBad_ = false;  // the shape was logged as unusable

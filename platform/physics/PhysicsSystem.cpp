@@ -89,7 +89,7 @@ class PhysicsSystem::Listener : public b2ContactListener {
   PhysicsSystem& s_;
 };
 
-PLAT_SYSTEM(PhysicsSystem, 100);
+PLAT_SYSTEM(PhysicsSystem, SystemOrder::Physics);
 
 PhysicsSystem::PhysicsSystem() { std::fill(std::begin(masks_), std::end(masks_), uint16_t(0xFFFF)); }
 
@@ -157,6 +157,7 @@ void PhysicsSystem::Shutdown(App&) {
     rb->registered_ = false;
   }
   colliders_.clear();
+  dirty_.clear();
   bodies_.clear();
   events_.clear();
   pairs_.clear();
@@ -455,6 +456,7 @@ void PhysicsSystem::ForgetBody(RigidBody* rb) {
       DestroyFixtures(*c, false);
       c->attached_ = nullptr;
       c->built_ = false;
+      MarkDirty(c);
     }
   if (rb->body_) world_->DestroyBody(rb->body_);
   rb->body_ = nullptr;
@@ -520,7 +522,10 @@ void PhysicsSystem::SyncBody(RigidBody& rb) {
     rebuilding_ = was;
     rb.builtType_ = rb.bodyType;
     for (Collider* c : colliders_)
-      if (c->attached_ == &rb) c->built_ = false;
+      if (c->attached_ == &rb) {
+        c->built_ = false;
+        MarkDirty(c);
+      }
     ApplyMass(rb);
   }
   if (rb.gravityScale != rb.builtGravity_) {
@@ -564,9 +569,17 @@ void PhysicsSystem::AddCollider(Collider* c) {
   if (!c->registered_) {
     colliders_.push_back(c);
     c->registered_ = true;
+    c->physSeq_ = nextColliderSeq_++;
   }
   c->wanted_ = true;
   c->built_ = false;  // shapes are made at the next step or query
+  MarkDirty(c);
+}
+
+void PhysicsSystem::MarkDirty(Collider* c) {
+  if (c->dirty_ || !c->registered_) return;
+  c->dirty_ = true;
+  dirty_.push_back(c);
 }
 
 void PhysicsSystem::DisableCollider(Collider* c) {
@@ -583,6 +596,8 @@ void PhysicsSystem::ForgetCollider(Collider* c) {
   DestroyFixtures(*c, false);
   Purge(c);
   std::erase(colliders_, c);
+  if (c->dirty_) std::erase(dirty_, c);
+  c->dirty_ = false;
   c->registered_ = false;
   c->attached_ = nullptr;
 }
@@ -630,9 +645,36 @@ void PhysicsSystem::Sync() {
     // A body appeared or went: colliders may belong to another one now.
     structureDirty_ = false;
     for (Collider* c : colliders_)
-      if (c->built_ && OwnerOf(*c) != c->attached_) c->built_ = false;
+      if (c->built_ && OwnerOf(*c) != c->attached_) {
+        c->built_ = false;
+        MarkDirty(c);
+      }
   }
-  for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  // Only the colliders under objects that moved (or changed layer) since the
+  // last sync are looked at; a frame does not visit the level's geometry.
+  if (World* w = World::Current()) {
+    w->TakeMoved(moved_);
+    for (SceneObject* o : moved_) MarkMoved(o);
+    moved_.clear();
+  }
+  if (dirty_.empty()) return;
+  // In registration order, as a sync over every collider would go.
+  dirtyBatch_.swap(dirty_);
+  dirty_.clear();
+  std::sort(dirtyBatch_.begin(), dirtyBatch_.end(), [](Collider* a, Collider* b) { return a->physSeq_ < b->physSeq_; });
+  for (Collider* c : dirtyBatch_) c->dirty_ = false;
+  for (size_t i = 0; i < dirtyBatch_.size(); ++i) {
+    Collider* c = dirtyBatch_[i];
+    if (c) SyncCollider(*c);
+  }
+  dirtyBatch_.clear();
+}
+
+void PhysicsSystem::MarkMoved(SceneObject* o) {
+  if (o->destroyed()) return;
+  for (auto& comp : o->components())
+    if (auto* c = As<Collider>(comp.get())) MarkDirty(c);
+  for (SceneObject* ch : o->children()) MarkMoved(ch);
 }
 
 void PhysicsSystem::SyncCollider(Collider& c) {

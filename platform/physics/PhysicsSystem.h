@@ -66,6 +66,8 @@ class PhysicsSystem : public EngineSystem {
   void AddCollider(Collider* c);
   void DisableCollider(Collider* c);
   void ForgetCollider(Collider* c);
+  // Queues the collider for the next sync (it is checked against what it was built with).
+  void MarkDirty(Collider* c);
   void AddBody(RigidBody* rb);
   void SetBodySimulated(RigidBody* rb, bool on);
   void ForgetBody(RigidBody* rb);
@@ -113,6 +115,7 @@ class PhysicsSystem : public EngineSystem {
   void SyncBody(RigidBody& rb);
   void SyncCollider(Collider& c);
   void Rebuild(Collider& c);
+  void MarkMoved(SceneObject* o);  // the colliders of a moved subtree
   void DestroyFixtures(Collider& c, bool rebuilding);
   void ApplyMass(RigidBody& rb);
   RigidBody* OwnerOf(const Collider& c) const;
@@ -129,6 +132,10 @@ class PhysicsSystem : public EngineSystem {
   b2Body* static_ = nullptr;
   std::vector<RigidBody*> bodies_;
   std::vector<Collider*> colliders_;
+  std::vector<Collider*> dirty_;        // to sync, each once
+  std::vector<Collider*> dirtyBatch_;   // the sync's own copy (kept for its storage)
+  std::vector<SceneObject*> moved_;     // taken from the world at each sync
+  uint64_t nextColliderSeq_ = 1;
   std::vector<Event> events_;
   std::unordered_map<PairKey, int, PairHash> pairs_;
   std::vector<Limbo> limbo_;

@@ -14,6 +14,6 @@ class PrefsNoticeSystem : public EngineSystem {
   }
 };
 
-PLAT_SYSTEM(PrefsNoticeSystem, 810);
+PLAT_SYSTEM(PrefsNoticeSystem, SystemOrder::PrefsNotice);
 
 }  // namespace plat

@@ -141,7 +141,7 @@ std::unique_ptr<Asset> LoadPrebuilt(AssetLibrary& lib, const std::string& path, 
   }
   const std::string texPath = lib.PathOf("fonts/" + *texName);
   std::error_code ec;
-  auto atlas = std::filesystem::is_regular_file(texPath, ec) ? Texture::LoadFile(texPath) : nullptr;
+  auto atlas = std::filesystem::is_regular_file(texPath, ec) ? Texture::OpenFile(texPath) : nullptr;
   if (!atlas) {
     error = path + ": cannot read its texture " + *texName;
     return nullptr;

@@ -32,6 +32,10 @@ class Texture : public Asset {
   static std::unique_ptr<Texture> FromPixels(int w, int h, const std::vector<uint8_t>& rgba);
   // A PNG at any path (screenshots read back, tools). Null, with a log line, on failure.
   static std::unique_ptr<Texture> LoadFile(const std::string& path);
+  // As LoadFile, but a well-formed PNG is only opened: its size is read from
+  // the header and the pixels are decoded at their first draw or read (as for
+  // named textures). Anything else is decoded now, so it fails here.
+  static std::unique_ptr<Texture> OpenFile(const std::string& path);
 };
 
 enum class TextAlign { Left, Centre, Right };

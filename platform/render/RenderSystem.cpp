@@ -12,6 +12,7 @@
 #include <emscripten/html5.h>
 #endif
 
+#include "platform/app/SystemOrder.h"
 #include "platform/core/Log.h"
 #include "platform/input/GamePad.h"
 #include "platform/input/Input.h"
@@ -578,6 +579,6 @@ std::optional<Vec2> RenderSystem::ScreenPointOf(App&, SceneObject* o) {
   return cam->WorldToPixel(o->position());
 }
 
-PLAT_SYSTEM(RenderSystem, 900);
+PLAT_SYSTEM(RenderSystem, SystemOrder::Render);
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/render/SpriteRenderer.h"
 
+#include "platform/scene/StepMotion.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,8 +41,20 @@ bool SpriteRenderer::LocalQuad(Vec2& origin, Vec2& extent) const {
 }
 
 bool SpriteRenderer::WorldBounds(Rect& out) const {
+  if (!object()) return false;
+  const uint64_t stamp = object()->placementStamp();
+  const Texture* tex = material ? material->mainTexture : nullptr;
+  // Placements drawn between two steps are not the step's own: bounds worked
+  // out then are used for that draw only, never kept for the game's queries.
+  BoundsCache scratch;
+  BoundsCache& k = StepMotion::blending() ? scratch : bounds_;
+  if (k.stamp == stamp && k.sprite == sprite && k.material == material && k.texture == tex && k.size == size) {
+    if (k.drawable) out = k.bounds;
+    return k.drawable;
+  }
+  k = BoundsCache{stamp, sprite, material, tex, size, false, {}};
   Vec2 o, e;
-  if (!object() || !LocalQuad(o, e)) return false;
+  if (!LocalQuad(o, e)) return false;
   float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   for (int i = 0; i < 4; ++i) {
     Vec3 p = object()->TransformPoint(Vec3{o.x + (i & 1 ? e.x : 0), o.y + (i & 2 ? e.y : 0), 0});
@@ -48,6 +62,8 @@ bool SpriteRenderer::WorldBounds(Rect& out) const {
     y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
   }
   out = Rect{x0, y0, x1 - x0, y1 - y0};
+  k.drawable = true;
+  k.bounds = out;
   return true;
 }
 

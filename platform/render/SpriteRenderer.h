@@ -49,6 +49,20 @@ class SpriteRenderer : public Component {
   // The local quad: bottom-left corner and size in world units, before the
   // object's placement.
   bool LocalQuad(Vec2& origin, Vec2& extent) const;
+
+  // The last bounds worked out, and what they were worked out from: the
+  // world pass tests every sprite against the view each drawn frame, and
+  // level sprites never move.
+  struct BoundsCache {
+    uint64_t stamp = 0;  // placementStamp; 0 never matches (stamps start at 1)
+    const Sprite* sprite = nullptr;
+    const Material* material = nullptr;
+    const Texture* texture = nullptr;
+    Vec2 size;
+    bool drawable = false;
+    Rect bounds;
+  };
+  mutable BoundsCache bounds_;
 };
 
 }  // namespace plat

@@ -175,6 +175,16 @@ bool ReadFloats(const JsonValue& v, size_t n, float* out) {
   return true;
 }
 
+}  // namespace
+
+std::unique_ptr<Texture> Texture::OpenFile(const std::string& path) {
+  int w = 0, h = 0;
+  if (PngHeaderSize(path, w, h)) return std::make_unique<sdl::SdlTexture>(path, w, h);
+  return LoadFile(path);
+}
+
+namespace {
+
 const bool kTextureLoader = AssetLibrary::RegisterLoader<Texture>(
     [](AssetLibrary& lib, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
       std::string path = lib.FindFile("sprites/" + name, {".png"});

@@ -18,9 +18,7 @@ void Component::SetEnabled(bool on) {
   if (owner_ && owner_->world()) owner_->world()->ComponentStateChanged(this);
 }
 
-bool Component::isActiveAndEnabled() const {
-  return owner_ && created_ && enabled_ && enabledState_ && !destroying_ && owner_->activeInHierarchy();
-}
+bool Component::OwnerActive() const { return owner_ && owner_->activeInHierarchy(); }
 
 void Component::CallOperation(const std::string& name, std::optional<int> arg) {
   const OpInfo* op = info_ ? info_->FindOp(name) : nullptr;

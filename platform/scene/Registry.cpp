@@ -29,6 +29,7 @@ ClassInfo& Registry::Add(std::string name, std::type_index type) {
   ClassInfo& info = classes_.back();
   info.name = std::move(name);
   info.type = type;
+  info.id = int(classes_.size() - 1);
   byName_[info.name] = &info;
   byType_[type] = &info;
   return info;

@@ -56,6 +56,8 @@ struct OpInfo {
 struct ClassInfo {
   std::string name;
   std::type_index type = typeid(void);
+  int id = -1;            // position in the registry, for per-class tables
+  bool hasFrame = false;  // overrides OnFrame: the world calls it every frame
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
@@ -361,6 +363,9 @@ template <class T> bool Registry::Register(const char* name) {
   if (r.Find(typeid(T))) return true;
   ClassInfo& info = r.Add(name, typeid(T));
   info.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+  // Decided by the type: only classes that declare a frame step (themselves or
+  // a base below Component) are put on the world's per-frame list.
+  info.hasFrame = !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
   if constexpr (Reflectable<T>) {
     ClassBuilder<T> b(info);
     T::Reflect(b);

@@ -40,6 +40,7 @@ class SceneLoader::Builder {
       o->parent_ = parent;
       parent->children_.push_back(o);
     }
+    SceneObject::HierarchyChanged();
     if (top) roots_.push_back(o);
     std::string path = o->Path();
     for (const std::string& key : d.Keys()) {
@@ -50,6 +51,7 @@ class SceneLoader::Builder {
         auto s = v.AsString();
         if (!s) return Fail(error, path, key, "expected a text");
         o->tag_ = *s;
+        world_.TagsChanged();
       } else if (key == "layer") {
         auto s = v.AsString();
         int idx = s ? world_.settings().LayerIndex(*s) : -1;
@@ -84,6 +86,7 @@ class SceneLoader::Builder {
       auto c = info->create();
       c->owner_ = o;
       c->info_ = info;
+      c->classId_ = info->id;
       if (cd.Has("enabled")) {
         auto b = cd["enabled"].AsBool();
         if (!b) return Fail(error, path, *type + ".enabled", "expected true or false");
@@ -134,6 +137,7 @@ class SceneLoader::Builder {
   void Abandon() {
     // Nothing was made live: remove the half-built objects without hooks.
     for (SceneObject* o : created_) o->destroying_ = true;
+    SceneObject::HierarchyChanged();
     for (SceneObject* r : roots_) {
       if (r->parent_) {
         auto& sib = r->parent_->children_;
@@ -145,6 +149,7 @@ class SceneLoader::Builder {
 
   void GoLive(SceneObject* parent, const Vec3* rootPosition) {
     for (SceneObject* o : created_) o->live_ = true;
+    for (SceneObject* r : roots_) r->RefreshActiveInHierarchy();
     for (SceneObject* r : roots_) {
       if (!parent) world_.AdoptRoot(r);
       if (rootPosition) r->SetPosition(*rootPosition);

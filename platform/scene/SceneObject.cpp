@@ -24,28 +24,50 @@ SceneObject::~SceneObject() {
   if (motionStep_ == StepMotion::step()) StepMotion::Forget(this);
 }
 
-bool SceneObject::activeInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void SceneObject::RefreshActiveInHierarchy() {
+  activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  for (SceneObject* c : children_) c->RefreshActiveInHierarchy();
 }
 
 void SceneObject::SetActive(bool active) {
   if (active == activeSelf_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
-  if (!live_ || destroying_ || !world_) return;
-  bool nowActive = activeInHierarchy();
-  if (!wasActive && nowActive) world_->Activate(this);
+  bool nowActive = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (!live_ || destroying_ || !world_) {
+    RefreshActiveInHierarchy();
+    return;
+  }
+  if (!wasActive && nowActive) {
+    RefreshActiveInHierarchy();
+    world_->Activate(this);
+  }
   if (wasActive && !nowActive) {
-    // Hooks must see the object as it was; flip back while notifying.
+    // Hooks must see the object as it was; flip back while notifying (the
+    // cached state is still the old one).
     activeSelf_ = true;
     world_->Deactivate(this);
     activeSelf_ = false;
+    RefreshActiveInHierarchy();
   }
+  if (wasActive == nowActive) RefreshActiveInHierarchy();
 }
 
-void SceneObject::Touch() { stamp_ = ++g_stampCounter; }
+void SceneObject::Touch() {
+  stamp_ = ++g_stampCounter;
+  if (live_ && world_) world_->NoteMoved(this);
+}
+
+void SceneObject::SetTag(std::string t) {
+  tag_ = std::move(t);
+  if (world_) world_->TagsChanged();
+}
+
+void SceneObject::SetLayer(int l) {
+  if (l == layer_) return;
+  layer_ = l;
+  if (live_ && world_) world_->NoteMoved(this);
+}
 
 uint64_t SceneObject::placementStamp() const {
   uint64_t s = 0;
@@ -112,6 +134,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorld) {
     world_->RemoveRoot(this);
   }
   parent_ = newParent;
+  ++hierarchyVersion_;
   if (parent_)
     parent_->children_.push_back(this);
   else if (world_)
@@ -123,14 +146,20 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorld) {
     localScale_ = {SafeDiv(ws.x, ps.x), SafeDiv(ws.y, ps.y), SafeDiv(ws.z, ps.z)};
   }
   Touch();
-  if (!live_ || !world_ || destroying_) return;
-  bool nowActive = activeInHierarchy();
-  if (!wasActive && nowActive) world_->Activate(this);
-  if (wasActive && !nowActive) {
+  bool nowActive = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (!live_ || !world_ || destroying_ || wasActive == nowActive) {
+    RefreshActiveInHierarchy();
+    return;
+  }
+  if (nowActive) {
+    RefreshActiveInHierarchy();
+    world_->Activate(this);
+  } else {
     SceneObject* np = parent_;
-    parent_ = nullptr;  // notify as it was: active
+    parent_ = nullptr;  // notify as it was: active (the cached state still is)
     world_->Deactivate(this);
     parent_ = np;
+    RefreshActiveInHierarchy();
   }
 }
 
@@ -159,6 +188,7 @@ Component* SceneObject::AddByClass(const ClassInfo& info) {
   Component* raw = c.get();
   raw->owner_ = this;
   raw->info_ = &info;
+  raw->classId_ = info.id;
   components_.push_back(std::move(c));
   if (live_ && world_) {
     world_->RegisterComponent(raw);

@@ -27,15 +27,19 @@ class SceneObject {
   SceneObject& operator=(const SceneObject&) = delete;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string n) { name_ = std::move(n); }
+  void SetName(std::string n) {
+    name_ = std::move(n);
+    ++hierarchyVersion_;
+  }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string t) { tag_ = std::move(t); }
+  void SetTag(std::string t);
   bool CompareTag(const std::string& t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void SetLayer(int l) { layer_ = l; }
+  void SetLayer(int l);
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Kept up to date as this object or a parent is switched or re-parented.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   // Showing or hiding sends OnEnable / OnDisable (and OnCreate the first time)
   // to the components whose state changes, parents before children.
   void SetActive(bool active);
@@ -64,6 +68,11 @@ class SceneObject {
   void SetParent(SceneObject* newParent, bool keepWorld = true);
   // A descendant by "a/b/c" path of names.
   SceneObject* FindChild(const std::string& path) const;
+  // Bumped whenever any object is renamed, re-parented, gains or loses a child
+  // or is destroyed: a path looked up under an unchanged version still finds
+  // the same object, so lookups may be cached against it.
+  static uint64_t hierarchyVersion() { return hierarchyVersion_; }
+  static void HierarchyChanged() { ++hierarchyVersion_; }
   // "Root/child/grandchild".
   std::string Path() const;
   SceneObject* Root();
@@ -71,13 +80,13 @@ class SceneObject {
   // Components.
   template <class T> T* Get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T> std::vector<T*> GetAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = As<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T> T* GetInChildren() const {
@@ -114,16 +123,21 @@ class SceneObject {
   void BeforeMove() {
     if (motionStep_ != StepMotion::step()) StepMotion::Record(this);
   }
+  // Works out activeInHierarchy for this object and its subtree again.
+  void RefreshActiveInHierarchy();
   void ApplyParent(Vec3& p) const;  // this object's local frame -> its parent's frame
 
+  static inline uint64_t hierarchyVersion_ = 0;
   World* world_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // activeSelf_ here and on every parent
   bool keep_ = false;
   bool destroying_ = false;
   bool live_ = false;  // lifecycle hooks run (false while a loader builds it)
+  bool movedQueued_ = false;  // on the world's list of moved objects
   uint64_t id_ = 0;
   size_t slot_ = size_t(-1);  // index in the world's object list
   uint64_t stamp_ = 0;

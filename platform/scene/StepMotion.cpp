@@ -57,6 +57,7 @@ void StepMotion::SetTracking(bool on) {
 bool StepMotion::tracking() { return g.tracking; }
 uint64_t StepMotion::step() { return g.step; }
 size_t StepMotion::movedCount() { return g.moved.size(); }
+bool StepMotion::blending() { return g.blending; }
 
 void StepMotion::BeginStep() {
   ++g.step;

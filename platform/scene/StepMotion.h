@@ -24,6 +24,8 @@ class StepMotion {
   static void BeginStep();
   static uint64_t step();
   static size_t movedCount();
+  // True while a Blend stands: placements are the drawn ones, not the step's.
+  static bool blending();
 
   // A drawn value that is not a placement: a texture offset, in texture
   // sizes, which wraps at whole sizes. Its owner calls this before changing

@@ -46,6 +46,7 @@ std::unique_ptr<SceneObject> World::NewObject(const std::string& name) {
 }
 
 SceneObject* World::Keep(std::unique_ptr<SceneObject> o) {
+  ++tagsVersion_;
   o->slot_ = objects_.size();
   objects_.push_back(std::move(o));
   return objects_.back().get();
@@ -57,9 +58,11 @@ SceneObject* World::CreateObject(const std::string& name, SceneObject* parent) {
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
+    ++SceneObject::hierarchyVersion_;
   } else {
     AdoptRoot(o);
   }
+  o->RefreshActiveInHierarchy();
   return o;
 }
 
@@ -69,14 +72,45 @@ void World::AdoptRoot(SceneObject* o) {
 
 void World::RemoveRoot(SceneObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
 
+size_t World::NewListId() {
+  static size_t next = 0;
+  return next++;
+}
+
+const World::ComponentList& World::BuildList(size_t id, bool (*matches)(const Component*)) const {
+  if (id >= lists_.size()) lists_.resize(id + 1);
+  auto l = std::make_unique<ComponentList>();
+  l->matches = matches;
+  // The one scan: from now on registration keeps the list.
+  for (Component* c : components_)
+    if (c && matches(c)) l->entries.push_back({c->seq_, c});
+  lists_[id] = std::move(l);
+  return *lists_[id];
+}
+
 void World::RegisterComponent(Component* c) {
   c->slot_ = components_.size();
+  c->seq_ = nextSeq_++;
   components_.push_back(c);
+  for (auto& l : lists_)
+    if (l && l->matches(c)) l->entries.push_back({c->seq_, c});
+  if (c->info_ && c->info_->hasFrame) frameList_.push_back({c->seq_, c});
+}
+
+void World::Unlist(std::vector<ListEntry>& entries, const Component* c, bool& holes) {
+  // Entries are in creation order, so the component is found by its number.
+  auto it = std::lower_bound(entries.begin(), entries.end(), c->seq_,
+                             [](const ListEntry& e, uint64_t seq) { return e.seq < seq; });
+  if (it != entries.end() && it->seq == c->seq_ && it->c == c) {
+    it->c = nullptr;
+    holes = true;
+  }
 }
 
 void World::EnableComponent(Component* c) {
   if (c->enabledState_ || !c->enabled_ || c->destroying_) return;
   c->enabledState_ = true;
+  if (!c->started_ && c->seq_) startQueue_.emplace(c->seq_, c);
   c->OnEnable();
 }
 
@@ -125,6 +159,7 @@ void World::Deactivate(SceneObject* o) {
 
 void World::MarkDestroying(SceneObject* o) {
   o->destroying_ = true;
+  ++SceneObject::hierarchyVersion_;
   for (auto& c : o->components_) c->destroying_ = true;
   for (SceneObject* ch : o->children_) MarkDestroying(ch);
 }
@@ -159,22 +194,39 @@ void World::DestroyNow(SceneObject* o) {
   if (o->parent_) {
     auto& sib = o->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    ++SceneObject::hierarchyVersion_;
     o->parent_ = nullptr;
   } else {
     RemoveRoot(o);
   }
   for (auto it = sub.rbegin(); it != sub.rend(); ++it) {
     SceneObject* s = *it;
-    for (auto& c : s->components_)
+    for (auto& c : s->components_) {
       if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
+      if (!c->seq_) continue;
+      startQueue_.erase(c->seq_);
+      for (auto& l : lists_)
+        if (l && l->matches(c.get())) Unlist(l->entries, c.get(), l->holes);
+      if (c->info_ && c->info_->hasFrame) Unlist(frameList_, c.get(), frameHoles_);
+    }
+    if (s->movedQueued_) std::erase(moved_, s);
+    ++tagsVersion_;
     size_t slot = s->slot_;
     if (slot < objects_.size() && objects_[slot].get() == s) objects_[slot].reset();
   }
   compactNeeded_ = true;
 }
 
+void World::TakeMoved(std::vector<SceneObject*>& out) {
+  out.swap(moved_);
+  moved_.clear();
+  for (SceneObject* o : out) o->movedQueued_ = false;
+}
+
 void World::Discard(const std::vector<SceneObject*>& objects) {
   for (SceneObject* o : objects) {
+    if (o->movedQueued_) std::erase(moved_, o);
+    ++tagsVersion_;
     RemoveRoot(o);
     if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) objects_[o->slot_].reset();
   }
@@ -192,12 +244,26 @@ void World::FlushDestroyed() {
       if (alive) DestroyNow(o);
     }
   }
-  if (!compactNeeded_) return;
+  // A failed load inside a frame step flushes too: lists being walked keep
+  // their places and are compacted at the next flush.
+  if (!compactNeeded_ || iterating_) return;
   compactNeeded_ = false;
+  Compact();
+}
+
+void World::Compact() {
   std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& p) { return !p; });
   for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
   std::erase(components_, nullptr);
   for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  auto dropHoles = [](std::vector<ListEntry>& entries, bool& holes) {
+    if (!holes) return;
+    std::erase_if(entries, [](const ListEntry& e) { return !e.c; });
+    holes = false;
+  };
+  for (auto& l : lists_)
+    if (l) dropHoles(l->entries, l->holes);
+  dropHoles(frameList_, frameHoles_);
 }
 
 void World::DestroyAllNow() {
@@ -214,6 +280,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
   std::function<SceneObject*(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* p) {
     SceneObject* o = Keep(NewObject(src.name_));
     o->tag_ = src.tag_;
+    TagsChanged();
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
     o->localPos_ = src.localPos_;
@@ -226,6 +293,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
       auto nc = c->info_->create();
       nc->owner_ = o;
       nc->info_ = c->info_;
+      nc->classId_ = c->classId_;
       nc->enabled_ = c->enabled_;
       compMap.push_back({c.get(), nc.get()});
       o->components_.push_back(std::move(nc));
@@ -250,6 +318,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
       if (!f.isStatic && f.copy) f.copy(dst, src, ctx);
     dst->OnCopied(*src);
   }
+  ++SceneObject::hierarchyVersion_;
   if (parent) {
     root->parent_ = parent;
     parent->children_.push_back(root);
@@ -259,6 +328,7 @@ SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent
     root->localScale_ = original.worldScale();
     AdoptRoot(root);
   }
+  root->RefreshActiveInHierarchy();
   for (auto& [src, dst] : objMap) dst->live_ = true;
   for (auto& [src, dst] : compMap) RegisterComponent(dst);
   if (root->activeInHierarchy()) Activate(root);
@@ -276,8 +346,16 @@ SceneObject* World::Instantiate(const ObjectTemplate& tpl, Vec3 position, SceneO
 }
 
 SceneObject* World::FindWithTag(const std::string& tag) const {
-  for (auto& o : objects_)
-    if (o && !o->destroying_ && o->live_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+  if (tagIndexVersion_ != tagsVersion_) {
+    tagIndex_.clear();
+    for (auto& o : objects_)
+      if (o) tagIndex_[o->tag_].push_back(o.get());
+    tagIndexVersion_ = tagsVersion_;
+  }
+  auto it = tagIndex_.find(tag);
+  if (it == tagIndex_.end()) return nullptr;
+  for (SceneObject* o : it->second)
+    if (!o->destroying_ && o->live_ && o->activeInHierarchy()) return o;
   return nullptr;
 }
 
@@ -301,20 +379,29 @@ Component* World::FindFirst(const ClassInfo& cls) const {
 }
 
 void World::RunStarts() {
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+  // In creation order. A component enabled by an OnStart starts in this pass
+  // when it comes after the one running, else in the next frame's pass.
+  uint64_t next = 0;
+  for (auto it = startQueue_.lower_bound(next); it != startQueue_.end(); it = startQueue_.lower_bound(next)) {
+    Component* c = it->second;
+    next = it->first + 1;
+    startQueue_.erase(it);
+    // One switched off again waits: enabling queues it anew.
+    if (c->started_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     c->OnStart();
   }
 }
 
 void World::RunFrame() {
-  const size_t n = components_.size();
+  // Components created during the pass have not started: the size is taken once.
+  ++iterating_;
+  const size_t n = frameList_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = frameList_[i].c;
     if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
   }
+  --iterating_;
 }
 
 void World::RequestLoad(const std::string& sceneName) { pendingLoad_ = sceneName; }

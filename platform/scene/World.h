@@ -1,5 +1,8 @@
 #pragma once
 #include <functional>
+#include <map>
+#include <unordered_map>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,23 +47,37 @@ class World {
   // Creates the objects of a template at a world position; nullptr on error.
   SceneObject* Instantiate(const ObjectTemplate& tpl, Vec3 position, SceneObject* parent = nullptr);
 
-  // The first active object with the tag, in creation order.
+  // The first active object with the tag, in creation order. Looked up in an
+  // index of tags, made again only after objects were added, removed or re-tagged.
   SceneObject* FindWithTag(const std::string& tag) const;
+  void TagsChanged() { ++tagsVersion_; }
   // The object at a path of names from a root ("Canvas/Menu/Play").
   SceneObject* FindPath(const std::string& path) const;
   // The first active and enabled component of the class, in creation order.
   Component* FindFirst(const ClassInfo& cls) const;
   template <class T> T* FindFirst() const {
-    for (Component* c : components_)
-      if (c && c->isActiveAndEnabled())
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+    const ComponentList& l = ListOf<T>();
+    for (const ListEntry& e : l.entries)
+      if (e.c && e.c->isActiveAndEnabled()) return static_cast<T*>(e.c);
     return nullptr;
   }
-  // Every live component of a type (for engine systems).
-  template <class T> void ForEach(const std::function<void(T&)>& fn) const {
-    for (Component* c : components_)
-      if (c && !c->destroying_)
-        if (auto* t = dynamic_cast<T*>(c)) fn(*t);
+  // Every live component of a type (for engine systems), in creation order.
+  // fn may create components (visited when they come before the end) and
+  // destroy objects (skipped from then on).
+  template <class T, class Fn> void ForEach(Fn&& fn) const {
+    const ComponentList& l = ListOf<T>();
+    ++iterating_;
+    for (size_t i = 0; i < l.entries.size(); ++i) {
+      Component* c = l.entries[i].c;
+      if (c && !c->destroying_) fn(*static_cast<T*>(c));
+    }
+    --iterating_;
+  }
+  // How many live components of a type (tests, benchmarks).
+  template <class T> size_t CountOf() const {
+    size_t n = 0;
+    for (const ListEntry& e : ListOf<T>().entries) n += e.c && !e.c->destroying_;
+    return n;
   }
   const std::vector<SceneObject*>& roots() const { return roots_; }
   size_t objectCount() const { return objects_.size(); }
@@ -91,6 +108,14 @@ class World {
   std::unique_ptr<SceneObject> NewObject(const std::string& name);
   SceneObject* Keep(std::unique_ptr<SceneObject> o);
   void ComponentStateChanged(Component* c);
+  // Objects whose placement or layer changed since the last call, each once
+  // (the physics re-syncs the colliders under them and no others).
+  void NoteMoved(SceneObject* o) {
+    if (o->movedQueued_) return;
+    o->movedQueued_ = true;
+    moved_.push_back(o);
+  }
+  void TakeMoved(std::vector<SceneObject*>& out);
   // Drops objects that never went live (a load that failed half way).
   void Discard(const std::vector<SceneObject*>& objects);
 
@@ -101,6 +126,40 @@ class World {
   std::vector<std::function<void(SceneObject*)>> onObjectDestroyed;
 
  private:
+  // A list of the components of one queried type (and its subclasses), kept as
+  // components are registered and removed, in creation order. Removed entries
+  // are nulled (so a running loop keeps its place) and compacted later.
+  struct ListEntry {
+    uint64_t seq;
+    Component* c;
+  };
+  struct ComponentList {
+    bool (*matches)(const Component*) = nullptr;
+    std::vector<ListEntry> entries;
+    bool holes = false;
+  };
+  static size_t NewListId();
+  template <class T> static size_t ListIdOf() {
+    static const size_t id = NewListId();
+    return id;
+  }
+  template <class T> const ComponentList& ListOf() const {
+    const size_t id = ListIdOf<T>();
+    if (id < lists_.size() && lists_[id]) return *lists_[id];
+    return MakeList(id, static_cast<T*>(nullptr));
+  }
+  template <class T> const ComponentList& MakeList(size_t id, T*) const {
+    return BuildList(id, [](const Component* c) {
+      if constexpr (std::is_base_of_v<Component, T>)
+        return IsA<T>(c);
+      else
+        return dynamic_cast<const T*>(c) != nullptr;
+    });
+  }
+  const ComponentList& BuildList(size_t id, bool (*matches)(const Component*)) const;
+  static void Unlist(std::vector<ListEntry>& entries, const Component* c, bool& holes);
+  void Compact();
+
   void DestroyNow(SceneObject* o);
   void MarkDestroying(SceneObject* o);
   void EnableComponent(Component* c);
@@ -110,7 +169,18 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::vector<Component*> components_;  // creation order; null once removed
+  // Built on a type's first query, then kept up to date (mutable: queries are const).
+  mutable std::vector<std::unique_ptr<ComponentList>> lists_;
+  mutable int iterating_ = 0;          // compaction waits while a list is walked
+  std::vector<ListEntry> frameList_;   // components whose class has a frame step
+  bool frameHoles_ = false;
+  std::map<uint64_t, Component*> startQueue_;  // enabled, not yet started; by creation order
+  uint64_t nextSeq_ = 1;
   std::vector<SceneObject*> pendingDestroy_;
+  std::vector<SceneObject*> moved_;
+  uint64_t tagsVersion_ = 0;
+  mutable uint64_t tagIndexVersion_ = ~uint64_t(0);
+  mutable std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;  // creation order
   std::optional<std::string> pendingLoad_;
   std::string sceneName_;
   int sceneIndex_ = -1;

@@ -186,6 +186,6 @@ std::optional<Vec2> UISystem::ScreenPointOf(App&, SceneObject* o) {
   return std::nullopt;
 }
 
-PLAT_SYSTEM(UISystem, 50);
+PLAT_SYSTEM(UISystem, SystemOrder::UI);
 
 }  // namespace plat

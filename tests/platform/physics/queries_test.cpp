@@ -85,6 +85,34 @@ TEST_F(PhysicsQueries, QueriesFollowPlacementsWrittenSinceTheLastStep) {
   EXPECT_FALSE(plat::Physics::OverlapCircle({30, 0}, 0.3f, "Ground"));
 }
 
+TEST_F(PhysicsQueries, StaticShapesFollowAMovedParentAndAnnouncedFieldChanges) {
+  plat::World& w = app->world();
+  plat::SceneObject* level = w.CreateObject("Level");
+  plat::SceneObject* group = w.CreateObject("Group", level);
+  auto* box = Spawn<plat::BoxCollider>(w, "Block", {0, 10, 0}, 0, group);
+  int all = plat::Physics::LayerMask("Default");
+  EXPECT_TRUE(plat::Physics::OverlapCircle({0, 10}, 0.3f, all));
+  app->Step();
+  // Only the grandparent moves; the shape under it goes along.
+  level->SetPosition({40, 0, 0});
+  app->Step();
+  EXPECT_FALSE(plat::Physics::OverlapCircle({0, 10}, 0.3f, all));
+  EXPECT_TRUE(plat::Physics::OverlapCircle({40, 10}, 0.3f, all));
+  // A built shape's size written by code is taken once announced, as scripts do.
+  box->size = {6, 1};
+  box->FieldsChanged();
+  EXPECT_TRUE(plat::Physics::OverlapCircle({42.5f, 10}, 0.3f, all));
+  box->size = {1, 1};
+  static_cast<plat::Component*>(box)->OnFieldsChanged();
+  EXPECT_FALSE(plat::Physics::OverlapCircle({42.5f, 10}, 0.3f, all));
+  // Switching the group off and on rebuilds the shape where it now is.
+  group->SetActive(false);
+  level->SetPosition({60, 0, 0});
+  EXPECT_FALSE(plat::Physics::OverlapCircle({60, 10}, 0.3f, all));
+  group->SetActive(true);
+  EXPECT_TRUE(plat::Physics::OverlapCircle({60, 10}, 0.3f, all));
+}
+
 TEST_F(PhysicsQueries, UnknownLayerFindsNothingAndSaysSoOnce) {
   plat::Log::ClearCapture();
   EXPECT_EQ(plat::Physics::LayerMask("Nope"), 0);

@@ -286,6 +286,20 @@ TEST_F(RenderTest, VisibilityIsGeometricAgainstActiveCameras) {
   so->SetActive(true);
   co->SetActive(false);
   EXPECT_FALSE(sr->isVisible());
+  co->SetActive(true);
+  // Bounds kept from the last test follow a moved parent and a new look.
+  plat::SceneObject* holder = app->world().CreateObject("Holder");
+  so->SetParent(holder, false);
+  so->SetLocalPosition(Vec3{0, 0, 0});
+  EXPECT_TRUE(sr->isVisible());
+  holder->SetPosition(Vec3{20, 0, 0});
+  EXPECT_FALSE(sr->isVisible());
+  holder->SetPosition(Vec3{0, 0, 0});
+  EXPECT_TRUE(sr->isVisible());
+  sr->SetSprite(nullptr);
+  EXPECT_FALSE(sr->isVisible()) << "nothing to draw";
+  sr->SetSprite(red);
+  EXPECT_TRUE(sr->isVisible());
 }
 
 TEST_F(RenderTest, GlyphFontSuppliesItsCharactersOnly) {

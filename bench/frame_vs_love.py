@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""The headless frame of maps 00 and 29 (md_bench BM_MapReplay) beside the LOVE runner
+anchor's frame, measured in one run, interleaved, pinned to the same core.
+
+Usage: bench/frame_vs_love.py [--anchor DIR] [--build DIR] [--core N] [--rounds N]
+
+Needs Debian's `love` package (`apt-get install love`) and a build with md_bench.
+Prints one line per round and the medians; exits 0 when map 29 <= 1.0x the anchor and
+map 29 <= 1.25x map 00, 1 when a target is missed, 2 when something cannot run."""
+import argparse, json, os, re, shutil, statistics, subprocess, sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+root = os.path.dirname(here)
+ap = argparse.ArgumentParser()
+ap.add_argument("--anchor", default=os.path.join(root, "..", "..", "shared", "anchors", "love-runner"))
+ap.add_argument("--build", default=os.path.join(root, "build"))
+ap.add_argument("--core", default="2")
+ap.add_argument("--rounds", type=int, default=3)
+args = ap.parse_args()
+
+bench = os.path.join(args.build, "md_bench")
+if not os.path.isfile(bench):
+    sys.exit(f"no {bench}: build first (cmake --build build)")
+if not shutil.which("love"):
+    sys.exit("the anchor needs Debian's love package: apt-get install love")
+if not os.path.isfile(os.path.join(args.anchor, "main.lua")):
+    sys.exit(f"no LOVE runner anchor in {args.anchor} (--anchor DIR)")
+pin = ["taskset", "-c", args.core] if shutil.which("taskset") else []
+
+
+def game():
+    """us per frame of each map: the median of three whole-map replays."""
+    out = subprocess.run(pin + [bench, "--benchmark_filter=BM_MapReplay/(0/0|2/9)$", "--benchmark_repetitions=3",
+                                "--benchmark_format=json"], capture_output=True, text=True, timeout=900)
+    res = {}
+    for b in json.loads(out.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            unit = {"ns": 1e-3, "us": 1, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+            res[b["run_name"].split("/", 1)[1]] = b["real_time"] * unit / b["frames"]
+    return res
+
+
+def love():
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    out = subprocess.run(pin + ["love", args.anchor, "full", "shared"], capture_output=True, text=True,
+                         timeout=300, env=env).stdout
+    m = re.search(r"median_us=([0-9.]+)", out)
+    if not m:
+        sys.exit("the anchor printed no RESULT line:\n" + out)
+    return float(m.group(1))
+
+
+m00, m29, anchor = [], [], []
+for r in range(args.rounds):
+    a = love()
+    g = game()
+    m00.append(g["0/0"])
+    m29.append(g["2/9"])
+    anchor.append(a)
+    print(f"round {r + 1}: map 00 {g['0/0']:.2f} us/frame, map 29 {g['2/9']:.2f} us/frame, anchor {a:.2f} us/frame")
+
+g00, g29, la = statistics.median(m00), statistics.median(m29), statistics.median(anchor)
+ratio, flat = g29 / la, g29 / g00
+print(f"median: map 00 {g00:.2f} us/frame, map 29 {g29:.2f} us/frame, anchor {la:.2f} us/frame; "
+      f"map 29 / anchor = {ratio:.2f} (target <= 1.0), map 29 / map 00 = {flat:.2f} (target <= 1.25)")
+sys.exit(0 if ratio <= 1.0 and flat <= 1.25 else 1)
