@@ -54,6 +54,10 @@ struct AppOptions {
   }
 };
 
+// The largest window or screenshot side: the software renderer draws wrong
+// (and crashes) on surfaces much taller than this.
+constexpr int kMaxScreenSide = 8192;
+
 struct ParsedArgs {
   AppOptions options;
   bool ok = true;
@@ -148,6 +152,8 @@ class App {
 
  private:
   void StartRecording();
+  // A scene load asked for during a frame failed (already logged).
+  void SceneLoadFailed(const std::string& failed, const std::string& previous);
 
   AppOptions options_;
   std::string tempDir_;
@@ -156,6 +162,7 @@ class App {
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   JsonValue project_;
   bool quit_ = false;
+  int failedStatus_ = 0;  // the exit status of a run that could not go on
   double lastTick_ = -1;
   uint64_t seed_ = 0;
   std::unique_ptr<InputRecorder> recorder_;
