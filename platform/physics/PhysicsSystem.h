@@ -14,6 +14,7 @@
 
 class b2Body;
 class b2Contact;
+class b2Fixture;
 class b2World;
 
 namespace plat {
@@ -114,6 +115,8 @@ class PhysicsSystem : public EngineSystem {
   void SyncCollider(Collider& c);
   void Rebuild(Collider& c);
   void DestroyFixtures(Collider& c, bool rebuilding);
+  void CompactColliders();
+  void SweepStatic();
   void ApplyMass(RigidBody& rb);
   RigidBody* OwnerOf(const Collider& c) const;
   void RelativePose(const Collider& c, const RigidBody* owner, Vec2& pos, float& angle, Vec2& scale) const;
@@ -129,6 +132,12 @@ class PhysicsSystem : public EngineSystem {
   b2Body* static_ = nullptr;
   std::vector<RigidBody*> bodies_;
   std::vector<Collider*> colliders_;
+  // Colliders gone since colliders_ was last compacted: erasing each at once
+  // made leaving a map quadratic in its size.
+  std::unordered_set<Collider*> forgotten_;
+  // Fixtures of destroyed objects still on static_, removed at the next sync:
+  // one by one when few (a pickup), else with the whole body (a scene left).
+  std::vector<b2Fixture*> doomedStatic_;
   std::vector<Event> events_;
   std::unordered_map<PairKey, int, PairHash> pairs_;
   std::vector<Limbo> limbo_;
