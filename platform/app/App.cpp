@@ -226,6 +226,14 @@ void App::SceneLoadFailed(const std::string& failed, const std::string& previous
     quit_ = true;
     return;
   }
+  // The scene gone back to asked for the broken one again at once (a start
+  // scene that opens the menu): going back again would loop.
+  if (failed == lastFailedScene_ && Time::frameCount() < fallbackFrame_ + 60) {
+    Log::Write("Stopping: the scene " + failed + " could not be opened");
+    failedStatus_ = 1;
+    quit_ = true;
+    return;
+  }
   // A window never stays on an empty scene: back to where the player came
   // from, else the first scene of the build, with the reason on screen.
   std::vector<std::string> back;
@@ -235,6 +243,8 @@ void App::SceneLoadFailed(const std::string& failed, const std::string& previous
   for (const std::string& name : back) {
     if (world_->LoadSceneNow(name)) {
       Toast::Show("Could not open " + failed + ": back to " + name, Toast::kLong);
+      lastFailedScene_ = failed;
+      fallbackFrame_ = Time::frameCount();
       return;
     }
   }

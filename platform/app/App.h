@@ -163,6 +163,8 @@ class App {
   JsonValue project_;
   bool quit_ = false;
   int failedStatus_ = 0;  // the exit status of a run that could not go on
+  std::string lastFailedScene_;  // the last scene that failed to load, gone back from
+  uint64_t fallbackFrame_ = 0;
   double lastTick_ = -1;
   uint64_t seed_ = 0;
   std::unique_ptr<InputRecorder> recorder_;
