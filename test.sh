@@ -24,3 +24,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-sanitize && ctest --output-on-failure -j"$JOBS" --timeout 900)
+
+echo "== fuzz targets (clang, libFuzzer; about 30 s each)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMD_FUZZ=ON \
+  -DMD_BUILD_TESTS=OFF -DMD_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$JOBS"
+(cd build-fuzz && ctest --output-on-failure -j"$JOBS" --timeout 300)

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "platform/app/App.h"
@@ -13,9 +12,10 @@
 #include "platform/scene/World.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::unique_ptr<plat::App> app = [] {
+  // Never destroyed: at exit it would outlive the asset caches it points into.
+  static plat::App* app = [] {
     plat::Log::SetEchoToStderr(false);
-    return std::make_unique<plat::App>(plat::AppOptions::Headless(MD_SOURCE_ASSETS));
+    return new plat::App(plat::AppOptions::Headless(MD_SOURCE_ASSETS));
   }();
   plat::JsonParseResult parsed = plat::ParseJson(std::string(reinterpret_cast<const char*>(data), size));
   if (!parsed.ok) return 0;

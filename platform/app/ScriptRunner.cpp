@@ -181,6 +181,7 @@ bool ScriptRunner::Parse(const std::string& text, std::string& error) {
     c.text = Trim(raw);
     std::istringstream ws(t);
     for (std::string w; ws >> w;) c.words.push_back(w);
+    if (c.words.empty()) continue;  // only blanks the stream skips and Trim keeps (\v, \f)
     const CommandForm* form = FindForm(c.words[0]);
     if (!form) {
       error = "line " + std::to_string(lineNo) + ": unknown command '" + c.words[0] + "'";
