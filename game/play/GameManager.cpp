@@ -6,6 +6,7 @@
 
 #include "game/data/LevelData.h"
 #include "game/menu/Menu1.h"
+#include "game/play/KillPlane.h"
 #include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/UIManager.h"
@@ -31,8 +32,8 @@ bool GameManager::mapMissing = false;
 namespace {
 
 const plat::Vec3 kMapPosition{-7, -1.23f, 100};
-// Well below the lowest collider's object, so no shape of the map (the
-// tallest ground boxes are 8 units) reaches under it.
+// For a map without its KillPlane: well below the lowest collider's object,
+// so no shape of the map (the tallest ground boxes are 8 units) reaches under it.
 constexpr float kKillPlaneMargin = 20;
 
 float LowestCollider(plat::SceneObject* root) {
@@ -119,7 +120,11 @@ void GameManager::OnCreate() {
   mapMissing = map == nullptr;
   if (!map) return;
   map->SetPosition(kMapPosition);
-  killPlaneY = LowestCollider(map) - kKillPlaneMargin;
+  // The map's own kill plane; a map made without one gets it from its colliders.
+  if (KillPlane* plane = map->Get<KillPlane>())
+    killPlaneY = map->TransformPoint({0, plane->height, 0}).y;
+  else
+    killPlaneY = LowestCollider(map) - kKillPlaneMargin;
 
   AudioManager* audio = AudioService();
   if (!audio || !audio->audioMan || level < 0 || size_t(level) >= audio->gameBg.size()) return;
