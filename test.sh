@@ -25,6 +25,12 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-sanitize && ctest --output-on-failure -j"$JOBS" --timeout 900)
 
+echo "== fuzz targets (clang, libFuzzer; about 30 s each)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMD_FUZZ=ON \
+  -DMD_BUILD_TESTS=OFF -DMD_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$JOBS"
+(cd build-fuzz && ctest --output-on-failure -j"$JOBS" --timeout 300)
+
 echo "== web build"
 ./tools/web/build.sh
 echo "== browser tests"

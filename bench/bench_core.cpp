@@ -61,3 +61,28 @@ void BM_Frame2000(benchmark::State& state) {
 BENCHMARK(BM_Frame2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A map of N static boxes under one root, as a map's content is: all
+// fixtures of the one shared static body. Loading, one step (which makes the
+// shapes) and leaving must stay linear in N.
+std::string StaticBoxes(int n) {
+  std::string s = R"({"format":1,"objects":[{"name":"Map","children":[)";
+  for (int i = 0; i < n; ++i) {
+    if (i) s += ",";
+    s += R"({"name":"B)" + std::to_string(i) + R"(","layer":"Ground","position":[)" + std::to_string(i % 1000) + "," +
+         std::to_string(i / 1000) + R"(,0],"components":[{"type":"BoxCollider","size":[0.5,0.5]}]})";
+  }
+  return s + "]}]}";
+}
+
+void BM_StaticCollidersLoadAndLeave(benchmark::State& state) {
+  plat::App app(plat::AppOptions::Headless(MD_SOURCE_ASSETS));
+  plat::JsonValue doc = plat::ParseJson(StaticBoxes(int(state.range(0)))).value;
+  for (auto _ : state) {
+    std::string error;
+    if (!plat::SceneLoader::Build(app.world(), doc, "bench", error)) state.SkipWithError(error.c_str());
+    app.Step();
+    app.world().DestroyAllNow();
+  }
+}
+BENCHMARK(BM_StaticCollidersLoadAndLeave)->Arg(20000)->Arg(80000)->Arg(200000)->Unit(benchmark::kMillisecond);

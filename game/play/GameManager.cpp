@@ -1,9 +1,12 @@
 #include "game/play/GameManager.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/data/LevelData.h"
 #include "game/menu/Menu1.h"
+#include "game/play/KillPlane.h"
 #include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/RespawnButton.h"
@@ -13,6 +16,7 @@
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
@@ -25,10 +29,26 @@ using plat::Prefs;
 
 GameManager* GameManager::_gameManager = nullptr;
 bool GameManager::loadShopFromGamePlay = false;
+bool GameManager::mapMissing = false;
 
 namespace {
 
 const plat::Vec3 kMapPosition{-7, -1.23f, 100};
+// For a map without its KillPlane: well below the lowest collider's object,
+// so no shape of the map (the tallest ground boxes are 8 units) reaches under it.
+constexpr float kKillPlaneMargin = 20;
+
+float LowestCollider(plat::SceneObject* root) {
+  float lowest = root->position().y;
+  std::vector<plat::SceneObject*> open{root};
+  while (!open.empty()) {
+    plat::SceneObject* o = open.back();
+    open.pop_back();
+    if (o->Get<plat::Collider>()) lowest = std::min(lowest, o->position().y);
+    for (plat::SceneObject* c : o->children()) open.push_back(c);
+  }
+  return lowest;
+}
 constexpr float kPausedTimeScale = 0;
 constexpr float kNormalTimeScale = 1;
 constexpr int kMenuLevel = 3;
@@ -100,10 +120,15 @@ void GameManager::OnCreate() {
   const int level = Menu1::selectedLevel;
   const std::string name = std::to_string(level) + std::to_string(Menu1::selectedMap);
   plat::ObjectTemplate* content = plat::Resources::LoadTemplate(name);
-  if (!content) return;
-  map = plat::Instantiate(*content, plat::Vec3{});
+  map = content ? plat::Instantiate(*content, plat::Vec3{}) : nullptr;
+  mapMissing = map == nullptr;
   if (!map) return;
   map->SetPosition(kMapPosition);
+  // The map's own kill plane; a map made without one gets it from its colliders.
+  if (KillPlane* plane = map->Get<KillPlane>())
+    killPlaneY = map->TransformPoint({0, plane->height, 0}).y;
+  else
+    killPlaneY = LowestCollider(map) - kKillPlaneMargin;
 
   AudioManager* audio = AudioService();
   if (!audio || !audio->audioMan || level < 0 || size_t(level) >= audio->gameBg.size()) return;
@@ -133,6 +158,7 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::OnDestroy() {
+  mapMissing = false;
   if (plat::App* app = plat::App::Current()) {
     app->RemovePauseListener(pauseListener_);
     app->RemoveFocusListener(focusListener_);

@@ -31,6 +31,10 @@ class GameManager : public plat::Behaviour {
   plat::Sprite* springs = nullptr;
   // Set when the player leaves a map through the shop button.
   static bool loadShopFromGamePlay;
+  // The selected map's content could not be made (missing or broken file).
+  static bool mapMissing;
+  // Below this height the character has fallen past all of the map's ground.
+  float KillPlaneY() const { return killPlaneY; }
 
   static void Reflect(plat::ClassBuilder<GameManager>& c);
 
@@ -61,6 +65,9 @@ class GameManager : public plat::Behaviour {
   bool EndPanelShown() const;
 
   plat::SceneObject* map = nullptr;
+  // Below this height the character has fallen past all of the map's ground
+  // and dies as on a hazard (lowest collider minus a margin; no map: none).
+  float killPlaneY = -1e30f;
   int pauseListener_ = 0;
   int focusListener_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "game/play/GameManager.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/UIManager.h"
+#include "platform/ads/Toast.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -68,6 +69,13 @@ bool SetActive(plat::SceneObject* o, bool on) {
   if (!o) return false;
   o->SetActive(on);
   return true;
+}
+
+// The end-of-map panel as a game over: its buttons retry or leave.
+void ShowLosePanel(UIManager* ui) {
+  if (!SetActive(ui->finishGame, true) || !SetActive(ui->loseGame, true)) return;
+  for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->score, ui->achivement, ui->totalRespawn})
+    if (!SetActive(o, false)) return;
 }
 
 std::string Key(const char* prefix, int level, int map) {
@@ -146,9 +154,16 @@ void PlayerController::OnStart() {
   colletectedCarrot = 0;
   ui->SetAchive(0);
 
+  // Without its content or its carrot count a map cannot be played: a bunny
+  // falling forever or one that cannot die is no attempt.
+  if (GameManager::mapMissing) {
+    EndAttempt("Map " + std::to_string(Menu1::selectedMap + 1) + " could not be loaded");
+    return;
+  }
   auto total = LevelData::CarrotCount(ui->_dataMap, Menu1::selectedMap);
   if (!total) {
     plat::Log::Write("No carrot count for map " + std::to_string(Menu1::selectedMap) + " in the level data");
+    EndAttempt("Map " + std::to_string(Menu1::selectedMap + 1) + " has no level data");
     return;
   }
   totalCarrotOfCurrentMap = *total;
@@ -156,6 +171,8 @@ void PlayerController::OnStart() {
 }
 
 void PlayerController::OnFrame() {
+  // Fallen past all of the map's ground: the same as a hazard.
+  if (GameManager* gm = GameManager::_gameManager; gm && canDie && object()->position().y < gm->KillPlaneY()) Die();
   if (!checkGroundPos) return;
   const plat::Vec3 feet = checkGroundPos->position();
   isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, "Ground");
@@ -356,9 +373,20 @@ void PlayerController::Die() {
   if (!PlaySfx(kSfxEnd)) return;
   if (!ui) return;
   ui->SetLife(life);
-  if (!SetActive(ui->finishGame, true) || !SetActive(ui->loseGame, true)) return;
-  for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->score, ui->achivement, ui->totalRespawn})
-    if (!SetActive(o, false)) return;
+  ShowLosePanel(ui);
+}
+
+void PlayerController::EndAttempt(const std::string& why) {
+  plat::Log::Write(why + "; the attempt ends");
+  plat::Toast::Show(why, plat::Toast::kLong);
+  canDie = false;
+  start = false;
+  isDie = true;
+  life = 0;
+  UIManager* ui = UIManager::_uiManager;
+  if (!ui) return;
+  ui->SetLife(life);
+  ShowLosePanel(ui);
 }
 
 void PlayerController::Finish() {

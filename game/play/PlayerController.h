@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/scene/Behaviour.h"
@@ -73,6 +74,9 @@ class PlayerController : public plat::Behaviour {
   void TakeCup(plat::SceneObject* cupObject);
   void PassCheckPoint(plat::Collider* trigger);
   void Die();
+  // The map cannot be played (no content, no level data for it): the attempt
+  // ends as a game over, with the reason on screen and the panel's way back.
+  void EndAttempt(const std::string& why);
   void Finish();
   plat::Routine ContinousGame();
   plat::Routine WaitToGetCup();

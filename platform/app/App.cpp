@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ads/Toast.h"
 #include "platform/app/Driver.h"
 #include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
@@ -237,7 +238,11 @@ void App::FixedStep() {
   Tweens::Get().Update(Time::deltaTime());
   for (auto& s : systems_) s->LateUpdate(*this, Time::deltaTime());
   w.FlushDestroyed();
-  w.PerformPendingLoad();
+  if (w.loadPending()) {
+    std::string from = w.activeSceneName();
+    std::string to = w.pendingLoadName();
+    if (!w.PerformPendingLoad()) SceneLoadFailed(to, from);
+  }
   if (driver_) driver_->Observe(*this);
   if (StopSignalReceived()) quit_ = true;
 }
@@ -255,6 +260,41 @@ void App::Step() {
   if (replay_) Input::DiscardQueued();
   FixedStep();
   Draw(1);
+}
+
+void App::SceneLoadFailed(const std::string& failed, const std::string& previous) {
+  // Headless there is nobody to show a way back to: the run ends and says why.
+  if (options_.headless) {
+    Log::Write("Stopping: the scene " + failed + " could not be opened");
+    failedStatus_ = 1;
+    quit_ = true;
+    return;
+  }
+  // The scene gone back to asked for the broken one again at once (a start
+  // scene that opens the menu): going back again would loop.
+  if (failed == lastFailedScene_ && Time::frameCount() < fallbackFrame_ + 60) {
+    Log::Write("Stopping: the scene " + failed + " could not be opened");
+    failedStatus_ = 1;
+    quit_ = true;
+    return;
+  }
+  // A window never stays on an empty scene: back to where the player came
+  // from, else the first scene of the build, with the reason on screen.
+  std::vector<std::string> back;
+  if (!previous.empty() && previous != failed) back.push_back(previous);
+  const auto& scenes = world_->settings().scenes;
+  if (!scenes.empty() && scenes.front() != failed && scenes.front() != previous) back.push_back(scenes.front());
+  for (const std::string& name : back) {
+    if (world_->LoadSceneNow(name)) {
+      Toast::Show("Could not open " + failed + ": back to " + name, Toast::kLong);
+      lastFailedScene_ = failed;
+      fallbackFrame_ = Time::frameCount();
+      return;
+    }
+  }
+  Log::Write("Stopping: the scene " + failed + " could not be opened, and no scene to go back to");
+  failedStatus_ = 1;
+  quit_ = true;
 }
 
 void App::StepFrames(int n) {
@@ -309,11 +349,16 @@ int App::Run() {
     Log::Write("Stopped by signal " + std::to_string(sig));
     return 128 + sig;
   }
-  int status = 0;
+  int status = failedStatus_;
   if (!options_.screenshotPath.empty() && !Screenshot(options_.screenshotPath)) {
     Log::Write("Could not write the screenshot " + options_.screenshotPath);
     status = 1;
   }
+  if (!options_.recordPath.empty() && (!recorder_ || !recorder_->Close(Time::frameCount()))) {
+    Log::Write("The input recording " + options_.recordPath + " is incomplete: a write failed");
+    status = 1;
+  }
+  if (Log::FileFailed()) status = 1;
   return driver_ ? driver_->Finish(*this, status) : status;
 }
 

@@ -57,6 +57,10 @@ struct AppOptions {
   }
 };
 
+// The largest window or screenshot side: the software renderer draws wrong
+// (and crashes) on surfaces much taller than this.
+constexpr int kMaxScreenSide = 8192;
+
 struct ParsedArgs {
   AppOptions options;
   bool ok = true;
@@ -187,6 +191,8 @@ class App {
   void StartRecording();
   void FixedStep();
   void Draw(float alpha);
+  // A scene load asked for during a frame failed (already logged).
+  void SceneLoadFailed(const std::string& failed, const std::string& previous);
 
   AppOptions options_;
   std::string tempDir_;
@@ -195,6 +201,9 @@ class App {
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   JsonValue project_;
   bool quit_ = false;
+  int failedStatus_ = 0;  // the exit status of a run that could not go on
+  std::string lastFailedScene_;  // the last scene that failed to load, gone back from
+  uint64_t fallbackFrame_ = 0;
   double lastTick_ = -1;
   double frameStart_ = 0;
   float drawAlpha_ = 1;

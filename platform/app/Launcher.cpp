@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/app/App.h"
@@ -77,9 +80,12 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
         else { o.seeded = true; o.seed = s; }
       } else if (a == "--size") {
         int w = 0, h = 0;
-        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 90) {
+        char tail = 0;
+        if (std::sscanf(value.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 160 || h < 90 || w > kMaxScreenSide ||
+            h > kMaxScreenSide) {
           r.ok = false;
-          r.error = "--size needs WIDTHxHEIGHT, at least 160x90";
+          r.error = "--size needs WIDTHxHEIGHT, from 160x90 to " + std::to_string(kMaxScreenSide) + "x" +
+                    std::to_string(kMaxScreenSide);
         } else {
           o.windowWidth = w;
           o.windowHeight = h;
@@ -117,6 +123,15 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
   return r;
 }
 
+// The same file by identity (device and inode), so other spellings of a path
+// and links are caught; paths that do not exist yet are compared as written.
+static bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ec;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
 static bool DisplayAvailable() {
   auto set = [](const char* v) {
     const char* e = std::getenv(v);
@@ -136,6 +151,11 @@ int RunMain(int argc, const char* const* argv) {
   if (o.help) {
     std::cout << HelpText();
     return 0;
+  }
+  if (!o.recordPath.empty() && !o.replayPath.empty() && SameFile(o.recordPath, o.replayPath)) {
+    // Opening the recording for writing would empty it before it is read.
+    std::cerr << "meadowdash: --record and --replay name the same file (" << o.replayPath << ")\n";
+    return 2;
   }
   InstallStopSignalHandlers();
   if (!o.scriptPath.empty()) return RunScriptFile(o.scriptPath, o);

@@ -8,6 +8,7 @@
 
 #include "platform/app/App.h"
 #include "platform/app/StopSignal.h"
+#include "platform/core/FileText.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -180,6 +181,7 @@ bool ScriptRunner::Parse(const std::string& text, std::string& error) {
     c.text = Trim(raw);
     std::istringstream ws(t);
     for (std::string w; ws >> w;) c.words.push_back(w);
+    if (c.words.empty()) continue;  // only blanks the stream skips and Trim keeps (\v, \f)
     const CommandForm* form = FindForm(c.words[0]);
     if (!form) {
       error = "line " + std::to_string(lineNo) + ": unknown command '" + c.words[0] + "'";
@@ -382,10 +384,14 @@ bool ScriptRunner::Execute(App& app, const Command& c, std::string& found) {
   return false;
 }
 
+// Scenario scripts are a few hundred lines; anything past this is not one.
+constexpr size_t kMaxScriptBytes = size_t(4) << 20;
+
 int RunScriptFile(const std::string& path, AppOptions options) {
-  auto text = ReadFileText(path);
+  std::string readError;
+  auto text = ReadTextFile(path, kMaxScriptBytes, readError);
   if (!text) {
-    std::cerr << "Cannot read script " << path << "\n";
+    std::cerr << "Cannot read script: " << readError << "\n";
     return 2;
   }
   ScriptRunner runner;
@@ -398,9 +404,14 @@ int RunScriptFile(const std::string& path, AppOptions options) {
   if (options.prefsPath.empty()) options.tempPrefs = true;
   App app(options);
   std::string failure;
-  if (!runner.Run(app, failure)) {
+  bool passed = runner.Run(app, failure);
+  // A signal during any command, the last one too, ends the run unpassed.
+  if (int sig = StopSignalReceived()) {
+    std::cerr << path << ": " << (passed ? "stopped by signal " + std::to_string(sig) : failure) << "\n";
+    return 128 + sig;
+  }
+  if (!passed) {
     std::cerr << path << ": " << failure << "\n";
-    if (int sig = StopSignalReceived()) return 128 + sig;
     return 1;
   }
   std::cerr << path << ": " << runner.expectationCount() << " expectations held\n";

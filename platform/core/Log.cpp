@@ -10,6 +10,8 @@ namespace {
 struct LogState {
   bool echo = true;
   std::unique_ptr<std::ofstream> file;
+  std::string filePath;
+  bool fileFailed = false;
   std::vector<std::string> captured;
 };
 LogState& State() {
@@ -27,6 +29,11 @@ void Log::Write(const std::string& line) {
   if (s.file) {
     *s.file << line << '\n';
     s.file->flush();
+    if (!*s.file) {
+      s.file.reset();
+      s.fileFailed = true;
+      std::fputs(("Could not write the log file " + s.filePath + "\n").c_str(), stderr);
+    }
   }
   s.captured.push_back(line);
   // Long headless runs must not grow without bound.
@@ -36,12 +43,19 @@ void Log::Write(const std::string& line) {
 bool Log::OpenFile(const std::string& path) {
   LogState& s = State();
   s.file.reset();
+  s.filePath = path;
+  s.fileFailed = false;
   if (path.empty()) return true;
   auto f = std::make_unique<std::ofstream>(path, std::ios::app);
-  if (!*f) return false;
+  if (!*f) {
+    s.fileFailed = true;
+    return false;
+  }
   s.file = std::move(f);
   return true;
 }
+
+bool Log::FileFailed() { return State().fileFailed; }
 
 void Log::SetEchoToStderr(bool on) { State().echo = on; }
 const std::vector<std::string>& Log::Captured() { return State().captured; }

@@ -14,6 +14,10 @@ class Log {
   // Also append lines to this file (empty path closes it). Returns false when
   // the file cannot be opened.
   static bool OpenFile(const std::string& path);
+  // True once the log file could not be opened or a write to it failed (a
+  // full disk): the file is then closed, one line on standard error says so,
+  // and the run reports it in its exit status.
+  static bool FileFailed();
   static void SetEchoToStderr(bool on);
 
   // Captured lines since the last ClearCapture().

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/FileText.h"
+
 namespace plat {
 namespace {
 
@@ -143,14 +145,9 @@ bool InputRecording::CanReplay(std::string& why) const {
 }
 
 std::optional<InputRecording> InputRecording::Read(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  auto r = Parse(ss.str(), error);
+  auto text = ReadTextFile(path, kMaxFileBytes, error);
+  if (!text) return std::nullopt;
+  auto r = Parse(*text, error);
   if (!r) error = path + ": " + error;
   return r;
 }
@@ -167,7 +164,7 @@ bool InputRecorder::Open(const std::string& path, uint64_t seed, const std::stri
   }
   if (run.window) std::fputs("window\n", file_);
   if (run.screenWidth > 0 && run.screenHeight > 0) std::fprintf(file_, "screen %d %d\n", run.screenWidth, run.screenHeight);
-  std::fflush(file_);
+  failed_ = std::fflush(file_) != 0;
   return true;
 }
 
@@ -176,14 +173,16 @@ void InputRecorder::Write(uint64_t frame, const std::vector<InputEvent>& events)
   for (auto& e : events)
     std::fprintf(file_, "%llu %d %d %.9g %.9g %d\n", static_cast<unsigned long long>(frame), int(e.type), int(e.key),
                  double(e.x), double(e.y), e.pointerId);
-  std::fflush(file_);
+  if (std::fflush(file_) != 0) failed_ = true;
 }
 
-void InputRecorder::Close(uint64_t frames) {
-  if (!file_) return;
+bool InputRecorder::Close(uint64_t frames) {
+  if (!file_) return !failed_;
   std::fprintf(file_, "end %llu\n", static_cast<unsigned long long>(frames));
-  std::fclose(file_);
+  if (std::ferror(file_)) failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  return !failed_;
 }
 
 InputRecorder::~InputRecorder() {

@@ -42,6 +42,8 @@ struct InputRecording {
 
   // Parses a recording; on failure returns nullopt and says what is wrong.
   static std::optional<InputRecording> Parse(const std::string& text, std::string& error);
+  // Reads at most kMaxFileBytes: a five-minute run takes well under a tenth.
+  static constexpr size_t kMaxFileBytes = size_t(64) << 20;
   static std::optional<InputRecording> Read(const std::string& path, std::string& error);
   // Whether the run can be repeated from it; if not, `why` says so.
   bool CanReplay(std::string& why) const;
@@ -61,12 +63,15 @@ class InputRecorder {
             const std::vector<std::string>& driverArgs, const RecordedRun& run = {});
   bool isOpen() const { return file_ != nullptr; }
   void Write(uint64_t frame, const std::vector<InputEvent>& events);
-  // Writes the end line and closes the file.
-  void Close(uint64_t frames);
+  // Writes the end line and closes the file; false when any write of the
+  // recording failed (a full disk), so the run can say its file is incomplete.
+  bool Close(uint64_t frames);
+  bool failed() const { return failed_; }
   ~InputRecorder();
 
  private:
   std::FILE* file_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace plat

@@ -46,6 +46,55 @@ std::string ShortParseError(const std::string& what) {
   return at == std::string::npos ? what : what.substr(at + marker.size());
 }
 
+// The DOM builder behind a depth count: every container opened past the
+// limit ends the parse before anything is built for it, so no later walk of
+// the tree (copies, dumps, destruction) meets a document deeper than that.
+class DepthLimitedBuilder {
+ public:
+  using number_integer_t = Node::number_integer_t;
+  using number_unsigned_t = Node::number_unsigned_t;
+  using number_float_t = Node::number_float_t;
+  using string_t = Node::string_t;
+  using binary_t = Node::binary_t;
+
+  explicit DepthLimitedBuilder(Node& root) : dom_(root, true) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) { return dom_.number_float(v, s); }
+  bool string(string_t& v) { return dom_.string(v); }
+  bool binary(binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
+  bool key(string_t& v) { return dom_.key(v); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+    return dom_.parse_error(position, token, ex);
+  }
+
+  bool tooDeep() const { return tooDeep_; }
+
+ private:
+  bool Enter() {
+    if (++depth_ > kMaxJsonDepth) tooDeep_ = true;
+    return !tooDeep_;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Node> dom_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
+
 }  // namespace
 
 JsonValue::JsonValue() = default;
@@ -140,7 +189,17 @@ std::string JsonValue::Dump(int indent) const {
 JsonParseResult ParseJson(const std::string& text) {
   JsonParseResult r;
   try {
-    auto root = std::make_shared<const Node>(Node::parse(text));
+    auto root = std::make_shared<Node>();
+    DepthLimitedBuilder builder(*root);
+    bool done = Node::sax_parse(text, &builder);
+    if (builder.tooDeep()) {
+      r.error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return r;
+    }
+    if (!done) {
+      r.error = "syntax error";
+      return r;
+    }
     r.value = JsonAccess::Make(root, root.get());
     r.ok = true;
   } catch (const nlohmann::json::parse_error& e) {

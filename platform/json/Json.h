@@ -70,8 +70,13 @@ struct JsonParseResult {
   std::string error;  // e.g. "line 3, column 7: syntax error ... unexpected '}'"
 };
 
+// Arrays and objects nested deeper than this are refused: no asset needs a
+// tenth of it, and every reader of the tree may walk it recursively.
+constexpr int kMaxJsonDepth = 256;
+
 // Parses a whole JSON document. Never throws; a syntax error or empty text
-// gives ok=false with a message that names the line and column.
+// gives ok=false with a message that names the line and column, a document
+// nested deeper than kMaxJsonDepth one that says so.
 JsonParseResult ParseJson(const std::string& text);
 // Reads and parses a whole file; a missing or unreadable file gives ok=false
 // with an error naming the path.

@@ -147,6 +147,8 @@ void PhysicsSystem::Start(App& app) {
 }
 
 void PhysicsSystem::Shutdown(App&) {
+  CompactColliders();
+  doomedStatic_.clear();  // they go with the world
   for (Collider* c : colliders_) {
     c->fixtures_.clear();
     c->attached_ = nullptr;
@@ -451,6 +453,7 @@ void PhysicsSystem::SetBodySimulated(RigidBody* rb, bool on) {
 
 void PhysicsSystem::ForgetBody(RigidBody* rb) {
   if (!world_) return;
+  CompactColliders();
   for (Collider* c : colliders_)
     if (c->attached_ == rb) {
       DestroyFixtures(*c, false);
@@ -521,6 +524,7 @@ void PhysicsSystem::SyncBody(RigidBody& rb) {
     b->SetType(t);
     rebuilding_ = was;
     rb.builtType_ = rb.bodyType;
+    CompactColliders();
     for (Collider* c : colliders_)
       if (c->attached_ == &rb) {
         c->built_ = false;
@@ -567,6 +571,8 @@ void PhysicsSystem::SyncBody(RigidBody& rb) {
 void PhysicsSystem::AddCollider(Collider* c) {
   if (!world_) return;
   if (!c->registered_) {
+    // A new collider may sit where a forgotten one was: compact first.
+    CompactColliders();
     colliders_.push_back(c);
     c->registered_ = true;
     c->physSeq_ = nextColliderSeq_++;
@@ -595,8 +601,8 @@ void PhysicsSystem::ForgetCollider(Collider* c) {
   if (!world_) return;
   DestroyFixtures(*c, false);
   Purge(c);
-  std::erase(colliders_, c);
-  if (c->dirty_) std::erase(dirty_, c);
+  // Dropped from colliders_ and dirty_ at the next compaction, in one pass.
+  if (c->registered_) forgotten_.insert(c);
   c->dirty_ = false;
   c->registered_ = false;
   c->attached_ = nullptr;
@@ -606,7 +612,16 @@ void PhysicsSystem::DestroyFixtures(Collider& c, bool rebuilding) {
   if (c.fixtures_.empty()) return;
   bool was = rebuilding_;
   rebuilding_ = rebuilding;
-  for (b2Fixture* f : c.fixtures_) f->GetBody()->DestroyFixture(f);
+  bool gone = !rebuilding && c.object()->destroyed();
+  for (b2Fixture* f : c.fixtures_) {
+    if (gone && f->GetBody() == static_) {
+      // Nothing may reach the collider through it until it is swept.
+      f->GetUserData().pointer = 0;
+      doomedStatic_.push_back(f);
+    } else {
+      f->GetBody()->DestroyFixture(f);
+    }
+  }
   c.fixtures_.clear();
   rebuilding_ = was;
   // Removing a fixture resets the body's mass from density.
@@ -638,8 +653,44 @@ void PhysicsSystem::RelativePose(const Collider& c, const RigidBody* owner, Vec2
   angle = wa - ba;
 }
 
+void PhysicsSystem::CompactColliders() {
+  if (forgotten_.empty()) return;
+  auto gone = [this](Collider* c) { return forgotten_.count(c) > 0; };
+  std::erase_if(colliders_, gone);
+  std::erase_if(dirty_, gone);
+  forgotten_.clear();
+}
+
+void PhysicsSystem::SweepStatic() {
+  if (doomedStatic_.empty()) return;
+  // Box2D finds a fixture to destroy by walking its body's list, so removing
+  // a map's thousands one by one is quadratic; past a few the whole body goes
+  // and what still lives on it is rebuilt on a new one.
+  constexpr size_t kOneByOne = 64;
+  bool was = rebuilding_;
+  rebuilding_ = true;  // pairs of rebuilt survivors carry on
+  if (doomedStatic_.size() <= kOneByOne) {
+    for (b2Fixture* f : doomedStatic_) static_->DestroyFixture(f);
+  } else {
+    CompactColliders();
+    for (Collider* c : colliders_)
+      if (!c->fixtures_.empty() && c->fixtures_.front()->GetBody() == static_) {
+        c->fixtures_.clear();
+        c->built_ = false;
+        MarkDirty(c);  // built again on the new body by this sync
+      }
+    world_->DestroyBody(static_);
+    b2BodyDef bd;
+    static_ = world_->CreateBody(&bd);
+  }
+  rebuilding_ = was;
+  doomedStatic_.clear();
+}
+
 void PhysicsSystem::Sync() {
   if (!world_) return;
+  SweepStatic();
+  CompactColliders();
   for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
   if (structureDirty_) {
     // A body appeared or went: colliders may belong to another one now.

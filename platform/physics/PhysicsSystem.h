@@ -14,6 +14,7 @@
 
 class b2Body;
 class b2Contact;
+class b2Fixture;
 class b2World;
 
 namespace plat {
@@ -117,6 +118,8 @@ class PhysicsSystem : public EngineSystem {
   void Rebuild(Collider& c);
   void MarkMoved(SceneObject* o);  // the colliders of a moved subtree
   void DestroyFixtures(Collider& c, bool rebuilding);
+  void CompactColliders();
+  void SweepStatic();
   void ApplyMass(RigidBody& rb);
   RigidBody* OwnerOf(const Collider& c) const;
   void RelativePose(const Collider& c, const RigidBody* owner, Vec2& pos, float& angle, Vec2& scale) const;
@@ -136,6 +139,12 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Collider*> dirtyBatch_;   // the sync's own copy (kept for its storage)
   std::vector<SceneObject*> moved_;     // taken from the world at each sync
   uint64_t nextColliderSeq_ = 1;
+  // Colliders gone since colliders_ was last compacted: erasing each at once
+  // made leaving a map quadratic in its size.
+  std::unordered_set<Collider*> forgotten_;
+  // Fixtures of destroyed objects still on static_, removed at the next sync:
+  // one by one when few (a pickup), else with the whole body (a scene left).
+  std::vector<b2Fixture*> doomedStatic_;
   std::vector<Event> events_;
   std::unordered_map<PairKey, int, PairHash> pairs_;
   std::vector<Limbo> limbo_;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/html5.h>
@@ -559,11 +561,37 @@ bool OffscreenFrame::Draw() {
   return true;
 }
 
+namespace {
+// The PNG is encoded into memory and written by us: SDL's file writer does
+// not report a short write, so a full disk left a cut-off file and success.
+size_t AppendToString(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  auto* out = static_cast<std::string*>(rw->hidden.unknown.data1);
+  out->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+}  // namespace
+
 bool OffscreenFrame::SavePng(const std::string& path) {
   if (!ok()) return false;
   sdl::EnsureImage();
-  bool saved = IMG_SavePNG(impl_->surface, path.c_str()) == 0;
-  if (!saved) Log::Write("Could not write the screenshot " + path + ": " + IMG_GetError());
+  std::string png;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->write = AppendToString;
+  rw->close = [](SDL_RWops* r) {
+    SDL_FreeRW(r);
+    return 0;
+  };
+  rw->hidden.unknown.data1 = &png;
+  if (IMG_SavePNG_RW(impl_->surface, rw, 1) != 0) {
+    Log::Write("Could not encode the screenshot " + path + ": " + IMG_GetError());
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool saved = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (f && std::fclose(f) != 0) saved = false;
+  if (!saved) Log::Write("Could not write the screenshot " + path + ": " + std::strerror(errno));
   return saved;
 }
 

@@ -13,9 +13,11 @@
 namespace plat {
 namespace sdl {
 namespace {
+// Never destroyed: a texture held by a cache that outlives the App (a fuzz
+// target's) goes at exit, after function-local statics made later are gone.
 std::set<SdlTexture*>& LiveTextures() {
-  static std::set<SdlTexture*> s;
-  return s;
+  static auto* s = new std::set<SdlTexture*>;
+  return *s;
 }
 }  // namespace
 
@@ -155,13 +157,25 @@ bool PngHeaderSize(const std::string& path, int& w, int& h) {
   if (got != sizeof b || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
   auto be32 = [&](int at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
   uint32_t length = be32(8), uw = be32(16), uh = be32(20);
-  if (length != 13 || uw == 0 || uh == 0 || uw > 16384 || uh > 16384) return false;
+  if (length != 13 || uw == 0 || uh == 0 || uw > 0x7fffffffu || uh > 0x7fffffffu) return false;
   const int depth = b[24], colour = b[25];
   const bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
                      (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
                      ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
   if (!known) return false;
   w = int(uw), h = int(uh);
+  return true;
+}
+
+// A few kilobytes of PNG can promise gigabytes of pixels. The largest art is
+// 1920x2312; anything past this is refused before it is decoded.
+constexpr int64_t kMaxTexturePixels = int64_t(4096) * 4096;
+constexpr int kMaxTextureSide = 8192;
+
+bool TooLarge(int64_t w, int64_t h, const std::string& path, std::string& error) {
+  if (w <= kMaxTextureSide && h <= kMaxTextureSide && w * h <= kMaxTexturePixels) return false;
+  error = path + " is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than an image may have (" +
+          std::to_string(kMaxTexturePixels) + " pixels, " + std::to_string(kMaxTextureSide) + " a side)";
   return true;
 }
 
@@ -195,11 +209,18 @@ const bool kTextureLoader = AssetLibrary::RegisterLoader<Texture>(
       // A well-formed header is enough to know the size; the pixels wait for
       // their first use. Anything else is decoded now, so it fails here.
       int w = 0, h = 0;
-      if (PngHeaderSize(path, w, h)) return std::make_unique<sdl::SdlTexture>(path, w, h);
+      if (PngHeaderSize(path, w, h)) {
+        if (TooLarge(w, h, path, error)) return nullptr;
+        return std::make_unique<sdl::SdlTexture>(path, w, h);
+      }
       sdl::EnsureImage();
       SDL_Surface* s = IMG_Load(path.c_str());
       if (!s) {
         error = std::string("cannot read ") + path + ": " + IMG_GetError();
+        return nullptr;
+      }
+      if (TooLarge(s->w, s->h, path, error)) {
+        SDL_FreeSurface(s);
         return nullptr;
       }
       auto t = std::make_unique<sdl::SdlTexture>(s);

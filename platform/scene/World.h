@@ -86,6 +86,7 @@ class World {
   void RequestLoad(const std::string& sceneName);
   void RequestLoad(int buildIndex);
   bool loadPending() const { return pendingLoad_.has_value(); }
+  std::string pendingLoadName() const { return pendingLoad_.value_or(std::string()); }
   // Unloads the current scene (keeping survivors) and loads another now.
   // Returns false, logging why, when the scene file cannot be loaded.
   bool LoadSceneNow(const std::string& sceneName);

@@ -542,6 +542,30 @@ def place_pickups(mb, sk, where):
     return cups, carrots
 
 
+KILL_PLANE_MARGIN = 2.0  # under the lowest collider's bottom
+
+
+def lowest_collider(nodes, y=0.0, sy=1.0):
+    """The lowest point of any collider under these nodes, in the parent's frame."""
+    low = math.inf
+    for n in nodes:
+        ny = y + sy * n.get("position", [0, 0])[1]
+        nsy = sy * n.get("scale", [1, 1])[1]
+        for c in n.get("components", []):
+            t = c["type"]
+            if t == "BoxCollider":
+                ys = [c["offset"][1] - c["size"][1] / 2, c["offset"][1] + c["size"][1] / 2]
+            elif t == "PolygonCollider":
+                ys = [p[1] for p in c["points"]]
+            elif t == "CircleCollider":
+                ys = [-c["radius"], c["radius"]]
+            else:
+                continue
+            low = min(low, ny + min(nsy * v for v in ys))
+        low = min(low, lowest_collider(n.get("children", []), ny, nsy))
+    return low
+
+
 def build_map(level, mapno, design, sk, where, floor=None):
     rng = random.Random(design["seed"] if design["seed"] is not None else level * 100 + mapno)
     d = design["difficulty"] if design["difficulty"] is not None else (level * 10 + mapno) / 29
@@ -619,7 +643,10 @@ def build_map(level, mapno, design, sk, where, floor=None):
         "Finish": [P.finish("finish", (length, 0))],
         "Scenery": scenery(mb, level, rng),
     }
-    root = P.node(name, [], [P.node(k, [], v) for k, v in groups.items()])
+    kids = [P.node(k, [], v) for k, v in groups.items()]
+    # Below all of the map's ground the bunny dies as on a hazard.
+    plane = {"type": "KillPlane", "height": P.r(lowest_collider(kids) - KILL_PLANE_MARGIN)}
+    root = P.node(name, [plane], kids)
     stats = {"name": name, "length": length, "carrots": len(carrots), "checkpoints": len(cps),
              "springs": len(mb.springs), "hazards": len(mb.hazards) + len(mb.fields),
              "standing": len(mb.hazards), "gaps": len(mb.pits) - len(mb.bridges),

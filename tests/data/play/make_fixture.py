@@ -87,6 +87,11 @@ for m in range(10):
         "carrot": "3" if m == 0 else (0 if m == 1 else ("many" if m == 2 else 4)),
         "checkPoint": 2})
 write("resources/DataMap.json", {"Esp0": entries})
+# Map content: empty, since the ground is in the scene; without it a map
+# cannot be played and the attempt ends at once.
+for level in range(3):
+    for m in range(10):
+        write(f"resources/{level}{m}.object.json", {"format": 1, "objects": [{"name": f"Map{level}{m}"}]})
 
 PROPS_Y = 30  # the props hang out of the run's way; tests put the bunny on them
 

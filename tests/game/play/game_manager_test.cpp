@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/play/KillPlane.h"
 #include "game/play/PlayerController.h"
 #include "game/services/Controls.h"
 #include "game/services/AudioManager.h"
@@ -7,6 +8,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyMap.h"
+#include "platform/physics/Collider.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/GameplayApp.h"
@@ -77,6 +79,41 @@ TEST_F(GameManagerTest, SetUpClearsTheRunStateAndRestartsTime) {
   EXPECT_FALSE(PC::start || PC::isDie || PC::finish);
   EXPECT_EQ(PC::currentPoint, 0);
   EXPECT_EQ(plat::Time::timeScale(), 1);
+}
+
+// Falling below the kill plane is a death, as on a hazard: the plane is the
+// map's own data when it has it (the shipped maps), else it lies well under
+// its lowest collider (the fixture's hand-made maps).
+TEST_F(GameManagerTest, FallingBelowTheKillPlaneKills) {
+  for (bool shipped : {true, false}) {
+    SCOPED_TRACE(shipped ? "shipped map" : "fixture map");
+    Options o;
+    if (shipped) o.assets = MD_SOURCE_ASSETS;
+    Open(o);
+    plat::SceneObject* map = FieldObject(gm, "map");
+    ASSERT_NE(map, nullptr);
+    if (KillPlane* plane = map->Get<KillPlane>()) {
+      EXPECT_TRUE(shipped);
+      EXPECT_FLOAT_EQ(gm->KillPlaneY(), map->position().y + plane->height);
+    } else {
+      EXPECT_FALSE(shipped);
+    }
+    std::vector<plat::SceneObject*> open{map};
+    while (!open.empty()) {
+      plat::SceneObject* n = open.back();
+      open.pop_back();
+      if (n->Get<plat::Collider>()) EXPECT_LT(gm->KillPlaneY(), n->position().y) << n->Path();
+      for (plat::SceneObject* c : n->children()) open.push_back(c);
+    }
+    if (!shipped) continue;  // the fixture's bunny is not set up for a run
+    Seconds(4);  // past the start animation
+    ASSERT_EQ(PC::life, 3);
+    plat::SceneObject* bunny = Find("Bunny");
+    bunny->SetPosition({bunny->position().x, gm->KillPlaneY() - 0.5f, 0});
+    app->Step();
+    EXPECT_EQ(PC::life, 2);
+    EXPECT_TRUE(PC::isDie);
+  }
 }
 
 TEST_F(GameManagerTest, MissingMapContentStopsTheSetUp) {

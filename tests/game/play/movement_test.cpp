@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/ads/Toast.h"
 #include "platform/core/Log.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
@@ -30,13 +31,31 @@ TEST_F(Movement, SetUpTakesTheStoredSkinOrKeepsTheScenesSprites) {
   }
 }
 
-TEST_F(Movement, AnUnreadableCarrotCountLeavesTheCharacterImmortal) {
-  map = 2;  // its "carrot" is not a number
-  Boot();
-  EXPECT_EQ(pc->totalCarrotOfCurrentMap, 0);
-  EXPECT_EQ(Field("canDie"), "false");
-  EXPECT_EQ(PlayerController::life, 3) << "the steps before the failing read stay done";
-  EXPECT_TRUE(plat::Log::Contains("No carrot count for map 2 in the level data"));
+// A map that cannot be played ends its attempt at once as a game over, with
+// the reason on screen: never an immortal bunny or one falling forever.
+TEST_F(Movement, AMapWithoutContentOrCarrotCountEndsTheAttempt) {
+  struct Case {
+    int level, map;
+    const char* says;
+  } cases[] = {
+      {0, 2, "Map 3 has no level data"},      // its "carrot" is not a number
+      {3, 0, "Map 1 could not be loaded"},    // no template "30"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    level = c.level;
+    map = c.map;
+    Boot();
+    EXPECT_EQ(plat::Toast::current(), c.says);
+    EXPECT_EQ(Field("canDie"), "false");
+    EXPECT_EQ(PlayerController::life, 0);
+    EXPECT_TRUE(PlayerController::isDie);
+    UIManager* ui = UIManager::_uiManager;
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(ui->finishGame->activeInHierarchy() && ui->loseGame->activeInHierarchy());
+    Seconds(1);
+    EXPECT_EQ(PlayerController::life, 0) << "nothing more happens to the run";
+  }
 }
 
 TEST_F(Movement, DStartsAndSprintsReleasingKeepsTheRunAtFive) {

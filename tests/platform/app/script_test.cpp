@@ -97,6 +97,16 @@ TEST(ScriptParseTest, MalformedScriptsAreRejected) {
   }
 }
 
+// Lines of blanks that only the word splitter skips (found by fuzzing: the
+// parser read the first word of an empty line).
+TEST(ScriptParseTest, LinesOfOddBlanksAreEmptyLines) {
+  plat::ScriptRunner r;
+  std::string error;
+  EXPECT_TRUE(r.Parse("\v\nframes 2\n\f \n", error)) << error;
+  EXPECT_FALSE(r.Parse("\v\nnonsense\n", error));
+  EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+}
+
 // The binary's exit codes: 0 pass, 1 failed expectation, 2 bad script.
 TEST(ScriptBinaryTest, ExitCodes) {
   struct Case {

@@ -54,11 +54,15 @@ TEST(StopSignal, EndsEveryKindOfRunAtAFrameEndWithTheStoreClosed) {
   fs::create_directories(dir);
   fs::path script = dir / "long.mds";
   std::ofstream(script) << "boot\nseconds 100000\nexpect-scene Nowhere\n";
+  // Cut short in its last command, a script has not passed either.
+  fs::path last = dir / "last.mds";
+  std::ofstream(last) << "boot\nseconds 100000\n";
   const StopCase cases[] = {
       {"headless, no frame limit, SIGINT", {"--headless", "--prefs"}, SIGINT},
       {"headless, no frame limit, SIGTERM", {"--headless", "--prefs"}, SIGTERM},
       {"long script, SIGINT", {"--script", script.string(), "--prefs"}, SIGINT},
       {"long script, SIGTERM", {"--script", script.string(), "--prefs"}, SIGTERM},
+      {"script in its last command, SIGTERM", {"--script", last.string(), "--prefs"}, SIGTERM},
   };
   int n = 0;
   for (const auto& c : cases) {

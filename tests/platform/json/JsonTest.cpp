@@ -138,6 +138,38 @@ TEST(Json, ParseErrorsAreReportedNotThrown) {
   EXPECT_EQ(r.error.rfind("line 3, column 3:", 0), 0u) << r.error;
 }
 
+// Nested n levels deep: arrays, objects, or both in turn.
+std::string Nested(int n, const char* open, const char* inner, const char* close) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+TEST(Json, NestingPastTheLimitIsRefusedBeforeItIsBuilt) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {Nested(kMaxJsonDepth, "[", "1", "]"), true},
+      {Nested(kMaxJsonDepth + 1, "[", "1", "]"), false},
+      {Nested(kMaxJsonDepth / 2, "{\"a\":[", "0", "]}"), true},
+      {Nested(kMaxJsonDepth / 2, "{\"a\":[", "{}", "]}"), false},
+      // Far past it, unclosed: the parse ends at the limit, not at the end.
+      {std::string(200000, '['), false},
+      {Nested(100000, "{\"a\":", "0", "}"), false},
+  };
+  for (const Case& c : cases) {
+    JsonParseResult r = ParseJson(c.text);
+    EXPECT_EQ(r.ok, c.ok) << c.text.substr(0, 40) << ": " << r.error;
+    if (!c.ok) {
+      EXPECT_NE(r.error.find("nested deeper than 256 levels"), std::string::npos) << r.error;
+    }
+  }
+}
+
 TEST(Json, ParseFile) {
   std::string dir = testing::TempDir();
   std::string path = dir + "/json_parse_file_test.json";

@@ -253,3 +253,34 @@ TEST(PhysicsBodies, TheSameSceneRunsTheSameInTwoApps) {
 }
 
 }  // namespace
+
+// Leaving a map removes its static shapes in bulk; what stays on the shared
+// static body (a floor, a trigger zone) must go on as if nothing happened.
+TEST(PhysicsBodies, DestroyingAMapKeepsTheStaticShapesThatStay) {
+  for (int mapBoxes : {10, 300}) {
+    SCOPED_TRACE(mapBoxes);
+    auto app = MakePhysicsApp("Empty");
+    plat::World& w = app->world();
+    Spawn<plat::BoxCollider>(w, "Floor", {0, -0.5f, 0})->size = {20, 1};
+    auto* zone = Spawn<plat::BoxCollider>(w, "Zone", {0, 1, 0});
+    zone->size = {4, 4};
+    zone->isTrigger = true;
+    zone->object()->SetTag("zone");
+    auto* box = FallingBox(w, {0, 1, 0});
+    auto* probe = box->object()->Add<PhysicsProbe>();
+    plat::SceneObject* map = w.CreateObject("Map");
+    for (int i = 0; i < mapBoxes; ++i) Spawn<plat::BoxCollider>(w, "B", {100.0f + i, 0, 0}, 0, map);
+    app->StepFrames(60);
+    ASSERT_NEAR(box->object()->position().y, 0.5f, 0.03f);
+    const std::vector<std::string> before{"enter:zone", "contact:Untagged"};
+    ASSERT_EQ(probe->calls, before);
+    ASSERT_EQ(plat::Physics::OverlapPoint({105, 0}).size(), 1u);
+
+    plat::Destroy(map);
+    app->StepFrames(60);
+    EXPECT_NEAR(box->object()->position().y, 0.5f, 0.03f) << "the floor holds";
+    EXPECT_EQ(probe->calls, before) << "the pairs with the zone and the floor go on";
+    EXPECT_TRUE(plat::Physics::OverlapPoint({105, 0}).empty());
+    EXPECT_EQ(plat::Physics::OverlapPoint({5, -0.5f}).size(), 1u);
+  }
+}

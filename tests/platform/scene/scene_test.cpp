@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include <algorithm>
 
 #include "platform/core/Log.h"
@@ -129,6 +132,34 @@ TEST_F(SceneTest, LoadErrorsNameFileObjectAndField) {
       EXPECT_NE(plat::Log::Captured()[0].find(m), std::string::npos) << plat::Log::Captured()[0] << " lacks " << m;
     EXPECT_EQ(world().objectCount(), 0u) << "a failed load leaves nothing behind";
   }
+}
+
+// A chain of objects, each the only child of the one before.
+std::string ChildChain(int depth) {
+  std::string s = R"({"format": 1, "objects": [)";
+  for (int i = 0; i < depth; ++i) s += R"({"name": "o", "children": [)";
+  s += R"({"name": "leaf"})";
+  for (int i = 0; i < depth; ++i) s += "]}";
+  return s + "]}";
+}
+
+TEST_F(SceneTest, DeepChildrenAreRefusedNamingTheFile) {
+  std::string path = testing::TempDir() + "/scene_deep_children.json";
+  const std::pair<int, bool> cases[] = {{100, true}, {200, false}, {15000, false}};
+  for (auto [depth, loads] : cases) {
+    std::ofstream(path) << ChildChain(depth);
+    std::string error;
+    EXPECT_EQ(plat::SceneLoader::LoadFile(world(), path, error), loads) << depth << ": " << error;
+    if (loads) {
+      EXPECT_EQ(world().objectCount(), size_t(depth) + 1);
+      world().DestroyAllNow();
+    } else {
+      EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+      EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+      EXPECT_EQ(world().objectCount(), 0u);
+    }
+  }
+  std::remove(path.c_str());
 }
 
 TEST_F(SceneTest, ReloadMakesNewBehavioursWhileStaticsAndSurvivorsStay) {

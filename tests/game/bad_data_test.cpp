@@ -1,0 +1,269 @@
+// The game binary fed bad files, bad flags and failing disks: each row names
+// what the run must do (its exit status and a line it prints), so a crash, a
+// hang, a silent success or a dead end fails its row. docs/testing.md, "Bad data".
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;  // -1: killed by a signal or by the time limit
+  std::string out;
+};
+
+Outcome RunGame(const std::string& args) {
+  // Sanitizer builds are several times slower; the limit only catches hangs.
+  std::string cmd = "timeout 300 " + std::string(MD_GAME_BINARY) + " " + args + " 2>&1";
+  Outcome o;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return o;
+  std::array<char, 4096> buf;
+  while (size_t n = fread(buf.data(), 1, buf.size(), p)) o.out.append(buf.data(), n);
+  int status = pclose(p);
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (o.code == 124) o.code = -1;  // timeout's own status
+  return o;
+}
+
+std::string Nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
+  std::string s;
+  s.reserve(depth * (open.size() + close.size()) + inner.size());
+  for (int i = 0; i < depth; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+// A scratch folder per row, and an assets folder made of links to the
+// shipped files, so a row can replace one file without copying the rest.
+class Scratch {
+ public:
+  explicit Scratch(const std::string& name) : dir_(fs::path(testing::TempDir()) / ("bad_data_" + name)) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& rel) const { return (dir_ / rel).string(); }
+  std::string Write(const std::string& rel, const std::string& text) const {
+    fs::path p = dir_ / rel;
+    fs::remove(p);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  // Links to every shipped asset under assets/; returns "--assets DIR".
+  std::string Assets() {
+    if (!assetsMade_) {
+      std::string cmd = "cp -rs " + std::string(MD_SOURCE_ASSETS) + " " + Path("assets");
+      EXPECT_EQ(std::system(cmd.c_str()), 0);
+      assetsMade_ = true;
+    }
+    return "--assets " + Path("assets");
+  }
+  void Remove(const std::string& rel) const { fs::remove(dir_ / rel); }
+
+ private:
+  fs::path dir_;
+  bool assetsMade_ = false;
+};
+
+// A PNG header (signature and IHDR) promising width x height pixels.
+std::string PngHeader(uint32_t w, uint32_t h) {
+  std::string s("\x89PNG\r\n\x1a\n", 8);
+  auto be32 = [&](uint32_t v) {
+    for (int k = 3; k >= 0; --k) s += char((v >> (8 * k)) & 0xff);
+  };
+  be32(13);
+  s += "IHDR";
+  be32(w);
+  be32(h);
+  s += std::string("\x08\x06\x00\x00\x00", 5);
+  be32(0);  // the CRC is never checked before the size is
+  return s;
+}
+
+struct Row {
+  const char* name;
+  std::function<std::string(Scratch&)> args;  // the command line, after setting up files
+  int code;
+  std::vector<std::string> says;  // lines or parts of lines the run prints
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+const std::string kMenu = "--headless --frames 30 ";
+
+std::vector<Row> Rows() {
+  return {
+      // Bounded readers.
+      {"level data nested 100000 deep",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/resources/DataMap.json", Nested(100000, "{\"Esp0\":", "0", "}"));
+         return s.Assets() + " --headless --autoplay 0 0 --seed 1";
+       },
+       1, {"nested deeper than 256 levels", "Map 1 has no level data", "result: game over"}},
+      {"map content nested 100000 deep",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/resources/05.object.json", Nested(100000, "[", "", "]"));
+         return s.Assets() + " --headless --autoplay 0 5 --seed 1";
+       },
+       1, {"05.object.json: nested deeper than 256 levels", "Map 6 could not be loaded", "result: game over"}},
+      {"children 15000 deep",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/scenes/Boot.json",
+                 "{\"format\":1,\"objects\":[" + Nested(15000, "{\"name\":\"a\",\"children\":[", "{\"name\":\"b\"}", "]}") +
+                     "]}");
+         return kMenu + s.Assets();
+       },
+       1, {"Boot.json: nested deeper than 256 levels"}},
+      {"a screenshot taller than the renderer draws",
+       [](Scratch& s) { return "--headless --frames 2 --size 1920x17000 --screenshot " + s.Path("s.png"); }, 2,
+       {"--size needs WIDTHxHEIGHT, from 160x90 to 8192x8192"}},
+      {"an image that decodes to 16384x16384",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/sprites/menu/bg_menu.png", PngHeader(16384, 16384));
+         return kMenu + s.Assets();
+       },
+       1, {"bg_menu.png is 16384x16384 pixels, more than an image may have", "Stopping: the scene Mainmenu"}},
+      {"--script /dev/zero", [](Scratch&) { return std::string("--script /dev/zero"); }, 2,
+       {"/dev/zero is larger than 4096 KiB"}},
+      {"--replay /dev/zero", [](Scratch&) { return std::string("--headless --replay /dev/zero"); }, 2,
+       {"/dev/zero is larger than 65536 KiB"}},
+      {"--script of a folder", [](Scratch& s) { return "--script " + s.Path(""); }, 2, {"is a folder, not a file"}},
+      {"--record onto the recording --replay reads",
+       [](Scratch& s) {
+         std::string r = s.Write("r.input", "meadowdash-input 1\nseed 3\nend 30\n");
+         return "--headless --replay " + r + " --record " + s.Path("./r.input");
+       },
+       2, {"--record and --replay name the same file"}},
+      // Failing writes.
+      {"a screenshot onto a full disk", [](Scratch&) { return kMenu + "--screenshot /dev/full"; }, 1,
+       {"Could not write the screenshot /dev/full"}},
+      {"a recording onto a full disk", [](Scratch&) { return kMenu + "--record /dev/full"; }, 1,
+       {"The input recording /dev/full is incomplete"}},
+      {"the log onto a full disk", [](Scratch&) { return kMenu + "--log /dev/full"; }, 1,
+       {"Could not write the log file /dev/full"}},
+      // No dead ends: the menu, the gameplay scene, the map.
+      {"a menu sprite missing",
+       [](Scratch& s) {
+         s.Assets();
+         s.Remove("assets/sprites/menu/map_button.png");
+         return kMenu + s.Assets();
+       },
+       1, {"field 'sprite': no asset 'menu/map_button'", "Stopping: the scene Mainmenu could not be opened"}},
+      {"the menu font empty",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/fonts/DejaVuSans-Bold.ttf", "");
+         return kMenu + s.Assets();
+       },
+       1, {"no asset 'DejaVuSans-Bold'", "Stopping: the scene Mainmenu could not be opened"}},
+      {"the menu music empty",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/audio/music/menu.ogg", "");
+         return kMenu + s.Assets();
+       },
+       1, {"no asset 'music/menu'", "Stopping: the scene Mainmenu could not be opened"}},
+      {"a broken gameplay scene file",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/scenes/Gameplay.json", "{\"format\": 1, \"objects\": [");
+         return s.Assets() + " --headless --autoplay 0 0 --seed 1";
+       },
+       1, {"Gameplay.json: line 1", "Stopping: the scene Gameplay could not be opened"}},
+      {"a map resource missing",
+       [](Scratch& s) {
+         s.Assets();
+         s.Remove("assets/resources/05.object.json");
+         return s.Assets() + " --headless --autoplay 0 5 --seed 1";
+       },
+       1, {"no file resources/05.object.json", "Map 6 could not be loaded; the attempt ends", "result: game over"}},
+      {"a map resource of garbage",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/resources/05.object.json", "garbage");
+         return s.Assets() + " --headless --autoplay 0 5 --seed 1";
+       },
+       1, {"05.object.json: line 1, column 1", "Map 6 could not be loaded", "result: game over"}},
+      {"a map whose carrot count does not read",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/resources/DataMap.json", R"({"Esp0": [{"carrot": "many"}]})");
+         return s.Assets() + " --headless --autoplay 0 0 --seed 1";
+       },
+       1, {"Esp0[0].carrot", "Map 1 has no level data; the attempt ends", "result: game over"}},
+      {"a map without ground",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/resources/05.object.json", R"({"format": 1, "objects": [{"name": "Nothing"}]})");
+         return s.Assets() + " --headless --autoplay 0 5 --seed 1";
+       },
+       1, {"DIED", "result: game over", "lives=0"}},
+      // What held before and must go on holding.
+      {"a level-data error plays on",
+       [](Scratch& s) {
+         s.Assets();
+         std::ifstream in(std::string(MD_SOURCE_ASSETS) + "/resources/DataMap.json");
+         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         size_t at = text.find("\"checkPointLocalPos\"");
+         size_t pos = text.find("\"pos\"", at);
+         size_t value = text.find('"', pos + 5);
+         text.replace(value, text.find('"', value + 1) - value + 1, "\"x\"");
+         s.Write("assets/resources/DataMap.json", text);
+         return s.Assets() + " --headless --autoplay 0 0 --seed 1";
+       },
+       0, {"The level data has no usable Esp0[0].checkPointLocalPos[0].pos", "result: finished"}},
+      {"a scene error names file, object and field",
+       [](Scratch& s) {
+         s.Write("assets/project.json", "{\"format\": 1, \"scenes\": [\"Bad\"], \"layers\": [\"Default\"]}");
+         s.Write("assets/scenes/Bad.json",
+                 R"({"format": 1, "objects": [{"name": "Menu", "children": [{"name": "Panel", "components": [{"type": "Menu1", "colletectedCarrot": 1}]}]}]})");
+         return kMenu + "--assets " + s.Path("assets");
+       },
+       1, {"Bad.json: object 'Menu/Panel': field 'colletectedCarrot'"}},
+      {"a garbage store is moved aside and play goes on",
+       [](Scratch& s) { return kMenu + "--prefs " + s.Write("prefs.db", "garbage, not a database"); }, 0,
+       {"was not readable; moved aside to"}},
+      {"a malformed recording names its line",
+       [](Scratch& s) { return "--headless --replay " + s.Write("bad.input", "meadowdash-input 1\nseed 1\n4 0 x 0 0 0\n"); },
+       2, {"line 3"}},
+  };
+}
+
+std::string RowName(const std::string& text) {
+  std::string name;
+  for (char c : text) name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+class BadData : public ::testing::TestWithParam<Row> {};
+
+TEST_P(BadData, EndsAsItsRowSays) {
+  const Row& row = GetParam();
+  Scratch scratch(RowName(row.name));
+  Outcome o = RunGame(row.args(scratch));
+  EXPECT_EQ(o.code, row.code) << o.out.substr(o.out.size() > 3000 ? o.out.size() - 3000 : 0);
+  for (const std::string& s : row.says) EXPECT_NE(o.out.find(s), std::string::npos) << "lacks: " << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadData, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return RowName(info.param.name); });
+
+}  // namespace
