@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "game/bot/HumanPilot.h"
 #include "game/bot/RunPilot.h"
 #include "platform/app/Driver.h"
 #include "platform/core/Math.h"
@@ -19,6 +20,9 @@ class Autoplay : public plat::Driver {
   static constexpr int kFrameLimit = 5 * 60 * 60;
 
   Autoplay(int level, int map) : level_(level), map_(map) {}
+  // With a style, a human's timing plays the run instead of the perfect pilot.
+  Autoplay(int level, int map, std::optional<HumanPilot::Style> human)
+      : level_(level), map_(map), humanStyle_(human) {}
 
   void Prepare(plat::App& app) override;
   void Drive(plat::App& app) override;
@@ -36,6 +40,7 @@ class Autoplay : public plat::Driver {
 
   void DriveMenu(plat::App& app);
   void DriveRun(plat::App& app);
+  void DriveHuman(plat::App& app);
   bool Ready(plat::App& app);
   void Press(plat::Key k, bool down);
   Tally Count() const;
@@ -54,6 +59,8 @@ class Autoplay : public plat::Driver {
   bool measured_ = false;
   bool dHeld_ = false, aHeld_ = false;
   RunPilot pilot_;
+  std::optional<HumanPilot::Style> humanStyle_;
+  std::optional<HumanPilot> human_;
   RunPilot::Body body_;
   // Reporter.
   bool ended_ = false, finished_ = false, gaveUp_ = false;

@@ -49,6 +49,18 @@ class RunPilot {
     int score = 0;  // of the chosen plan
   };
 
+  // For a runner that keeps one speed and sees only up to `seeUpTo` (world
+  // x): whether running on without a jump fails, where, and for each press
+  // 0..latest frames from now whether that jump gets past where the run
+  // would fail (it lands, and anything it dies on later lies further on).
+  struct Reach {
+    bool fails = false;
+    float failX = 0;
+    std::vector<char> clears;
+    std::vector<float> hazards;  // left edges of the hazards in sight
+  };
+  Reach JumpWindows(const Body& body, float speed, int latest, float seeUpTo);
+
   RunPilot() = default;
   explicit RunPilot(Tuning t) : tuning_(t) {}
   Decision Decide(const Body& body);
@@ -83,6 +95,10 @@ class RunPilot {
     float speed;
     int jumpFrame;  // -1: no jump
   };
+  struct Outcome {
+    int landed = -1;   // the first frame on the ground after the plan's jump
+    float failX = 0;   // where a failing plan ended
+  };
   // The model's state at the start of a frame of a plan.
   struct State {
     float x, y, vy;
@@ -104,7 +120,9 @@ class RunPilot {
   void FindItems(const Body& body);
   // Runs the model from `s` at frame `from` to the horizon; the score of the
   // plan. With `trail`, the state at the start of every frame is kept.
-  int Run(const Body& body, const Plan& plan, State s, int from, std::vector<State>* trail);
+  int Run(const Body& body, const Plan& plan, State s, int from, std::vector<State>* trail,
+          Outcome* out = nullptr);
+  void BeginScan(const Body& body);
   static bool OnGround(const Body& body);
   // The game lets the body jump there: ground near its ground-check point.
   bool CanJump(const Body& body, float x, float y);
