@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 constexpr int kLatest = 60;  // presses considered up to 1 s ahead
@@ -50,8 +48,6 @@ bool HumanPilot::Decide(const RunPilot::Body& body, float viewRight, uint64_t fr
   double aim = (first + last) / 2.0 + Gaussian() * style_.timingMs * 60.0 / 1000.0;
   int64_t at = int64_t(frame) + int64_t(std::lround(aim));
   at = std::max({at, int64_t(frame), int64_t(sighted) + style_.reactionFrames});
-  if (std::getenv("MD_HUMAN_DEBUG")) { for (char c : r.clears) std::fputc(c ? '#' : '.', stderr); std::fputc('\n', stderr); }
-  if (std::getenv("MD_HUMAN_DEBUG")) std::fprintf(stderr, "human: frame %llu x %.2f window %d..%d failX %.2f sighted %llu press %lld\n", (unsigned long long)frame, body.position.x, first, last, r.failX, (unsigned long long)sighted, (long long)at);
   if (at == int64_t(frame)) return true;
   pressAt_ = at;
   return false;

@@ -43,6 +43,16 @@ bool RunPilot::MeasureBody(plat::SceneObject* character, Body& body) {
     if (c->isTrigger || !c->enabled()) continue;
     plat::WorldRect r = c->WorldBounds();
     float l = r.x - p.x, b = r.y - p.y, rt = r.x + r.w - p.x, t = r.y + r.h - p.y;
+    if (auto* poly = dynamic_cast<plat::PolygonCollider*>(c); poly && !poly->points.empty()) {
+      // The flat of the bottom: the points on the lowest line.
+      float low = 1e9f, l0 = 1e9f, r0 = -1e9f, l1 = 1e9f, r1 = -1e9f;
+      for (const plat::Vec2& q : poly->points) low = std::min(low, q.y);
+      for (const plat::Vec2& q : poly->points) {
+        l1 = std::min(l1, q.x), r1 = std::max(r1, q.x);
+        if (q.y < low + 1e-3f) l0 = std::min(l0, q.x), r0 = std::max(r0, q.x);
+      }
+      body.corner = std::max(body.corner, std::min(l0 - l1, r1 - r0));
+    }
     if (!any) {
       body.left = l, body.bottom = b, body.right = rt, body.top = t;
       any = true;
@@ -158,7 +168,7 @@ RunPilot::Support RunPilot::SupportAt(const Body& body, float x, float bottom, f
   // Three columns across the body: its edges and its middle. The body tilts
   // on slopes, so an edge column may lie up to a slope's rise above the
   // middle's floor and still carry it.
-  float mid = (body.left + body.right) / 2, half = (body.right - body.left) / 2 - 0.02f;
+  float mid = (body.left + body.right) / 2, half = (body.right - body.left) / 2 - std::max(0.02f, body.corner);
   Support s;
   for (float dx : {-half, 0.0f, half}) {
     float slack = std::fabs(dx) * kSlopeTan;

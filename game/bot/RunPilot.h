@@ -37,6 +37,9 @@ class RunPilot {
     float gravity = -40;      // world units / s², the body's scale included
     // The solid box around the origin (left and bottom negative).
     float left = -0.4f, right = 0.4f, bottom = -0.7f, top = 0.7f;
+    // How far in from each side the flat of the bottom starts (a chamfered
+    // box stands on less than its width: off an edge by more, it slides off).
+    float corner = 0;
     // The ground-check point around the origin: a jump needs ground within
     // `reach` of it.
     plat::Vec2 groundCheck{0, -0.7f};

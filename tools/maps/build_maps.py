@@ -276,7 +276,7 @@ def make_piece(rng, d, kind, gap=1.0):
         raise ValueError(kind)
     if kind.startswith("hazard"):  # "hazardK": K hazards in a row
         # Far enough apart that a sprinting jump comes down with time to take off again.
-        return f"hazard {kind[6:]} {round(8.5 + 0.5 * rng.random(), 1)}"
+        return f"hazard {kind[6:]} {round(7.0 + 0.5 * rng.random(), 1)}"
     if kind == "gap":
         return f"gap {gap}"
     if kind == "bridge":
@@ -301,14 +301,15 @@ def make_piece(rng, d, kind, gap=1.0):
 
 # How a map asks for precision: the walking window (frames) of its gaps, from map 0 to map 9
 # of each level. Each level starts gentler than the one before ended.
-GAP_WINDOW = {0: (22, 13), 1: (17, 11), 2: (14, 10)}
+GAP_WINDOW = {0: (16, 10.5), 1: (11.5, 10), 2: (8.5, 6.5)}
 # Walking window (frames) of a gap of each width, from tools/maps/windows.py.
-GAP_WINDOW_OF_WIDTH = [(22, 1.85), (20, 2.0), (14, 2.5), (13, 2.6), (12, 2.7), (11, 2.8), (10, 2.9), (8, 3.0)]
+GAP_WINDOW_OF_WIDTH = [(22, 1.85), (20, 2.0), (14, 2.5), (13, 2.6), (12, 2.7), (11, 2.8), (10, 2.85), (9, 2.95),
+                       (8, 3.05), (7, 3.1), (6, 3.2)]
 
 
 def gap_width(level, mapno):
     """The gap width that gives this map's walking window: the precision rises within a level,
-    so the gaps widen, up to 2.9 (a walking jump flies 3.4)."""
+    so the gaps widen, up to 3.1 (a walking jump flies 3.4)."""
     a, b = GAP_WINDOW[level]
     want = a + (b - a) * mapno / 9
     pts = GAP_WINDOW_OF_WIDTH
@@ -321,7 +322,7 @@ def gap_width(level, mapno):
 # What a map of difficulty d holds per unit of its content: standing hazards, unbridged gaps,
 # spring fields and bridges. Counts follow from these and the map's length, and are then raised
 # so that no map holds fewer than the map before it in its level or the same map one level down.
-DENSITY = {"hazards": (0.010, 0.015), "gaps": (0.004, 0.022), "springs": (0.002, 0.004),
+DENSITY = {"hazards": (0.010, 0.008), "gaps": (0.004, 0.028), "springs": (0.002, 0.004),
            "bridges": (0.006, 0.0)}
 
 
@@ -695,6 +696,22 @@ def write_props():
         write_json(os.path.join(ASSETS, "sprites", f"{name}.sprite.json"), {"pivot": [round(pivot[0], 4), round(pivot[1], 4)]})
 
 
+def build_all(skeletons, maps, source):
+    """Yields (name, document, stats) of the thirty maps in order."""
+    by_name = {}
+    for lvl in range(3):
+        for m in range(10):
+            name = f"{lvl}{m}"
+            # No map holds fewer hazards, gaps, springs or bridges than the one before it in its
+            # level or the same map one level down.
+            prev = [by_name[n] for n in (f"{lvl}{m - 1}" if m else None, f"{lvl - 1}{m}" if lvl else None) if n]
+            floor = {k: max([s["standing" if k == "hazards" else k] for s in prev], default=0) for k in DENSITY}
+            floor["density"] = max([s["hazards"] / s["length"] for s in prev], default=0)
+            doc, stats = build_map(lvl, m, maps[name], skeletons[m], f"{source}: map {name}", floor)
+            by_name[name] = stats
+            yield name, doc, stats
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--docs", action="store_true", help="also write docs/maps.md (screenshots, bot results)")
@@ -707,19 +724,10 @@ def main():
         real, ASSETS = ASSETS, tempfile.mkdtemp(prefix="mdmaps")
     skeletons, maps = parse_source(args.source)
     write_props()
-    all_stats, by_name = [], {}
-    for lvl in range(3):
-        for m in range(10):
-            name = f"{lvl}{m}"
-            # No map holds fewer hazards, gaps, springs or bridges than the one before it in its
-            # level or the same map one level down.
-            prev = [by_name[n] for n in (f"{lvl}{m - 1}" if m else None, f"{lvl - 1}{m}" if lvl else None) if n]
-            floor = {k: max([s["standing" if k == "hazards" else k] for s in prev], default=0) for k in DENSITY}
-            floor["density"] = max([s["hazards"] / s["length"] for s in prev], default=0)
-            doc, stats = build_map(lvl, m, maps[name], skeletons[m], f"{args.source}: map {name}", floor)
-            by_name[name] = stats
-            write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
-            all_stats.append(stats)
+    all_stats = []
+    for name, doc, stats in build_all(skeletons, maps, args.source):
+        write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
+        all_stats.append(stats)
     write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
     if args.show:
         st = next((x for x in all_stats if x["name"] == args.show), None)

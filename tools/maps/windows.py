@@ -227,3 +227,80 @@ def dependent_width(c, speed, at, prev, fail_x):
         w = j.width if j else 0
         narrowest = w if narrowest is None else min(narrowest, w)
     return narrowest
+
+
+# ---- the check --------------------------------------------------------------------------------
+
+NARROWEST = 4   # frames: a window under this fails the map
+TIGHT = 6       # frames: windows under this must not come in pairs, nor depend on the jump before
+
+
+def report(stats):
+    """Per speed: the jumps' windows and what breaks the rules (a list of texts)."""
+    out = {}
+    for label, speed in (("walk", WALK), ("sprint", SPRINT)):
+        import build_maps as B
+        jumps = windows(stats["geo"], speed, B.START_LOCAL_X, dependent=True)
+        problems = []
+        for i, j in enumerate(jumps):
+            if j.width < NARROWEST:
+                problems.append(f"{label}: the jump at x {j.x:.1f} has a window of {j.width} frames, under {NARROWEST}")
+            if i and j.dependent is not None and j.dependent < TIGHT and j.dependent < j.width:
+                problems.append(f"{label}: the jump at x {j.x:.1f} narrows to {j.dependent} frames when the one "
+                                f"before moves inside the middle of its window")
+            if i and j.width < TIGHT and jumps[i - 1].width < TIGHT and j.first - jumps[i - 1].last < 20:
+                problems.append(f"{label}: two jumps under {TIGHT} frames close together at x {j.x:.1f}")
+        ws = sorted(j.width for j in jumps)
+        out[label] = {"jumps": len(ws), "narrowest": ws[0] if ws else None,
+                      "median": ws[len(ws) // 2] if ws else None, "under6": sum(w < TIGHT for w in ws),
+                      "widths": [j.width for j in jumps], "problems": problems}
+    return out
+
+
+def _report_one(item):
+    return item[0], report(item[1])
+
+
+def check(source, names=None, jobs=6):
+    """Builds the maps of `source` in memory and measures their windows: {name: report}."""
+    import multiprocessing
+    import build_maps as B
+    skeletons, maps = B.parse_source(source)
+    todo = [(n, st) for n, _, st in B.build_all(skeletons, maps, source) if not names or n in names]
+    with multiprocessing.Pool(jobs) as pool:
+        return dict(pool.map(_report_one, todo))
+
+
+def main():
+    import argparse
+    import json
+    import os
+    import sys
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description="Measures every jump's timing window, walking and sprinting, and "
+                                 f"fails a map with a window under {NARROWEST} frames.")
+    ap.add_argument("--source", default=os.path.join(here, "maps.txt"))
+    ap.add_argument("--maps", nargs="*", help="only these maps (\"00\"..\"29\")")
+    ap.add_argument("--json", help="write the windows here")
+    ap.add_argument("-j", "--jobs", type=int, default=6)
+    args = ap.parse_args()
+    result = check(args.source, args.maps, args.jobs)
+    failed = False
+    print("map  walk: jumps narrowest median <6   sprint: jumps narrowest median <6")
+    for n in sorted(result):
+        w, s = result[n]["walk"], result[n]["sprint"]
+        print(f"{n}         {w['jumps']:3d} {w['narrowest']!s:>6} {w['median']!s:>6} {w['under6']:3d}"
+              f"           {s['jumps']:3d} {s['narrowest']!s:>6} {s['median']!s:>6} {s['under6']:3d}")
+        for label in ("walk", "sprint"):
+            for p in result[n][label]["problems"]:
+                print(f"  map {n}: {p}")
+                failed |= "under" in p and "frames, under" in p
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(result, f)
+    if failed:
+        sys.exit(f"a jump's window is under {NARROWEST} frames")
+
+
+if __name__ == "__main__":
+    main()
