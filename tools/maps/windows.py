@@ -220,7 +220,7 @@ def dependent_width(c, speed, at, prev, fail_x):
     narrowest = None
     for p in range(math.ceil(prev.first + q), math.floor(prev.last - q) + 1):
         trail = []
-        fate, k2, fx, _ = c.run(at[p], speed, [p], c.finish, trail)
+        fate, k2, fx, _ = c.run(at[p], speed, [p], fail_x + 3, trail)
         if fate is None or fx > fail_x + 3:
             continue  # from this press the next obstacle is cleared without a jump, or it is another
         j = window(c, {t[0]: t for t in trail}, speed, k2, fx, fate, p + 1)
