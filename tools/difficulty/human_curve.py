@@ -6,6 +6,7 @@ P(no death), P(finish with a life left) and deaths per attempt.
   human_curve.py --maps 00 29 --seeds 50  a quick look at two maps
   human_curve.py --sprint                 sprinting instead
   human_curve.py --json out.json --plot docs/maps-curve.png
+  human_curve.py --from-json out.json --plot docs/maps-curve.png   print and draw a measured curve
 
 Each attempt is `build/meadowdash --headless --autoplay L M --pilot human --timing-ms T --seed S`;
 headless runs repeat exactly, so a seed is an attempt that can be replayed.
@@ -57,7 +58,11 @@ def measure(binary, maps, timings, seeds, sprint, jobs, first_seed=1):
 
 
 def plot(curve, timings, path, title):
-    import matplotlib
+    try:
+        import matplotlib
+    except ImportError:
+        sys.exit(f"no matplotlib for {sys.executable}: Debian's python3-matplotlib is for /usr/bin/python3 "
+                 "(the curve is measured; draw it with --from-json)")
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     maps = sorted(curve)
@@ -95,16 +100,23 @@ def main():
     ap.add_argument("-j", "--jobs", type=int, default=6)
     ap.add_argument("--json", help="write the curve here")
     ap.add_argument("--plot", help="draw P(no death) and P(finish) per map into this PNG")
+    ap.add_argument("--from-json", help="no runs: the curve written by an earlier --json")
     args = ap.parse_args()
-    if not os.access(args.binary, os.X_OK):
-        sys.exit(f"no game binary at {args.binary}; build it first")
-    timings = [int(t) if t == int(t) else t for t in args.timing_ms]
-    curve = measure(args.binary, args.maps, timings, args.seeds, args.sprint, args.jobs, args.first_seed)
+    if args.from_json:
+        with open(args.from_json) as f:
+            saved = json.load(f)
+        curve, timings = saved["curve"], saved["timings"]
+        args.seeds, args.sprint = saved["seeds"], saved["sprint"]
+    else:
+        if not os.access(args.binary, os.X_OK):
+            sys.exit(f"no game binary at {args.binary}; build it first")
+        timings = [int(t) if t == int(t) else t for t in args.timing_ms]
+        curve = measure(args.binary, args.maps, timings, args.seeds, args.sprint, args.jobs, args.first_seed)
     print("map  " + "  ".join(f"{t:>4g} ms: no death  finish  deaths" for t in timings))
     for n in sorted(curve):
         cells = [curve[n][str(t)] for t in timings]
         print(f"{n}   " + "  ".join(f"       {c['no_death']:8.3f} {c['finish']:7.3f} {c['deaths']:7.2f}" for c in cells))
-    if args.json:
+    if args.json and not args.from_json:
         with open(args.json, "w") as f:
             json.dump({"seeds": args.seeds, "sprint": args.sprint, "timings": timings, "curve": curve}, f, indent=1)
     if args.plot:

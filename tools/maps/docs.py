@@ -126,6 +126,12 @@ def for_people(root):
              "after the obstacle came into view. `tools/difficulty/human_curve.py` plays every map with seeds 1..N "
              "(6 processes) and gives P(no death) (finished with every life), P(finish) (finished with any life left) "
              "and deaths per attempt. 50 ms is a practised player who knows the map, 80 ms a casual one.\n")
+    L.append("To measure again (about 25 minutes on 6 cores; the plot needs matplotlib, which Debian's "
+             "python3-matplotlib gives `/usr/bin/python3`; `--from-json docs/maps-curve.json` draws a measured curve "
+             "without running it), then rewrite this page:\n")
+    L.append("    python3 tools/difficulty/human_curve.py --json docs/maps-curve.json --plot docs/maps-curve.png")
+    L.append("    python3 tools/maps/windows.py --json docs/maps-windows.json")
+    L.append("    python3 tools/maps/build_maps.py --docs\n")
     if c:
         L.append(f"Walking, {curve.get('seeds')} seeded attempts per map and timing:\n")
         L.append("![the curve](maps-curve.png)\n")

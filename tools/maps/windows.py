@@ -5,10 +5,11 @@ run would die, each press time before it is tried with the earlier presses where
 the window is the stretch of press frames that get past (land, and die nowhere before the next
 obstacle). The run then presses in its middle and goes on.
 
-windows(stats, speed) -> [Jump(x, first, last, ...)] in the builder's map-local units."""
+windows(geometry, speed, start_x) -> [Jump(x, first, last, ...)] in the builder's map-local units;
+run as a script it checks the maps (see main)."""
 import bisect
 import math
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 FRAME = 1 / 60
 GRAVITY = -40.0
@@ -24,11 +25,10 @@ NO_GROUND = -1e9
 @dataclass
 class Jump:
     x: float            # where the centred press happens (body origin, map-local)
-    first: int          # window: press frames relative to the centred press... stored as absolute frames
+    first: int          # the window: first and last press frame that get past, counted from the start
     last: int
     obstacle: float     # where the run without this jump dies
     dependent: int = 0  # narrowest width when the previous press moves inside its window's middle half
-    frames: list = field(default_factory=list)
 
     @property
     def width(self):
