@@ -14,6 +14,7 @@ PACKAGES=(
   emscripten node-acorn nodejs dpkg-dev make tcl xz-utils chromium
   # The fuzz targets: clang and its libFuzzer runtime.
   clang libclang-rt-14-dev
+  python3-matplotlib  # the curve plot of tools/difficulty/human_curve.py
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "platform/json/Json.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -115,6 +116,7 @@ bool Autoplay::Ready(plat::App& app) {
     inRun_ = true;
     sceneFrame_ = plat::Time::frameCount();
     pilot_.Reset();
+    if (humanStyle_) human_.emplace(*humanStyle_, app.seed());
     measured_ = false;
     if (stress_) {
       ++attempt_;
@@ -184,6 +186,7 @@ void Autoplay::DriveRun(plat::App& app) {
   }
   if (PlayerController::finish || PlayerController::isDie) {
     if (dHeld_) Press(plat::Key::D, false), dHeld_ = false;
+    if (human_) human_->NewLife();
     return;
   }
   if (stress_ && DriveChores(app)) return;
@@ -216,12 +219,34 @@ void Autoplay::DriveRun(plat::App& app) {
     gravityScale = rb->gravityScale;
   }
   body_.gravity = plat::Physics::gravity().y * gravityScale;
+  if (human_) {
+    DriveHuman(app);
+    return;
+  }
   RunPilot::Decision d = pilot_.Decide(body_);
   if (d.sprint != dHeld_) {
     Press(plat::Key::D, d.sprint);
     dHeld_ = d.sprint;
   }
   if (d.jump && body_.grounded) {
+    Press(plat::Key::A, true);
+    aHeld_ = true;
+  }
+}
+
+void Autoplay::DriveHuman(plat::App&) {
+  if (human_->sprint() != dHeld_) {
+    Press(plat::Key::D, human_->sprint());
+    dHeld_ = human_->sprint();
+  }
+  // What is on screen: up to the main camera's right edge.
+  float viewRight = body_.position.x + 9;
+  if (plat::Camera* cam = plat::Camera::Main()) {
+    plat::Rect v = cam->ViewRect();
+    viewRight = v.x + v.w;
+  }
+  // A player presses whether or not the game takes it.
+  if (human_->Decide(body_, viewRight, plat::Time::frameCount())) {
     Press(plat::Key::A, true);
     aHeld_ = true;
   }
@@ -280,13 +305,41 @@ int Autoplay::Finish(plat::App& app, int status) {
 namespace {
 
 std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args, std::string& error, bool stress) {
-  auto level = args.size() == 2 ? plat::ParseInt32(args[0]) : std::nullopt;
-  auto map = args.size() == 2 ? plat::ParseInt32(args[1]) : std::nullopt;
+  auto level = args.size() >= 2 ? plat::ParseInt32(args[0]) : std::nullopt;
+  auto map = args.size() >= 2 ? plat::ParseInt32(args[1]) : std::nullopt;
   if (!level || !map || *level < 0 || *level > 2 || *map < 0 || *map > 9) {
     error = "needs a level 0..2 and a map 0..9";
     return nullptr;
   }
-  return std::make_unique<Autoplay>(*level, *map, stress);
+  // The options after them: --pilot perfect|human, --timing-ms MS, --sprint.
+  bool human = false, styled = false;
+  HumanPilot::Style style;
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--pilot" && hasValue && (args[i + 1] == "human" || args[i + 1] == "perfect")) {
+      human = args[++i] == "human";
+    } else if (a == "--timing-ms" && hasValue) {
+      auto ms = plat::ParseFloat(args[++i]);
+      if (!ms || !std::isfinite(*ms) || *ms < 0 || *ms > 1000) {
+        error = "--timing-ms needs a number of milliseconds, 0..1000";
+        return nullptr;
+      }
+      style.timingMs = *ms;
+      styled = true;
+    } else if (a == "--sprint") {
+      style.sprint = true;
+      styled = true;
+    } else {
+      error = "--pilot needs perfect or human";
+      return nullptr;
+    }
+  }
+  if (styled && !human) {
+    error = "--timing-ms and --sprint go with --pilot human";
+    return nullptr;
+  }
+  return std::make_unique<Autoplay>(*level, *map, stress, human ? std::optional<HumanPilot::Style>(style) : std::nullopt);
 }
 
 const bool registered [[maybe_unused]] = plat::RegisterDriver(
@@ -296,16 +349,21 @@ const bool registered [[maybe_unused]] = plat::RegisterDriver(
      "                       and the D and A keys, and prints \"result: finished|game over frames=N\n"
      "                       carrots=C/T cups=K lives=L\"; exit 0 on a finish, 1 otherwise. The map is\n"
      "                       unlocked first (\"level\"+L and \"map\"+L+M set to 1) in the run's store,\n"
-     "                       a throwaway one unless --prefs. --record FILE keeps its input for --replay",
-     [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, false); }});
-
+     "                       a throwaway one unless --prefs. --record FILE keeps its input for --replay.\n"
+     "                       --pilot human [--timing-ms MS] [--sprint]: a player's timing instead of\n"
+     "                       a perfect one: sees only the screen, reacts in 200 ms, presses off the\n"
+     "                       middle of each jump's window by a seeded Gaussian error (MS, default 50),\n"
+     "                       walks unless --sprint",
+     [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, false); },
+     {{"--pilot", 1}, {"--timing-ms", 1}, {"--sprint", 0}}});
 const bool registeredStress [[maybe_unused]] = plat::RegisterDriver(
     {"--autoplay-stress",
      {"LEVEL", "MAP"},
-     "as --autoplay, and in each of four attempts pauses and resumes and uses the\n"
+     "as --autoplay (the perfect pilot), and in each of four attempts pauses and resumes and uses the\n"
      "                       flash, magnet and check-point power-ups (50 of each are put in the store);\n"
      "                       the first three end in Retry from the pause panel. Prints \"autoplay: attempt\n"
      "                       K live heap B\" as each attempt starts",
-     [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, true); }});
+     [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, true); },
+     {}});
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "game/bot/HumanPilot.h"
 #include "game/bot/RunPilot.h"
 #include "platform/app/Driver.h"
 #include "platform/core/Math.h"
@@ -23,7 +24,10 @@ class Autoplay : public plat::Driver {
  public:
   static constexpr int kFrameLimit = 5 * 60 * 60;
 
-  Autoplay(int level, int map, bool stress = false) : level_(level), map_(map), stress_(stress) {}
+  // stress: pauses, power-ups and retries on top of the run. With a style, a
+  // human's timing plays the run instead of the perfect pilot.
+  Autoplay(int level, int map, bool stress = false, std::optional<HumanPilot::Style> human = std::nullopt)
+      : level_(level), map_(map), stress_(stress), humanStyle_(human) {}
 
   void Prepare(plat::App& app) override;
   void Drive(plat::App& app) override;
@@ -41,6 +45,7 @@ class Autoplay : public plat::Driver {
 
   void DriveMenu(plat::App& app);
   void DriveRun(plat::App& app);
+  void DriveHuman(plat::App& app);
   bool Ready(plat::App& app);
   bool DriveChores(plat::App& app);
   bool Click(plat::App& app, const std::string& op);
@@ -66,6 +71,8 @@ class Autoplay : public plat::Driver {
   bool measured_ = false;
   bool dHeld_ = false, aHeld_ = false;
   RunPilot pilot_;
+  std::optional<HumanPilot::Style> humanStyle_;
+  std::optional<HumanPilot> human_;
   RunPilot::Body body_;
   // Reporter.
   bool ended_ = false, finished_ = false, gaveUp_ = false;

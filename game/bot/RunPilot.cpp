@@ -43,6 +43,16 @@ bool RunPilot::MeasureBody(plat::SceneObject* character, Body& body) {
     if (c->isTrigger || !c->enabled()) continue;
     plat::WorldRect r = c->WorldBounds();
     float l = r.x - p.x, b = r.y - p.y, rt = r.x + r.w - p.x, t = r.y + r.h - p.y;
+    if (auto* poly = dynamic_cast<plat::PolygonCollider*>(c); poly && !poly->points.empty()) {
+      // The flat of the bottom: the points on the lowest line.
+      float low = 1e9f, l0 = 1e9f, r0 = -1e9f, l1 = 1e9f, r1 = -1e9f;
+      for (const plat::Vec2& q : poly->points) low = std::min(low, q.y);
+      for (const plat::Vec2& q : poly->points) {
+        l1 = std::min(l1, q.x), r1 = std::max(r1, q.x);
+        if (q.y < low + 1e-3f) l0 = std::min(l0, q.x), r0 = std::max(r0, q.x);
+      }
+      body.corner = std::max(body.corner, std::min(l0 - l1, r1 - r0));
+    }
     if (!any) {
       body.left = l, body.bottom = b, body.right = rt, body.top = t;
       any = true;
@@ -158,7 +168,7 @@ RunPilot::Support RunPilot::SupportAt(const Body& body, float x, float bottom, f
   // Three columns across the body: its edges and its middle. The body tilts
   // on slopes, so an edge column may lie up to a slope's rise above the
   // middle's floor and still carry it.
-  float mid = (body.left + body.right) / 2, half = (body.right - body.left) / 2 - 0.02f;
+  float mid = (body.left + body.right) / 2, half = (body.right - body.left) / 2 - std::max(0.02f, body.corner);
   Support s;
   for (float dx : {-half, 0.0f, half}) {
     float slack = std::fabs(dx) * kSlopeTan;
@@ -174,8 +184,14 @@ RunPilot::Support RunPilot::SupportAt(const Body& body, float x, float bottom, f
   return s;
 }
 
-int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::vector<State>* trail) {
-  float x = st.x, y = st.y, vy = st.vy;
+int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::vector<State>* trail, Outcome* out) {
+  float x = st.x;
+  // Where a failing plan ends, for the caller that asks.
+  auto fail = [&](int score) {
+    if (out) out->failX = x;
+    return score;
+  };
+  float y = st.y, vy = st.vy;
   bool grounded = st.grounded;
   int score = st.score;
   uint64_t used = st.used;
@@ -195,10 +211,11 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
       float ny = y + vy * kFrame;
       Support s = SupportAt(body, x, y + body.bottom, 0.05f);
       if (vy <= 0 && ny + body.bottom <= s.floor) {
-        if (s.deadly) return kDeath + k * 10;
+        if (s.deadly) return fail(kDeath + k * 10);
         ny = s.floor - body.bottom;
         vy = 0;
         grounded = true;
+        if (out && plan.jumpFrame >= 0 && k > plan.jumpFrame && out->landed < 0) out->landed = k;
       } else if (vy > 0 && ny + body.top > s.ceiling) {
         ny = s.ceiling - body.top, vy = 0;
       }
@@ -206,14 +223,14 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
     }
     x += plan.speed * kFrame;
     Support s = SupportAt(body, x, y + body.bottom, grounded ? kStepUp : 0.05f);
-    if (s.blocked) return kStuck + k * 10;  // a wall ahead
+    if (s.blocked) return fail(kStuck + k * 10);  // a wall ahead
     if (grounded) {
-      if (s.ceiling < y + body.top - 0.05f) return kStuck + k * 10;
+      if (s.ceiling < y + body.top - 0.05f) return fail(kStuck + k * 10);
       if (s.floor < y + body.bottom - kStepDown) {
         grounded = false;
         vy = 0;
       } else {
-        if (s.deadly) return kDeath + k * 10;
+        if (s.deadly) return fail(kDeath + k * 10);
         y = s.floor - body.bottom;
       }
     }
@@ -223,14 +240,14 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
       vy = tuning_.jumpSpeed;
       grounded = false;
     }
-    if (y + body.bottom < scanBottom_ + 1) return kDeath + k * 10;
+    if (y + body.bottom < scanBottom_ + 1) return fail(kDeath + k * 10);
     Box me{x + body.left, y + body.bottom, x + body.right, y + body.top};
     for (size_t i = 0; i < items_.size(); ++i) {
       const Item& it = items_[i];
       uint64_t bit = uint64_t(1) << i;
       if ((used & bit) || !me.Overlaps(it.box)) continue;
       switch (it.kind) {
-        case Item::Hazard: return kDeath + k * 10;
+        case Item::Hazard: return fail(kDeath + k * 10);
         case Item::Goal: return score + 1000;
         case Item::Carrot: score += 20; break;
         case Item::Cup: score += 200; break;
@@ -247,7 +264,7 @@ int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::v
     // Still in the air: falling into nothing, or onto a hazard, is a death
     // that is merely not over yet.
     const Gap* g = GapAt(x + (body.left + body.right) / 2, y + body.bottom + 0.05f);
-    if (!g || g->floor <= -kOpen / 2 || g->deadly) return kDeath + last * 10;
+    if (!g || g->floor <= -kOpen / 2 || g->deadly) return fail(kDeath + last * 10);
   }
   return score;
 }
@@ -262,19 +279,22 @@ bool RunPilot::CanJump(const Body& body, float x, float y) {
 // Near the ground and not on the way up from a jump just made.
 bool RunPilot::OnGround(const Body& body) { return body.grounded && body.verticalSpeed <= 0.5f; }
 
-RunPilot::Decision RunPilot::Decide(const Body& body) {
-  if (!scanned_) {
-    // The level around the first position seen, with room for springs above.
-    scanTop_ = body.position.y + 40;
-    scanBottom_ = body.position.y - 40;
-    scanned_ = true;
-    solidMask_ = 0;
-    if (plat::World* w = plat::World::Current()) {
-      const auto& layers = w->settings().layers;
-      for (size_t i = 0; i < layers.size() && i < 16; ++i)
-        if (layers[i] != "UI" && layers[i] != "Player") solidMask_ |= 1 << i;
-    }
+void RunPilot::BeginScan(const Body& body) {
+  if (scanned_) return;
+  // The level around the first position seen, with room for springs above.
+  scanTop_ = body.position.y + 40;
+  scanBottom_ = body.position.y - 40;
+  scanned_ = true;
+  solidMask_ = 0;
+  if (plat::World* w = plat::World::Current()) {
+    const auto& layers = w->settings().layers;
+    for (size_t i = 0; i < layers.size() && i < 16; ++i)
+      if (layers[i] != "UI" && layers[i] != "Player") solidMask_ |= 1 << i;
   }
+}
+
+RunPilot::Decision RunPilot::Decide(const Body& body) {
+  BeginScan(body);
   FindItems(body);
   // Candidate jumps every other frame up to 1 s ahead, and the jump the last
   // choice planned, now one frame nearer. In the air this is the next jump:
@@ -351,4 +371,29 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
   }
   planned_ = jump;
   return {speed == tuning_.sprintSpeed, jump == 0, top};
+}
+
+RunPilot::Reach RunPilot::JumpWindows(const Body& body, float speed, int latest, float seeUpTo) {
+  BeginScan(body);
+  FindItems(body);
+  items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const Item& it) { return it.box.x0 > seeUpTo; }),
+               items_.end());
+  Reach r;
+  for (const Item& it : items_)
+    if (it.kind == Item::Hazard) r.hazards.push_back(it.box.x0);
+  State start{body.position.x, body.position.y, body.verticalSpeed, OnGround(body), 0, 0};
+  std::vector<State> trail;
+  Outcome straight;
+  r.fails = Run(body, {speed, -1}, start, 0, &trail, &straight) < 0;
+  r.failX = straight.failX;
+  r.clears.assign(size_t(latest) + 1, 0);
+  if (!r.fails) return r;
+  for (int jf = 0; jf <= latest && jf < int(trail.size()); ++jf) {
+    if (jf == 0 && !start.grounded) continue;
+    Outcome o;
+    int score = Run(body, {speed, jf}, trail[size_t(jf)], jf, nullptr, &o);
+    // Landing short of the obstacle and running into it fails at the same place.
+    r.clears[size_t(jf)] = score >= 0 || (o.landed >= 0 && o.failX > r.failX + 0.3f);
+  }
+  return r;
 }

@@ -37,6 +37,9 @@ class RunPilot {
     float gravity = -40;      // world units / s², the body's scale included
     // The solid box around the origin (left and bottom negative).
     float left = -0.4f, right = 0.4f, bottom = -0.7f, top = 0.7f;
+    // How far in from each side the flat of the bottom starts (a chamfered
+    // box stands on less than its width: off an edge by more, it slides off).
+    float corner = 0;
     // The ground-check point around the origin: a jump needs ground within
     // `reach` of it.
     plat::Vec2 groundCheck{0, -0.7f};
@@ -48,6 +51,18 @@ class RunPilot {
     bool jump = false;
     int score = 0;  // of the chosen plan
   };
+
+  // For a runner that keeps one speed and sees only up to `seeUpTo` (world
+  // x): whether running on without a jump fails, where, and for each press
+  // 0..latest frames from now whether that jump gets past where the run
+  // would fail (it lands, and anything it dies on later lies further on).
+  struct Reach {
+    bool fails = false;
+    float failX = 0;
+    std::vector<char> clears;
+    std::vector<float> hazards;  // left edges of the hazards in sight
+  };
+  Reach JumpWindows(const Body& body, float speed, int latest, float seeUpTo);
 
   RunPilot() = default;
   explicit RunPilot(Tuning t) : tuning_(t) {}
@@ -83,6 +98,10 @@ class RunPilot {
     float speed;
     int jumpFrame;  // -1: no jump
   };
+  struct Outcome {
+    int landed = -1;   // the first frame on the ground after the plan's jump
+    float failX = 0;   // where a failing plan ended
+  };
   // The model's state at the start of a frame of a plan.
   struct State {
     float x, y, vy;
@@ -104,7 +123,9 @@ class RunPilot {
   void FindItems(const Body& body);
   // Runs the model from `s` at frame `from` to the horizon; the score of the
   // plan. With `trail`, the state at the start of every frame is kept.
-  int Run(const Body& body, const Plan& plan, State s, int from, std::vector<State>* trail);
+  int Run(const Body& body, const Plan& plan, State s, int from, std::vector<State>* trail,
+          Outcome* out = nullptr);
+  void BeginScan(const Body& body);
   static bool OnGround(const Body& body);
   // The game lets the body jump there: ground near its ground-check point.
   bool CanJump(const Body& body, float x, float y);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -38,6 +39,9 @@ struct DriverInfo {
   std::string help;                    // what it does, for the help text
   // Makes the driver from its arguments; nullptr with `error` set when they are wrong.
   std::function<std::unique_ptr<Driver>(const std::vector<std::string>& args, std::string& error)> make;
+  // Optional flags that may follow it, with how many values each takes
+  // ({"--sprint", 0}); they reach `make` after the arguments, as given.
+  std::vector<std::pair<std::string, int>> options;
 };
 
 // Registration happens from static initialisers of the game's library.

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -114,6 +115,14 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
           break;
         }
         o.driverArgs.push_back(argv[++i]);
+      }
+    } else if (const DriverInfo* d = o.driver.empty() ? nullptr : FindDriver(o.driver);
+               d && std::any_of(d->options.begin(), d->options.end(), [&](auto& op) { return op.first == a; })) {
+      int values = std::find_if(d->options.begin(), d->options.end(), [&](auto& op) { return op.first == a; })->second;
+      o.driverArgs.push_back(a);
+      for (int k = 0; k < values && r.ok; ++k) {
+        const char* v = need(i, a.c_str());
+        if (v) o.driverArgs.push_back(v);
       }
     } else {
       r.ok = false;

@@ -28,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import props as P  # noqa: E402
+import windows as W  # noqa: E402
 
 ASSETS = os.path.join(ROOT, "assets")
 MAP_ORIGIN = (-7.0, -1.23, 100.0)   # where the game places every map's content
@@ -38,6 +39,10 @@ START_PAD = (-12.0, 10.0)           # flat ground around the start
 CP_PAD = 5.0                        # flat ground on either side of a check point
 FINISH_LEAD, FINISH_TAIL = 8.0, 20.0
 SLOT_STEP = 1.25                    # spacing of carrots in a row
+# Where the sprinting cup hangs from its spring: the bounce (40 up, gravity 40) meets the pad
+# 0.8 before its middle and 1.7 s later, at sprint speed 10, is 16.2 on and 10.2 up (the body's
+# middle 0.55 above that); walking it is down again after 2 s and 10 units.
+SPRINT_CUP = (16.2, 10.75)
 
 
 def num(v):
@@ -262,15 +267,18 @@ def frange(a, b, step):
     return out
 
 
-def make_piece(rng, d, kind):
-    """One piece of `kind` at difficulty d (0..1): hazards closer, gaps wider, bridges longer
-    and spring fields wider as d rises. The seed only varies them a little."""
+def make_piece(rng, d, kind, gap=1.0):
+    """One piece of `kind` at difficulty d (0..1): bridges longer and spring fields wider as d
+    rises; gaps `gap` wide (see gap_width). The seed only varies them a little."""
     if kind == "run":
         return f"run {rng.randint(round(8 - 4 * d), round(12 - 6 * d))}"
+    if kind.startswith("hazardhazard"):
+        raise ValueError(kind)
     if kind.startswith("hazard"):  # "hazardK": K hazards in a row
-        return f"hazard {kind[6:]} {round(max(5.0, 7.5 - 2.5 * d - 0.4 * rng.random()), 1)}"
+        # Far enough apart that a sprinting jump comes down with time to take off again.
+        return f"hazard {kind[6:]} {round(7.0 + 0.5 * rng.random(), 1)}"
     if kind == "gap":
-        return f"gap {gap_width(d, rng)}"
+        return f"gap {gap}"
     if kind == "bridge":
         # Wider than a sprinting jump flies (about 7): the bridge has to be crossed.
         return f"bridge {round(8 + 6 * d + rng.random() * 2)}"
@@ -283,8 +291,7 @@ def make_piece(rng, d, kind):
         # bounce comes down about 9 units past the pad, so 7 leaves it a unit to spare.
         return f"spring {round(min(7.0, 4.5 + 2.5 * d + 0.3 * rng.random()), 1)}"
     if kind == "island":
-        w = gap_width(d, rng)
-        return f"island {w} {rng.randint(6, 8)} {w}"
+        return f"island {gap} {rng.randint(6, 8)} {gap}"
     if kind == "hillhazard":
         return f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 10)}"
     if kind == "bridgehazard":
@@ -292,16 +299,31 @@ def make_piece(rng, d, kind):
     raise ValueError(kind)
 
 
-def gap_width(d, rng):
-    # A walking jump flies about 3 units: 2 is the widest gap that stays fair.
-    return round(min(2.0, 1.0 + 0.95 * d + 0.05 * rng.random()), 2)
+# How a map asks for precision: the walking window (frames) of its gaps, from map 0 to map 9
+# of each level. Each level starts gentler than the one before ended.
+GAP_WINDOW = {0: (16, 10.5), 1: (11.5, 10), 2: (8.5, 6.5)}
+# Walking window (frames) of a gap of each width, from tools/maps/windows.py.
+GAP_WINDOW_OF_WIDTH = [(22, 1.85), (20, 2.0), (14, 2.5), (13, 2.6), (12, 2.7), (11, 2.8), (10, 2.85), (9, 2.95),
+                       (8, 3.05), (7, 3.1), (6, 3.2)]
+
+
+def gap_width(level, mapno):
+    """The gap width that gives this map's walking window: the precision rises within a level,
+    so the gaps widen, up to 3.1 (a walking jump flies 3.4)."""
+    a, b = GAP_WINDOW[level]
+    want = a + (b - a) * mapno / 9
+    pts = GAP_WINDOW_OF_WIDTH
+    for (w0, g0), (w1, g1) in zip(pts, pts[1:]):
+        if w1 <= want <= w0:
+            return round(g0 + (g1 - g0) * (w0 - want) / (w0 - w1), 2)
+    return pts[0][1] if want > pts[0][0] else pts[-1][1]
 
 
 # What a map of difficulty d holds per unit of its content: standing hazards, unbridged gaps,
 # spring fields and bridges. Counts follow from these and the map's length, and are then raised
 # so that no map holds fewer than the map before it in its level or the same map one level down.
-DENSITY = {"hazards": (0.010, 0.040), "gaps": (0.004, 0.013), "springs": (0.002, 0.0065),
-           "bridges": (0.006, 0.005)}
+DENSITY = {"hazards": (0.010, 0.008), "gaps": (0.004, 0.028), "springs": (0.002, 0.004),
+           "bridges": (0.006, 0.0)}
 
 
 def content_room(sk):
@@ -352,12 +374,12 @@ def quota_pieces(d, q):
     return kinds
 
 
-def plan_stretches(rng, d, rooms, kinds, order):
+def plan_stretches(rng, d, rooms, kinds, order, gap):
     """Deals the pieces of `kinds` out over the stretches (largest first, each to the stretch
     with the most room left), then fills each stretch with hills, valleys and runs, at least one
     hill and one valley where they fit (in stretches taken in `order`). Returns the pieces of
     each stretch in a shuffled order, or None when they do not fit."""
-    made = [(make_piece(rng, d, k), k) for k in kinds]
+    made = [(make_piece(rng, d, k, gap), k) for k in kinds]
     made.sort(key=lambda pk: -piece_length(pk[0]))
     left = list(rooms)
     out = [[] for _ in rooms]
@@ -369,7 +391,7 @@ def plan_stretches(rng, d, rooms, kinds, order):
         out[i].append(p)
         left[i] -= ln
     for n, kind in enumerate(("hill", "valley")):
-        for p in (make_piece(rng, d, kind), f"{kind} 1 3"):  # a low one where room is short
+        for p in (make_piece(rng, d, kind, gap), f"{kind} 1 3"):  # a low one where room is short
             fits = [i for i in order if piece_length(p) <= left[i]]
             if fits:
                 i = fits[n % len(fits)]
@@ -379,7 +401,7 @@ def plan_stretches(rng, d, rooms, kinds, order):
     for i in range(len(out)):
         while True:
             kind = rng.choices(["run", "hill", "valley"], [2.0 - d, 1.0, 1.0])[0]
-            p = make_piece(rng, d, kind)
+            p = make_piece(rng, d, kind, gap)
             if piece_length(p) > left[i]:
                 break
             out[i].append(p)
@@ -508,8 +530,15 @@ def place_pickups(mb, sk, where):
     rows = [r for r in rows if r]
     slots = sorted((p, ri, pi) for ri, row in enumerate(rows) for pi, p in enumerate(row))
     cups, taken = [], set()
-    for k in range(1, 5):
-        target = sk["length"] * k / 5
+    # One cup hangs on the arc of a sprinting bounce: a walking bounce comes down 10 units past
+    # the spring, a sprinting one flies on past that cup. The spring nearest a fifth carries it.
+    targets = [sk["length"] * k / 5 for k in range(1, 5)]
+    if mb.springs:
+        sx, sh = min(mb.springs, key=lambda s: min(abs(s[0] + SPRINT_CUP[0] - t) for t in targets))
+        k = min(range(4), key=lambda k: abs(sx + SPRINT_CUP[0] - targets[k]))
+        targets.pop(k)
+        cups.append((round(sx + SPRINT_CUP[0], 3), round(sh + SPRINT_CUP[1], 3)))
+    for target in targets:
         best = min((s for s in slots if (s[1], s[2]) not in taken), key=lambda s: abs(s[0][0] - target))
         cups.append(best[0])
         for dp in (-1, 0, 1):
@@ -599,7 +628,7 @@ def build_map(level, mapno, design, sk, where, floor=None):
         kinds = quota_pieces(d, q)
         for _ in range(30):
             plan = plan_stretches(rng, d, [rooms[k] for k in todo], kinds,
-                                  [todo.index(k) for k in order if k in todo])
+                                  [todo.index(k) for k in order if k in todo], gap_width(level, mapno))
             if plan:
                 break
         else:
@@ -651,7 +680,8 @@ def build_map(level, mapno, design, sk, where, floor=None):
              "springs": len(mb.springs), "hazards": len(mb.hazards) + len(mb.fields),
              "standing": len(mb.hazards), "gaps": len(mb.pits) - len(mb.bridges),
              "bridges": len(mb.bridges), "slopes": len(mb.slopes), "stretches": stretches,
-             "jumps": sorted(mb.jumps), "slope_spans": [(x0, run) for x0, _, run, _ in mb.slopes]}
+             "jumps": sorted(mb.jumps), "slope_spans": [(x0, run) for x0, _, run, _ in mb.slopes],
+             "geo": W.geometry(mb, length)}
     return {"format": 1, "objects": [root]}, stats
 
 
@@ -693,6 +723,22 @@ def write_props():
         write_json(os.path.join(ASSETS, "sprites", f"{name}.sprite.json"), {"pivot": [round(pivot[0], 4), round(pivot[1], 4)]})
 
 
+def build_all(skeletons, maps, source):
+    """Yields (name, document, stats) of the thirty maps in order."""
+    by_name = {}
+    for lvl in range(3):
+        for m in range(10):
+            name = f"{lvl}{m}"
+            # No map holds fewer hazards, gaps, springs or bridges than the one before it in its
+            # level or the same map one level down.
+            prev = [by_name[n] for n in (f"{lvl}{m - 1}" if m else None, f"{lvl - 1}{m}" if lvl else None) if n]
+            floor = {k: max([s["standing" if k == "hazards" else k] for s in prev], default=0) for k in DENSITY}
+            floor["density"] = max([s["hazards"] / s["length"] for s in prev], default=0)
+            doc, stats = build_map(lvl, m, maps[name], skeletons[m], f"{source}: map {name}", floor)
+            by_name[name] = stats
+            yield name, doc, stats
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--docs", action="store_true", help="also write docs/maps.md (screenshots, bot results)")
@@ -705,19 +751,10 @@ def main():
         real, ASSETS = ASSETS, tempfile.mkdtemp(prefix="mdmaps")
     skeletons, maps = parse_source(args.source)
     write_props()
-    all_stats, by_name = [], {}
-    for lvl in range(3):
-        for m in range(10):
-            name = f"{lvl}{m}"
-            # No map holds fewer hazards, gaps, springs or bridges than the one before it in its
-            # level or the same map one level down.
-            prev = [by_name[n] for n in (f"{lvl}{m - 1}" if m else None, f"{lvl - 1}{m}" if lvl else None) if n]
-            floor = {k: max([s["standing" if k == "hazards" else k] for s in prev], default=0) for k in DENSITY}
-            floor["density"] = max([s["hazards"] / s["length"] for s in prev], default=0)
-            doc, stats = build_map(lvl, m, maps[name], skeletons[m], f"{args.source}: map {name}", floor)
-            by_name[name] = stats
-            write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
-            all_stats.append(stats)
+    all_stats = []
+    for name, doc, stats in build_all(skeletons, maps, args.source):
+        write_json(os.path.join(ASSETS, "resources", f"{name}.object.json"), doc)
+        all_stats.append(stats)
     write_json(os.path.join(ASSETS, "resources", "DataMap.json"), datamap(skeletons), indent=1)
     if args.show:
         st = next((x for x in all_stats if x["name"] == args.show), None)

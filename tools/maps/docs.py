@@ -98,6 +98,63 @@ def bot_results(root, names):
     return res
 
 
+def load(root, name):
+    try:
+        with open(os.path.join(root, "docs", name)) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def for_people(root):
+    """The section on how hard the maps are for a person: jump windows and the human pilot."""
+    win = load(root, "maps-windows.json") or {}
+    curve = load(root, "maps-curve.json") or {}
+    c = curve.get("curve", {})
+    L = ["## How hard each map is for a player\n"]
+    L.append("The bot's perfect pilot says nothing about how hard a map is for a person. Two measures do:\n")
+    L.append("- **Timing windows** (`tools/maps/windows.py`, `docs/maps-windows.json`): the run is stepped from the "
+             "map's geometry as the game steps it (1/60 s, gravity 40, the jump's 13.5 up, the bunny's chamfered box) "
+             "at walking (5) or sprinting (10) speed. Where it would die, every press before that is tried with the "
+             "earlier presses in the middle of their own windows; a jump's window is the stretch of press frames that "
+             "land past what it would die on. The check also tries each press of the jump before inside the middle half "
+             "of its window and keeps the next jump's narrowest window. A window under 4 frames fails the map.")
+    L.append("- **The human pilot** (`meadowdash --headless --autoplay L M --pilot human --timing-ms MS [--sprint] "
+             "--seed S`): the bot's run model with a player's limits. It holds one speed (walking unless `--sprint`), "
+             "sees only up to the screen's right edge, aims at the middle of the stretch of press times that get past "
+             "the next obstacle, presses off that aim by a Gaussian error of MS (seeded by S) and never sooner than 200 ms "
+             "after the obstacle came into view. `tools/difficulty/human_curve.py` plays every map with seeds 1..N "
+             "(6 processes) and gives P(no death) (finished with every life), P(finish) (finished with any life left) "
+             "and deaths per attempt. 50 ms is a practised player who knows the map, 80 ms a casual one.\n")
+    L.append("To measure again (about 25 minutes on 6 cores; the plot needs matplotlib, which Debian's "
+             "python3-matplotlib gives `/usr/bin/python3`; `--from-json docs/maps-curve.json` draws a measured curve "
+             "without running it), then rewrite this page:\n")
+    L.append("    python3 tools/difficulty/human_curve.py --json docs/maps-curve.json --plot docs/maps-curve.png")
+    L.append("    python3 tools/maps/windows.py --json docs/maps-windows.json")
+    L.append("    python3 tools/maps/build_maps.py --docs\n")
+    if c:
+        L.append(f"Walking, {curve.get('seeds')} seeded attempts per map and timing:\n")
+        L.append("![the curve](maps-curve.png)\n")
+    timings = [str(t) for t in curve.get("timings", [])]
+    head = "| map | walk: jumps | narrowest | median | under 6 | sprint: narrowest | median | under 6 |"
+    for t in timings:
+        head += f" {t} ms: no death | finish | deaths |"
+    L.append(head)
+    L.append("|" + "---|" * (head.count("|") - 1))
+    for n in sorted(set(win) | set(c)):
+        w, sp = win.get(n, {}).get("walk", {}), win.get(n, {}).get("sprint", {})
+        row = [n, w.get("jumps", "-"), w.get("narrowest", "-"), w.get("median", "-"), w.get("under6", "-"),
+               sp.get("narrowest", "-"), sp.get("median", "-"), sp.get("under6", "-")]
+        for t in timings:
+            m = c.get(n, {}).get(t)
+            row += [f"{m['no_death']:.3f}", f"{m['finish']:.3f}", f"{m['deaths']:.2f}"] if m else ["-"] * 3
+        L.append("| " + " | ".join(str(x) for x in row) + " |")
+    L.append("")
+    L.append("Windows are in frames of 1/60 s. Sprinting turns every gap into a wide jump (a sprinting jump flies 6.8), "
+             "so a sprinter trades the gaps' precision for less time to see what comes.\n")
+    return L
+
+
 def write(root, stats):
     shots, kind = level_shots(root)
     hard = hard_shots(root)
@@ -113,7 +170,10 @@ def write(root, stats):
     L.append("    python3 tools/maps/build_maps.py --show 15  # map 15 written out as pieces, to paste into maps.txt")
     L.append("    python3 tools/maps/preview.py 05          # screenshots of one map's content, no scene needed")
     L.append("    python3 tools/maps/runcheck.py 0 5 --auto # walk it with the test character, jumping blind\n")
+    L.append("    python3 tools/maps/windows.py             # every jump's timing window, walking and sprinting")
+    L.append("    python3 tools/difficulty/human_curve.py --json docs/maps-curve.json --plot docs/maps-curve.png\n")
     L.append("The test `maps.built_from_sources` fails when a committed file is not what the sources build; "
+             "`maps.jump_windows` fails a map with a jump whose window is under 4 frames; "
              "`tests/game/data/maps_test.cpp` loads every map as the game does and checks it against the level data.\n")
     L.append("## How a map is laid out\n")
     L.append("- The game places the map content at world (-7, -1.23, 100); map-local = world - (-7, -1.23). "
@@ -134,13 +194,19 @@ def write(root, stats):
              "hazards per 100 units are at least those of the row above it in its level and of the row ten above it "
              "(the test `DifficultyRisesWithMapAndLevel` checks it). The seed only orders the pieces and varies their sizes a "
              "little.")
-    L.append("- As d rises: hazards come in rows of two (d 0.34) and three (d 0.67), 7.5 units apart at d 0 and 5 "
-             "at d 1; gaps widen from 1 to 2 units (a walking jump flies about 3) and pair up around islands; bridges "
+    L.append("- As d rises: hazards come in rows of two (d 0.34) and three (d 0.67), 7 to 7.5 units apart (a sprinting "
+             "jump comes down with time to take off again); gaps pair up around islands; bridges "
              "(8 to 16 units, longer than a sprinting jump flies) carry a hazard from d 0.6; hilltops carry hazards from "
              "d 0.4; spring fields widen from 4.5 to 7 units, so from about d 0.5 only the spring clears them (a walking bounce "
              "comes down about 9 units past the pad, so 7 is the widest a walker still clears).")
-    L.append("- Carrots (exactly the skeleton's count) and the four cups (near each fifth of the length) sit on the "
-             "running line, 0.75 above the ground, in rows, kept out of the take-off and landing of every jump.")
+    L.append("- Precision comes from the gaps: their width sets the walking window of the map's gaps "
+             "(`GAP_WINDOW` in `build_maps.py`), from 16 frames on map 01 to 10.5 on map 09, 11.5 to 10 in level 1 "
+             "and 8.5 to 6.5 in level 2 (gaps 2.2 to 3.15 units; a walking jump flies 3.4). Each level starts "
+             "gentler than the one before ended, and within a level the gaps narrow their window and grow in number.")
+    L.append("- Carrots (exactly the skeleton's count) and three of the four cups (near fifths of the length) sit on the "
+             "running line, 0.75 above the ground, in rows, kept out of the take-off and landing of every jump. The "
+             "fourth cup is the reward for sprinting: it hangs 16.2 past the spring nearest a fifth and 10.75 above "
+             "its ground, on the arc of a sprinting bounce; a walking bounce comes down 10 units past the pad.")
     L.append("- Slopes are 28 degrees: a start trigger covering the slope (\"dongxuongbegin\" / \"doclenbegin\"), "
              "the surface (\"docxuong\" / \"docngang\", layer \"Ground\") and an end trigger \"hetdoc\" just past its foot "
              "or top. Bridges are solid boxes on layer \"caugo\". Gaps have a solid \"dead\" strip at their floor.\n")
@@ -205,6 +271,7 @@ def write(root, stats):
     L.append("")
     if not bots:
         L.append("The bot columns are \"-\": this build of `meadowdash` has no `--autoplay`.\n")
+    L += for_people(root)
     with open(os.path.join(root, "docs", "maps.md"), "w") as f:
         f.write("\n".join(L))
     print("wrote docs/maps.md")

@@ -2,7 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "game/bot/Autoplay.h"
 #include "game/menu/Menu1.h"
@@ -63,6 +67,44 @@ TEST(Autoplay, RefusesWhatIsNotALevelAndMap) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2) << args;
   }
+}
+
+TEST(Autoplay, RefusesHumanOptionsThatMakeNoSense) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"0", "1", "--pilot", "robot"},          {"0", "1", "--timing-ms", "50"},
+      {"0", "1", "--sprint"},                  {"0", "1", "--pilot", "human", "--timing-ms", "-5"},
+      {"0", "1", "--pilot", "human", "--timing-ms", "fast"}, {"0", "1", "--pilot"}};
+  for (const auto& args : cases) {
+    std::string error;
+    EXPECT_FALSE(MakeAutoplay(args, error)) << args.back();
+    EXPECT_FALSE(error.empty());
+  }
+  std::string error;
+  EXPECT_TRUE(MakeAutoplay({"0", "1", "--pilot", "human", "--timing-ms", "80", "--sprint"}, error)) << error;
+}
+
+// The human pilot's timing errors come from the run's seed: the same seed plays the same
+// presses, frame for frame, and another seed presses at other times.
+TEST(Autoplay, HumanPilotIsTheSameForASeed) {
+  std::string dir = std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp";
+  auto play = [&](int seed, const std::string& name) {
+    std::string path = dir + "/human_" + name + ".input";
+    std::string cmd = std::string(MD_GAME_BINARY) + " --headless --autoplay 2 0 --pilot human --timing-ms 80 --seed " +
+                      std::to_string(seed) + " --record " + path + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << cmd;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  std::string a = play(4, "a"), b = play(4, "b"), c = play(5, "c");
+  // Clicks through the menu, then D and a tap of A for each jump.
+  ASSERT_GT(std::count(a.begin(), a.end(), '\n'), 15) << a;
+  EXPECT_EQ(a, b);
+  // The header names the seed; the presses after it differ too.
+  auto presses = [](const std::string& rec) { return rec.substr(rec.find('\n', rec.find("driver"))); };
+  EXPECT_NE(presses(a), presses(c));
 }
 
 }  // namespace
