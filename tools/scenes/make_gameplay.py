@@ -475,7 +475,9 @@ def hud_canvas():
     return obj(C, canvas(0), position=(CAMERA[0], CAMERA[1], 0), scale=(1 / PPU, 1 / PPU, 1), children=[
         road(),
         # The run clock, under the bar's middle.
-        label("RunClock", "00:00.00", 44, anchor=(0.5, 1), box=(300, 60), position=(ROAD_X, -136), color=CREAM),
+        # Outlined: it sits over the sky and its white clouds.
+        obj("RunClock", rect(anchor=(0.5, 1), size=(300, 60)), text("00:00.00", 44, color=CREAM, outline=WOOD),
+            position=(ROAD_X, -136)),
         status_group(),
         cups_group(),
         *run_controls(),
