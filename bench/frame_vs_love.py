@@ -12,7 +12,12 @@ import argparse, json, os, re, shutil, statistics, subprocess, sys
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(here)
 ap = argparse.ArgumentParser()
-ap.add_argument("--anchor", default=os.path.join(root, "..", "..", "shared", "anchors", "love-runner"))
+# The anchors sit in the shared folder beside the checkout (or beside its worktree folder).
+anchor_default = next((d for d in (os.path.join(root, "..", "shared", "anchors", "love-runner"),
+                                   os.path.join(root, "..", "..", "shared", "anchors", "love-runner"))
+                       if os.path.isfile(os.path.join(d, "main.lua"))),
+                      os.path.join(root, "..", "shared", "anchors", "love-runner"))
+ap.add_argument("--anchor", default=anchor_default)
 ap.add_argument("--build", default=os.path.join(root, "build"))
 ap.add_argument("--core", default="2")
 ap.add_argument("--rounds", type=int, default=3)
