@@ -4,6 +4,7 @@
 
 #include "game/menu/Menu1.h"
 #include "game/play/PlayerController.h"
+#include "game/play/Tags.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
@@ -36,7 +37,7 @@ void CheckPointFlags::Dress() {
   const size_t level = size_t(std::clamp(Menu1::selectedLevel, 0, 2));
   w->ForEach<plat::Collider>([&](plat::Collider& c) {
     plat::SceneObject* o = c.object();
-    if (!c.isTrigger || o->tag() != "checkPoint" || !o->activeInHierarchy()) return;
+    if (!c.isTrigger || o->tag() != Tags::kCheckPoint || !o->activeInHierarchy()) return;
     plat::SceneObject* cloth = nullptr;
     auto* look = o->Get<plat::SpriteRenderer>();
     if (look && flag && level < posts.size() && level < flags.size() && posts[level] && flags[level]) {

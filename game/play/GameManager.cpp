@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "game/data/LevelData.h"
+#include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
 #include "game/play/KillPlane.h"
 #include "game/play/PlayerController.h"
+#include "game/play/Tags.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
@@ -16,8 +18,8 @@
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
-#include "platform/physics/Collider.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneLoader.h"
@@ -142,12 +144,12 @@ void GameManager::OnCreate() {
   _gameManager = this;
 
   UIManager* hud = UIManager::_uiManager;
-  itemCheckPoint = Prefs::GetInt("itemCheckPoint");
+  itemCheckPoint = Prefs::GetInt(SaveKeys::kItemCheckPoint);
   if (!hud) return;
   hud->SetItemCheckPoint(itemCheckPoint);
-  itemFlash = Prefs::GetInt("itemFlash");
+  itemFlash = Prefs::GetInt(SaveKeys::kItemFlash);
   hud->SetItemFlash(itemFlash);
-  itemMagnet = Prefs::GetInt("itemMagnet");
+  itemMagnet = Prefs::GetInt(SaveKeys::kItemMagnet);
   hud->SetItemMagnet(itemMagnet);
 
   ResetRun();
@@ -276,22 +278,22 @@ void GameManager::BackToMenu() {
 }
 
 void GameManager::FlashItem() {
-  if (useFlash || !Prefs::TakeInt("itemFlash", 1)) return;
+  if (useFlash || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
   useFlash = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
-  hud->SetItemFlash(Prefs::GetInt("itemFlash"));
+  hud->SetItemFlash(Prefs::GetInt(SaveKeys::kItemFlash));
   if (!flash) return;
   flash->SetActive(true);
   StartRoutine(TimeUSeItem());
 }
 
 void GameManager::MagnetItem() {
-  if (useMagnet || !Prefs::TakeInt("itemMagnet", 1)) return;
+  if (useMagnet || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1)) return;
   useMagnet = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
-  hud->SetItemMagnet(Prefs::GetInt("itemMagnet"));
+  hud->SetItemMagnet(Prefs::GetInt(SaveKeys::kItemMagnet));
   StartRoutine(TimeUSeItem());
 }
 
@@ -314,30 +316,30 @@ void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
 void GameManager::CheckPointItem() {
   PlayerController::start = false;
   useCheckPoint = true;
-  if (Prefs::GetInt("itemCheckPoint") < 1) return;
+  if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) return;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
   const int map = Menu1::selectedMap;
   auto n = LevelData::CheckPointCount(hud->_dataMap, map);
   if (!n || PlayerController::currentPoint >= *n) return;
   const int k = ++PlayerController::currentPoint;
-  plat::SceneObject* player = plat::FindWithTag("Player");
+  plat::SceneObject* player = plat::FindWithTag(Tags::kPlayer);
   if (!player) return;
   auto pos = LevelData::CheckPointRealPos(hud->_dataMap, map, k);
   if (!pos) return;
   PlacePlayer(player, *pos);
-  Prefs::TakeInt("itemCheckPoint", 1);
-  hud->SetItemCheckPoint(Prefs::GetInt("itemCheckPoint"));
+  Prefs::TakeInt(SaveKeys::kItemCheckPoint, 1);
+  hud->SetItemCheckPoint(Prefs::GetInt(SaveKeys::kItemCheckPoint));
 }
 
 void GameManager::Respawn() {
-  if (!Prefs::TakeInt("itemRespawn", 1)) {
+  if (!Prefs::TakeInt(SaveKeys::kItemRespawn, 1)) {
     if (auto* button = plat::FindFirst<RespawnButton>()) button->Refused();
     return;
   }
   UIManager* hud = UIManager::_uiManager;
   if (!hud || !hud->itemRespawn) return;
-  hud->itemRespawn->SetText(std::to_string(Prefs::GetInt("itemRespawn")));
+  hud->itemRespawn->SetText(std::to_string(Prefs::GetInt(SaveKeys::kItemRespawn)));
   // The game-over banner stopped game time.
   plat::Time::SetTimeScale(kNormalTimeScale);
   ResetRun();
@@ -349,7 +351,7 @@ void GameManager::Respawn() {
   if (hud->score) hud->score->SetActive(true);
   if (hud->achivement) hud->achivement->SetActive(true);
 
-  plat::SceneObject* player = plat::FindWithTag("Player");
+  plat::SceneObject* player = plat::FindWithTag(Tags::kPlayer);
   if (!player) return;
   const int point = PlayerController::currentPoint;
   if (point == 0) {

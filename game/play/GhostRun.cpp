@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/data/RunRecords.h"
+#include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
 #include "game/play/PlayerController.h"
 #include "platform/anim/Animator.h"
@@ -130,7 +131,7 @@ void GhostRun::OnFinish() {
   if (newBestTime) newBestTime->SetActive(true);
   recording_.level = level_;
   recording_.map = map_;
-  const int skin = plat::Prefs::GetInt("bunny");
+  const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
   recording_.skin = skin >= 0 && skin < kSkins ? skin : 0;
   recording_.timeMs = ms;
   // A run too long to keep whole keeps its time; the old ghost goes with the old time.

@@ -1,12 +1,13 @@
 #include "game/services/AudioManager.h"
 
+#include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
 #include "game/ui/SettingsPanel.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "platform/scene/World.h"
 #include "platform/render/Sprite.h"
+#include "platform/scene/World.h"
 #include "platform/ui/UIImage.h"
 
 using plat::Prefs;
@@ -79,8 +80,8 @@ void AudioManager::SoundOff() {
 }
 
 void AudioManager::ApplyVolumes() {
-  if (audioMan) audioMan->SetVolume(float(SettingsPanel::StoredVolume("musicVolume")) / 100.0f);
-  if (audioMan1) audioMan1->SetVolume(float(SettingsPanel::StoredVolume("soundVolume")) / 100.0f);
+  if (audioMan) audioMan->SetVolume(float(SettingsPanel::StoredVolume(SaveKeys::kMusicVolume)) / 100.0f);
+  if (audioMan1) audioMan1->SetVolume(float(SettingsPanel::StoredVolume(SaveKeys::kSoundVolume)) / 100.0f);
 }
 
 void AudioManager::SetupMusicAndSound() {

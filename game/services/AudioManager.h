@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/SaveKeys.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 
@@ -20,8 +21,8 @@ class AudioManager : public plat::Behaviour {
   plat::AudioClip* menuBg = nullptr;
   std::vector<plat::AudioClip*> gameBg;    // one per level
   std::vector<plat::AudioClip*> audioEff;  // effect slots: carrot, cup, check point, death, game over/finish
-  std::string KKeyMusic = "music";
-  std::string kKeySound = "sound";
+  std::string KKeyMusic = SaveKeys::kMusic;
+  std::string kKeySound = SaveKeys::kSound;
   bool isMusicMute = false;
   static AudioManager* audioManager;
   static bool isSoundMute;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/data/RunRecords.h"
+#include "game/data/SaveKeys.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
 #include "platform/core/Log.h"
@@ -19,10 +20,10 @@ using plat::Key;
 using plat::Prefs;
 
 namespace {
-constexpr const char* kMusicVolume = "musicVolume";
-constexpr const char* kSoundVolume = "soundVolume";
-constexpr const char* kFullScreen = "fullScreen";
-constexpr const char* kShowControls = "showControls";
+using SaveKeys::kFullScreen;
+using SaveKeys::kMusicVolume;
+using SaveKeys::kShowControls;
+using SaveKeys::kSoundVolume;
 
 void Say(plat::UIText* t, const std::string& s) {
   if (t) t->SetText(s);

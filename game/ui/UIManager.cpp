@@ -4,6 +4,7 @@
 
 #include "game/data/LevelData.h"
 #include "game/menu/Menu1.h"
+#include "game/play/Tags.h"
 #include "game/services/AdsHandler.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
@@ -34,7 +35,7 @@ constexpr int kCarrotDigits = 3;
 // already there.
 plat::Camera* MainCamera() {
   if (plat::Camera* cam = plat::Camera::Main()) return cam;
-  plat::SceneObject* o = plat::FindWithTag("MainCamera");
+  plat::SceneObject* o = plat::FindWithTag(Tags::kMainCamera);
   return o ? o->Get<plat::Camera>() : nullptr;
 }
 constexpr float kAnchorDepth = 10;
