@@ -4,10 +4,10 @@
 #include <iostream>
 
 #include "game/data/SaveKeys.h"
+#include "game/data/Tags.h"
 #include "game/play/GameManager.h"
 #include "game/play/PlayerController.h"
 #include "game/play/RunTuning.h"
-#include "game/play/Tags.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"

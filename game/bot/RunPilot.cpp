@@ -1,5 +1,5 @@
 #include "game/bot/RunPilot.h"
-#include "game/play/Tags.h"
+#include "game/data/Tags.h"
 
 #include <algorithm>
 #include <array>

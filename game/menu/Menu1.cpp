@@ -1,7 +1,6 @@
 #include "game/menu/Menu1.h"
 
 #include "game/data/SaveKeys.h"
-#include "game/play/GameManager.h"
 #include "game/services/AdsHandler.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/Shake.h"
@@ -19,9 +18,6 @@
 using plat::Prefs;
 
 Menu1* Menu1::_mainmenu = nullptr;
-int Menu1::selectedLevel = 0;
-int Menu1::selectedMap = 0;
-int Menu1::shopFrom = 0;
 
 namespace {
 // The menu's panel and background moves.
@@ -78,6 +74,7 @@ void Menu1::OnCreate() {
   if (!totalCarrot) return;
   totalCarrot->SetText(std::to_string(Prefs::GetInt(SaveKeys::kCarrot)));
   _mainmenu = this;
+  AudioManager::switches = {this, &musicBtn, &musicSpr, &soundBtn, &soundSpr};
   Prefs::SetInt(SaveKeys::LevelKey(0), 1);
   for (size_t i = 0; i < levelLock.size(); ++i) {
     if (!levelLock[i]) return;
@@ -93,8 +90,8 @@ void Menu1::OnCreate() {
 
   // The gameplay Shop button: open the shop at once, as if entered from this
   // level's map selector, so its back button lands there.
-  if (GameManager::loadShopFromGamePlay) {
-    GameManager::loadShopFromGamePlay = false;
+  if (RunChoice::shopFromGameplay) {
+    RunChoice::shopFromGameplay = false;
     OpenShopFromGameplay();
   }
 }
@@ -124,6 +121,7 @@ void Menu1::OnStart() {
 void Menu1::OnDestroy() {
   // The next menu registers itself; nobody may reach this one any more.
   if (_mainmenu == this) _mainmenu = nullptr;
+  if (AudioManager::switches.owner == this) AudioManager::switches = {};
 }
 
 void Menu1::AudioOnOffButtonClick(int type) {

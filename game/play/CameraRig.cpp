@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/data/Tags.h"
 #include "game/play/PlayerController.h"
-#include "game/play/Tags.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"

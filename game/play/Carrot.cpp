@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "game/data/Tags.h"
 #include "game/play/GameManager.h"
-#include "game/play/Tags.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "game/menu/Menu1.h"
+#include "game/data/RunChoice.h"
+#include "game/data/Tags.h"
 #include "game/play/PlayerController.h"
-#include "game/play/Tags.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
@@ -34,7 +34,7 @@ void CheckPointFlags::Dress() {
   dressed_ = true;
   plat::World* w = plat::World::Current();
   if (!w) return;
-  const size_t level = size_t(std::clamp(Menu1::selectedLevel, 0, 2));
+  const size_t level = size_t(std::clamp(RunChoice::level, 0, 2));
   w->ForEach<plat::Collider>([&](plat::Collider& c) {
     plat::SceneObject* o = c.object();
     if (!c.isTrigger || o->tag() != Tags::kCheckPoint || !o->activeInHierarchy()) return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/play/Tags.h"
+#include "game/data/Tags.h"
 #include "game/services/AudioManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -15,7 +15,6 @@
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
 #include "platform/time/Tween.h"
-#include "platform/ui/UIText.h"
 #include "platform/ui/UIText.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "game/data/LevelData.h"
+#include "game/data/RunChoice.h"
 #include "game/data/SaveKeys.h"
-#include "game/menu/Menu1.h"
+#include "game/data/Tags.h"
 #include "game/play/KillPlane.h"
 #include "game/play/PlayerController.h"
-#include "game/play/Tags.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
@@ -30,7 +30,6 @@
 using plat::Prefs;
 
 GameManager* GameManager::_gameManager = nullptr;
-bool GameManager::loadShopFromGamePlay = false;
 bool GameManager::mapMissing = false;
 
 namespace {
@@ -119,8 +118,8 @@ void GameManager::OnCreate() {
     focusListener_ = app->AddFocusListener([this](bool focused) { OnAppPause(!focused); });
   }
 
-  const int level = Menu1::selectedLevel;
-  const std::string name = std::to_string(level) + std::to_string(Menu1::selectedMap);
+  const int level = RunChoice::level;
+  const std::string name = std::to_string(level) + std::to_string(RunChoice::map);
   plat::ObjectTemplate* content = plat::Resources::LoadTemplate(name);
   map = content ? plat::Instantiate(*content, plat::Vec3{}) : nullptr;
   mapMissing = map == nullptr;
@@ -246,16 +245,16 @@ void GameManager::Next() {
   }
   if (PlayerController::life < 1) return;
 
-  if (Menu1::selectedMap < kLastMap) {
-    Menu1::selectedMap += 1;
-  } else if (Menu1::selectedMap == kLastMap) {
-    Menu1::selectedLevel += 1;
-    Menu1::selectedMap = 0;
+  if (RunChoice::map < kLastMap) {
+    RunChoice::map += 1;
+  } else if (RunChoice::map == kLastMap) {
+    RunChoice::level += 1;
+    RunChoice::map = 0;
   }
-  plat::Log::Write("LEVEL " + std::to_string(Menu1::selectedLevel));
-  plat::Log::Write("MAP " + std::to_string(Menu1::selectedMap));
+  plat::Log::Write("LEVEL " + std::to_string(RunChoice::level));
+  plat::Log::Write("MAP " + std::to_string(RunChoice::map));
   ResetRun();
-  if (Menu1::selectedLevel < kMenuLevel) {
+  if (RunChoice::level < kMenuLevel) {
     // The reloaded scene's set-up restarts game time.
     plat::Scenes::Load(plat::Scenes::ActiveIndex());
   } else {
@@ -265,7 +264,7 @@ void GameManager::Next() {
 }
 
 void GameManager::Shop() {
-  Menu1::shopFrom = 1;
+  RunChoice::shopFrom = 1;
   loadShopFromGamePlay = true;
   plat::Scenes::Load("Mainmenu");
 }
@@ -319,7 +318,7 @@ void GameManager::CheckPointItem() {
   if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) return;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
-  const int map = Menu1::selectedMap;
+  const int map = RunChoice::map;
   auto n = LevelData::CheckPointCount(hud->_dataMap, map);
   if (!n || PlayerController::currentPoint >= *n) return;
   const int k = ++PlayerController::currentPoint;
@@ -361,7 +360,7 @@ void GameManager::Respawn() {
   } else {
     for (int i = 1; i <= hud->numberOfCheckPoint; ++i) {
       if (i != point) continue;
-      auto pos = LevelData::CheckPointRealPos(hud->_dataMap, Menu1::selectedMap, i);
+      auto pos = LevelData::CheckPointRealPos(hud->_dataMap, RunChoice::map, i);
       if (!pos) return;
       PlacePlayer(player, *pos);
     }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "game/data/RunChoice.h"
 #include "game/data/RunRecords.h"
 #include "game/data/SaveKeys.h"
-#include "game/menu/Menu1.h"
 #include "game/play/PlayerController.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
@@ -36,8 +36,8 @@ void GhostRun::Reflect(plat::ClassBuilder<GhostRun>& c) {
 }
 
 void GhostRun::OnStart() {
-  level_ = Menu1::selectedLevel;
-  map_ = Menu1::selectedMap;
+  level_ = RunChoice::level;
+  map_ = RunChoice::map;
   if (newBestTime) newBestTime->SetActive(false);
   if (hudClock) hudClock->SetText(ClockText(0));
   if (ghostAnim) ghostAnim->SetEnabled(false);

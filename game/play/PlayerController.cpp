@@ -5,11 +5,11 @@
 #include <string>
 
 #include "game/data/LevelData.h"
+#include "game/data/RunChoice.h"
 #include "game/data/SaveKeys.h"
-#include "game/menu/Menu1.h"
+#include "game/data/Tags.h"
 #include "game/play/GameManager.h"
 #include "game/play/RunTuning.h"
-#include "game/play/Tags.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/UIManager.h"
 #include "platform/ads/Toast.h"
@@ -148,13 +148,13 @@ void PlayerController::OnStart() {
   // Without its content or its carrot count a map cannot be played: a bunny
   // falling forever or one that cannot die is no attempt.
   if (GameManager::mapMissing) {
-    EndAttempt("Map " + std::to_string(Menu1::selectedMap + 1) + " could not be loaded");
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " could not be loaded");
     return;
   }
-  auto total = LevelData::CarrotCount(ui->_dataMap, Menu1::selectedMap);
+  auto total = LevelData::CarrotCount(ui->_dataMap, RunChoice::map);
   if (!total) {
-    plat::Log::Write("No carrot count for map " + std::to_string(Menu1::selectedMap) + " in the level data");
-    EndAttempt("Map " + std::to_string(Menu1::selectedMap + 1) + " has no level data");
+    plat::Log::Write("No carrot count for map " + std::to_string(RunChoice::map) + " in the level data");
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " has no level data");
     return;
   }
   totalCarrotOfCurrentMap = *total;
@@ -394,7 +394,7 @@ void PlayerController::Finish() {
   if (!ui->levelorCheckPointBtn || ui->levelOrCheckPoint.empty()) return;
   ui->levelorCheckPointBtn->SetSprite(ui->levelOrCheckPoint[0]);
 
-  const int L = Menu1::selectedLevel, M = Menu1::selectedMap;
+  const int L = RunChoice::level, M = RunChoice::map;
   const int score = plat::Random::Range(250, 299);
   if (!ui->gameScore) return;
   ui->gameScore->SetText(std::to_string(score));
@@ -450,7 +450,7 @@ plat::Routine PlayerController::ContinousGame() {
     if (!doc) co_return;
     for (int i = 1; i <= UIManager::_uiManager->numberOfCheckPoint; ++i) {
       if (i != currentPoint) continue;
-      auto p = LevelData::CheckPointRealPos(*doc, Menu1::selectedMap, i);
+      auto p = LevelData::CheckPointRealPos(*doc, RunChoice::map, i);
       if (!p) {
         plat::Log::Write("No position for check point " + std::to_string(i) + " in the level data");
         co_return;

@@ -53,14 +53,6 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("ResetKeys", &SettingsPanel::ResetKeys);
 }
 
-int SettingsPanel::StoredVolume(const char* key) {
-  const int v = Prefs::GetInt(key, 100);
-  if (v >= 0 && v <= 100) return v;
-  plat::Log::Write(std::string("Stored ") + key + " " + std::to_string(v) + " is out of 0..100; using " +
-                   (v < 0 ? "0" : "100"));
-  return std::clamp(v, 0, 100);
-}
-
 void SettingsPanel::ApplyStoredFullScreen() {
   if (Prefs::HasKey(kFullScreen)) plat::Screen::SetFullScreen(Prefs::GetInt(kFullScreen) == 1);
 }
@@ -108,13 +100,13 @@ bool SettingsPanel::BackKey() {
 }
 
 void SettingsPanel::MusicVolume(int delta) {
-  Prefs::SetInt(kMusicVolume, std::clamp(StoredVolume(kMusicVolume) + delta, 0, 100));
+  Prefs::SetInt(kMusicVolume, std::clamp(AudioManager::StoredVolume(kMusicVolume) + delta, 0, 100));
   if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
   Refresh();
 }
 
 void SettingsPanel::SoundVolume(int delta) {
-  Prefs::SetInt(kSoundVolume, std::clamp(StoredVolume(kSoundVolume) + delta, 0, 100));
+  Prefs::SetInt(kSoundVolume, std::clamp(AudioManager::StoredVolume(kSoundVolume) + delta, 0, 100));
   if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
   Refresh();
 }
@@ -185,8 +177,8 @@ void SettingsPanel::OnFrame() {
 }
 
 void SettingsPanel::Refresh() {
-  Say(musicValue, std::to_string(StoredVolume(kMusicVolume)));
-  Say(soundValue, std::to_string(StoredVolume(kSoundVolume)));
+  Say(musicValue, std::to_string(AudioManager::StoredVolume(kMusicVolume)));
+  Say(soundValue, std::to_string(AudioManager::StoredVolume(kSoundVolume)));
   Say(fullScreenValue, plat::Screen::fullScreen() ? "On" : "Off");
   Say(controlsValue, ControlsShown() ? "Shown" : "Hidden");
   Say(ghostValue, Prefs::GetInt(RunRecords::kHideGhostsKey) == 1 ? "Hidden" : "Shown");

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks that the tag and layer names the map builder writes (props.py) are
-the ones the game tests (game/play/Tags.h), and that every layer is one the
+the ones the game tests (game/data/Tags.h), and that every layer is one the
 project declares. Exit 1 with one line per difference."""
 import argparse
 import json

@@ -1,11 +1,11 @@
-"""Reads the named constants of the game's small headers (game/play/Tags.h,
+"""Reads the named constants of the game's small headers (game/data/Tags.h,
 game/play/RunTuning.h), so the map tools use the game's own names and
 numbers instead of copies."""
 import os
 import re
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-TAGS_H = os.path.join(ROOT, "game", "play", "Tags.h")
+TAGS_H = os.path.join(ROOT, "game", "data", "Tags.h")
 RUN_TUNING_H = os.path.join(ROOT, "game", "play", "RunTuning.h")
 
 

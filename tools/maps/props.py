@@ -19,7 +19,7 @@ GROUND_DEPTH = 8.0  # ground colliders reach this far below the surface
 FILL_DEPTH = 12.0   # and the ground art this far, deeper than any view shows
 PIT_FLOOR = -2.8    # top of the hazard strip at the bottom of a gap, below the surface
 
-# Tags and layer names the game tests (game/play/Tags.h; maps.tags_match
+# Tags and layer names the game tests (game/data/Tags.h; maps.tags_match
 # checks that the two agree).
 TAG_PLAYER, TAG_MAIN_CAMERA = "Player", "MainCamera"
 TAG_DEAD, TAG_CARROT, TAG_CUP, TAG_SPRING = "dead", "carrot", "cup", "Spring"
