@@ -27,7 +27,7 @@ class PlayerController : public plat::Behaviour {
   plat::SceneObject* checkGroundPos = nullptr;
   std::vector<plat::Texture*> bunnyTexture;
   plat::Material* materialBunny = nullptr;
-  plat::SceneObject* skate = nullptr;
+  plat::SceneObject* skate = nullptr;  // bound by the scene data; not read
   static int currentPoint;
   static bool start;
   plat::SceneObject* checkPointNotice = nullptr;
@@ -47,7 +47,7 @@ class PlayerController : public plat::Behaviour {
   std::vector<plat::Sprite*> bunnyRightHand;
   bool isGround = false;
   bool isFast = false;
-  bool canSlide = false;
+  bool canSlide = false;  // bound by the scene data; not read
 
   static void Reflect(plat::ClassBuilder<PlayerController>& c);
 
