@@ -1,7 +1,18 @@
 """Small helpers shared by the scene builders: they write the engine's scene
 file format ({"format": 1, "objects": [...]}) with UI rects, images, texts and
-buttons."""
+buttons. Every game component written is checked against the fields its
+class reflects (its Reflect in game/): a field the class does not have stops
+the build, naming the object and the field, as the scene loader would.
+
+Builders write under assets/, or under --out DIR (the scenes.built_from_sources
+check compares such a build with the committed files)."""
+import glob
 import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 FONT = "DejaVuSans-Bold"
 
@@ -94,7 +105,65 @@ def ads_handler(amazon=False):
     return obj("AdsHandler", components_extra=[{"type": "AdsHandler", "isForAmazon": amazon}])
 
 
+def assets_dir():
+    """assets/, or the directory after --out on the command line."""
+    args = sys.argv[1:]
+    if "--out" in args:
+        i = args.index("--out")
+        if i + 1 >= len(args):
+            sys.exit("--out needs a directory")
+        return args[i + 1]
+    return os.path.join(ROOT, "assets")
+
+
+def _reflect_body(src, cls):
+    """The text of cls::Reflect's body, braces matched; None when it has none."""
+    m = re.search(r"void\s+" + cls + r"::Reflect\([^)]*\)\s*\{", src)
+    if not m:
+        return None
+    depth, i = 1, m.end()
+    while i < len(src) and depth:
+        depth += {"{": 1, "}": -1}.get(src[i], 0)
+        i += 1
+    return src[m.end():i - 1]
+
+
+def _registered():
+    """Game class name -> the field names (own and static) it reflects."""
+    out = {}
+    for path in glob.glob(os.path.join(ROOT, "game", "**", "*.cpp"), recursive=True):
+        with open(path, encoding="utf-8") as f:
+            src = f.read()
+        for cls in re.findall(r"PLAT_REGISTER\((\w+)\)", src):
+            body = _reflect_body(src, cls) or ""
+            out.setdefault(cls, set()).update(re.findall(r"\.(?:Field|Static)\(\s*\"([^\"]+)\"", body))
+    return out
+
+
+REGISTERED = _registered()
+# Keys every component may carry; the loader reads them itself.
+COMMON_KEYS = {"type", "enabled"}
+
+
+def unreflected(objects, prefix=""):
+    """'Object/Path: Class.field' for each game component field its class does not reflect."""
+    problems = []
+    for o in objects:
+        path = prefix + o.get("name", "?")
+        for c in o.get("components", []):
+            fields = REGISTERED.get(c.get("type"))
+            if fields is None:
+                continue  # an engine component
+            problems += [f"{path}: {c['type']}.{k}" for k in c if k not in COMMON_KEYS and k not in fields]
+        problems += unreflected(o.get("children", []), path + "/")
+    return problems
+
+
 def write_scene(path, objects):
+    problems = unreflected(objects)
+    if problems:
+        sys.exit(f"{os.path.basename(path)}: fields the class does not reflect:\n  " + "\n  ".join(problems))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         json.dump({"format": 1, "objects": objects}, f, indent=1)
         f.write("\n")
