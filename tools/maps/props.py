@@ -6,6 +6,11 @@ Props stand on their origin (spring, check point, hazard, finish: the origin
 is the foot of the prop, on the ground) except the floating pickups (carrot,
 cup), whose origin is their centre on the running line."""
 import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scenes"))
+from scene_kit import scene_object  # noqa: E402
 
 PPU = 108.0
 SLOPE_DEG = 28.0
@@ -35,23 +40,9 @@ def r(v):
 
 def node(name, components=(), children=(), position=(0, 0), tag=None, layer=None, scale=None, active=True,
          rotation=None):
-    o = {"name": name}
-    if tag:
-        o["tag"] = tag
-    if layer:
-        o["layer"] = layer
-    if not active:
-        o["active"] = False
-    o["position"] = [r(position[0]), r(position[1]), 0]
-    if rotation is not None:
-        o["rotation"] = list(rotation)
-    if scale is not None:
-        o["scale"] = [r(scale[0]), r(scale[1]), 1]
-    if components:
-        o["components"] = list(components)
-    if children:
-        o["children"] = list(children)
-    return o
+    return scene_object(name, components, children, position=[r(position[0]), r(position[1]), 0], rotation=rotation,
+                        scale=None if scale is None else [r(scale[0]), r(scale[1]), 1], tag=tag, layer=layer,
+                        active=active)
 
 
 def sprite(name, order=ORDER_PROP, color=None):

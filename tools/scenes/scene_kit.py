@@ -17,8 +17,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 FONT = "DejaVuSans-Bold"
 
 
-def obj(name, *components, children=None, active=True, position=None, scale=None, tag=None, layer=None,
-        components_extra=None, keep=None):
+def scene_object(name, components=(), children=(), position=None, rotation=None, scale=None, tag=None, layer=None,
+                 active=True, keep=False):
+    """One object in the engine's scene format, keys in the loader's order; the
+    one writer of scene objects, for the scene builders and the map builder."""
     o = {"name": name}
     if tag:
         o["tag"] = tag
@@ -27,18 +29,28 @@ def obj(name, *components, children=None, active=True, position=None, scale=None
     if not active:
         o["active"] = False
     if position is not None:
-        o["position"] = list(position) if len(position) == 3 else [position[0], position[1], 0]
+        o["position"] = list(position)
+    if rotation is not None:
+        o["rotation"] = list(rotation)
     if scale is not None:
         o["scale"] = list(scale)
     if keep:
         o["keep"] = True
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def obj(name, *components, children=None, active=True, position=None, scale=None, tag=None, layer=None,
+        components_extra=None, keep=None):
+    if position is not None and len(position) != 3:
+        position = [position[0], position[1], 0]
     comps = [c for c in components if c]
     comps += [c for c in components_extra or [] if c]
-    if comps:
-        o["components"] = comps
-    if children:
-        o["children"] = children
-    return o
+    return scene_object(name, comps, children or (), position=position, scale=scale, tag=tag, layer=layer,
+                        active=active, keep=bool(keep))
 
 
 def rect(anchor=(0.5, 0.5), size=(100, 100), pivot=(0.5, 0.5)):
