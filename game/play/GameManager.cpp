@@ -6,10 +6,10 @@
 
 #include "game/data/LevelData.h"
 #include "game/data/RunChoice.h"
+#include "game/data/RunState.h"
 #include "game/data/SaveKeys.h"
 #include "game/data/Tags.h"
 #include "game/play/KillPlane.h"
-#include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
@@ -57,9 +57,9 @@ constexpr int kLastMap = 9;
 constexpr float kItemSeconds = 10;
 
 void ResetRun() {
-  PlayerController::start = false;
-  PlayerController::isDie = false;
-  PlayerController::finish = false;
+  RunState::start = false;
+  RunState::isDie = false;
+  RunState::finish = false;
 }
 
 // Coming from the menu, the audio service that survived the load plays the
@@ -152,7 +152,7 @@ void GameManager::OnCreate() {
   hud->SetItemMagnet(itemMagnet);
 
   ResetRun();
-  PlayerController::currentPoint = 0;
+  RunState::currentPoint = 0;
 
   // The end-of-map panel that reloaded this scene left game time stopped.
   plat::Time::SetTimeScale(kNormalTimeScale);
@@ -201,7 +201,7 @@ void GameManager::OnAppPause(bool paused) {
   // An open settings panel already holds the run; closing it must not
   // restart time behind a pause panel.
   if (!paused || Paused() || EndPanelShown() || SettingsPanel::AnyOpen()) return;
-  if (!PlayerController::start || PlayerController::isDie || PlayerController::finish) return;
+  if (!RunState::start || RunState::isDie || RunState::finish) return;
   PauseGame();
 }
 
@@ -218,7 +218,7 @@ void GameManager::ResumeGame() {
 }
 
 void GameManager::Retry() {
-  PlayerController::currentPoint = 0;
+  RunState::currentPoint = 0;
   ResetRun();
   if (!pausePanel) return;
   pausePanel->SetActive(false);
@@ -239,11 +239,11 @@ void GameManager::CloseHelp() {
 }
 
 void GameManager::Next() {
-  if (PlayerController::life == 0) {
+  if (RunState::life == 0) {
     Respawn();
     return;
   }
-  if (PlayerController::life < 1) return;
+  if (RunState::life < 1) return;
 
   if (RunChoice::map < kLastMap) {
     RunChoice::map += 1;
@@ -271,7 +271,7 @@ void GameManager::Shop() {
 
 void GameManager::BackToMenu() {
   ResetRun();
-  PlayerController::currentPoint = 0;
+  RunState::currentPoint = 0;
   plat::Time::SetTimeScale(kNormalTimeScale);
   plat::Scenes::Load("Mainmenu");
 }
@@ -313,15 +313,15 @@ void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
 }
 
 void GameManager::CheckPointItem() {
-  PlayerController::start = false;
+  RunState::start = false;
   useCheckPoint = true;
   if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) return;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
   const int map = RunChoice::map;
   auto n = LevelData::CheckPointCount(hud->_dataMap, map);
-  if (!n || PlayerController::currentPoint >= *n) return;
-  const int k = ++PlayerController::currentPoint;
+  if (!n || RunState::currentPoint >= *n) return;
+  const int k = ++RunState::currentPoint;
   plat::SceneObject* player = plat::FindWithTag(Tags::kPlayer);
   if (!player) return;
   auto pos = LevelData::CheckPointRealPos(hud->_dataMap, map, k);
@@ -352,7 +352,7 @@ void GameManager::Respawn() {
 
   plat::SceneObject* player = plat::FindWithTag(Tags::kPlayer);
   if (!player) return;
-  const int point = PlayerController::currentPoint;
+  const int point = RunState::currentPoint;
   if (point == 0) {
     auto start = LevelData::StartRealPos(hud->_dataMap);
     if (!start) return;
@@ -367,7 +367,8 @@ void GameManager::Respawn() {
   }
   // Back in play: one life and a working death guard, so a hazard kills
   // again and the win panel's Next moves on instead of respawning.
-  if (auto* controller = player->Get<PlayerController>()) controller->Revive();
+  // By name: the manager does not include the character's class.
+  if (player->GetByClassName("PlayerController")) player->CallOperation("Revive");
 }
 
 PLAT_REGISTER(GameManager);

@@ -31,11 +31,6 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 
-int PlayerController::currentPoint = 0;
-bool PlayerController::start = false;
-int PlayerController::life = 0;
-bool PlayerController::isDie = false;
-bool PlayerController::finish = false;
 
 namespace {
 
