@@ -3,8 +3,11 @@
 #include <cmath>
 #include <iostream>
 
+#include "game/data/SaveKeys.h"
+#include "game/data/Tags.h"
 #include "game/play/GameManager.h"
 #include "game/play/PlayerController.h"
+#include "game/play/RunTuning.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
@@ -12,8 +15,8 @@
 #include "platform/json/Json.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/render/Camera.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -44,7 +47,7 @@ plat::UIButton* FindButton(plat::World& w, const std::string& op, int arg) {
 }
 
 PlayerController* FindCharacter(plat::World& w) {
-  plat::SceneObject* o = w.FindWithTag("Player");
+  plat::SceneObject* o = w.FindWithTag(Tags::kPlayer);
   return o ? o->Get<PlayerController>() : nullptr;
 }
 
@@ -52,11 +55,11 @@ PlayerController* FindCharacter(plat::World& w) {
 
 void Autoplay::Prepare(plat::App& app) {
   // A locked map is opened the way progress would open it.
-  std::string level = "level" + std::to_string(level_), map = "map" + std::to_string(level_) + std::to_string(map_);
+  std::string level = SaveKeys::LevelKey(level_), map = SaveKeys::MapKey(SaveKeys::kMap, level_, map_);
   if (app.prefs().Read(level) != 1) app.prefs().Write(level, 1);
   if (app.prefs().Read(map) != 1) app.prefs().Write(map, 1);
   if (stress_)
-    for (const char* item : {"itemFlash", "itemMagnet", "itemCheckPoint", "itemRespawn"})
+    for (const char* item : SaveKeys::kPowerUps)
       if (app.prefs().Read(item) < 50) app.prefs().Write(item, 50);
 }
 
@@ -210,7 +213,7 @@ void Autoplay::DriveRun(plat::App& app) {
   body_.grounded = pc->isGround;
   if (!body_.grounded && pc->checkGroundPos) {
     plat::Vec3 g = pc->checkGroundPos->position();
-    body_.grounded = !plat::Physics::ObserveCircle({g.x, g.y}, 0.3f, plat::Physics::LayerMask("caugo")).empty();
+    body_.grounded = !plat::Physics::ObserveCircle({g.x, g.y}, RunTuning::kKeyJumpBridgeRadius, plat::Physics::LayerMask(Layers::kBridge)).empty();
   }
   float gravityScale = 1;
   body_.verticalSpeed = 0;

@@ -1,4 +1,5 @@
 #include "game/bot/RunPilot.h"
+#include "game/data/Tags.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,7 @@ constexpr float kStepUp = 0.2f;     // a rise the body walks up (slopes), per fr
 constexpr float kStepDown = 0.3f;   // a drop it follows without leaving the ground
 constexpr int kMaxHits = 32;
 constexpr int kFollowDown = 60;     // frames a plan is followed past its horizon, until it lands
-constexpr float kSlopeTan = 0.5317f;  // tan 28°, the steepest slope
+constexpr float kSlopeTan = RunTuning::kSlopeTan;
 
 // A plan that fails scores by when it fails: later leaves time for another plan.
 constexpr int kFail = -100000;
@@ -76,7 +77,7 @@ RunPilot::Column RunPilot::Scan(float x) const {
   for (int i = 0; i < kMaxHits; ++i) {
     auto hit = plat::Physics::ObserveRayCast({x, y}, {0, -1}, y - scanBottom_, solidMask_);
     if (!hit) break;
-    events.push_back({hit->point.y, true, hit->collider->object()->CompareTag("dead")});
+    events.push_back({hit->point.y, true, hit->collider->object()->CompareTag(Tags::kDead)});
     y = hit->point.y - 0.01f;
     if (y <= scanBottom_) break;
   }
@@ -145,12 +146,12 @@ void RunPilot::FindItems(const Body& body) {
   for (plat::Collider* c : plat::Physics::ObserveBox({p.x - 2, p.y - 25}, {p.x + reach, p.y + 25})) {
     const std::string& tag = c->object()->tag();
     Item::Kind kind;
-    if (tag == "dead") kind = Item::Hazard;
+    if (tag == Tags::kDead) kind = Item::Hazard;
     else if (!c->isTrigger) continue;
-    else if (tag == "carrot") kind = Item::Carrot;
-    else if (tag == "cup") kind = Item::Cup;
-    else if (tag == "Spring") kind = Item::Spring;
-    else if (tag == "finish") kind = Item::Goal;
+    else if (tag == Tags::kCarrot) kind = Item::Carrot;
+    else if (tag == Tags::kCup) kind = Item::Cup;
+    else if (tag == Tags::kSpring) kind = Item::Spring;
+    else if (tag == Tags::kFinish) kind = Item::Goal;
     else continue;
     plat::WorldRect r = c->WorldBounds();
     // Hazards are given a margin: the model is not the physics.
@@ -289,7 +290,7 @@ void RunPilot::BeginScan(const Body& body) {
   if (plat::World* w = plat::World::Current()) {
     const auto& layers = w->settings().layers;
     for (size_t i = 0; i < layers.size() && i < 16; ++i)
-      if (layers[i] != "UI" && layers[i] != "Player") solidMask_ |= 1 << i;
+      if (layers[i] != Layers::kUI && layers[i] != Layers::kPlayer) solidMask_ |= 1 << i;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/play/RunTuning.h"
 #include "platform/core/Math.h"
 
 namespace plat {
@@ -22,10 +23,10 @@ class SceneObject;
 class RunPilot {
  public:
   struct Tuning {
-    float runSpeed = 5;
-    float sprintSpeed = 10;
-    float jumpSpeed = 13.5f;  // the A key
-    float springSpeed = 40;
+    float runSpeed = RunTuning::kRunSpeed;
+    float sprintSpeed = RunTuning::kSprintSpeed;
+    float jumpSpeed = RunTuning::kKeyJumpVelocity;  // the A key
+    float springSpeed = RunTuning::kSpringVelocity;
     float horizon = 1.25f;    // seconds looked ahead
   };
 
@@ -43,7 +44,7 @@ class RunPilot {
     // The ground-check point around the origin: a jump needs ground within
     // `reach` of it.
     plat::Vec2 groundCheck{0, -0.7f};
-    float reach = 0.3f;
+    float reach = RunTuning::kKeyJumpBridgeRadius;
   };
 
   struct Decision {

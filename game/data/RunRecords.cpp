@@ -1,4 +1,5 @@
 #include "game/data/RunRecords.h"
+#include "game/data/SaveKeys.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,9 +15,9 @@ constexpr int kSaneMinMs = 1000;
 constexpr int kSaneMaxMs = 60 * 60 * 1000;
 }  // namespace
 
-std::string BestTimeKey(int level, int map) { return "bestTime" + std::to_string(level) + std::to_string(map); }
+std::string BestTimeKey(int level, int map) { return SaveKeys::MapKey(SaveKeys::kBestTime, level, map); }
 
-std::string GhostKey(int level, int map) { return "ghost" + std::to_string(level) + std::to_string(map); }
+std::string GhostKey(int level, int map) { return SaveKeys::MapKey(SaveKeys::kGhost, level, map); }
 
 std::optional<int> StoredBestMs(int level, int map) {
   const std::string key = BestTimeKey(level, map);

@@ -1,6 +1,6 @@
 #include "game/menu/Menu1.h"
 
-#include "game/play/GameManager.h"
+#include "game/data/SaveKeys.h"
 #include "game/services/AdsHandler.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/Shake.h"
@@ -8,19 +8,16 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Sprite.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
 #include "platform/time/Tween.h"
-#include "platform/render/Sprite.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 
 using plat::Prefs;
 
 Menu1* Menu1::_mainmenu = nullptr;
-int Menu1::selectedLevel = 0;
-int Menu1::selectedMap = 0;
-int Menu1::shopFrom = 0;
 
 namespace {
 // The menu's panel and background moves.
@@ -75,14 +72,15 @@ void Menu1::Reflect(plat::ClassBuilder<Menu1>& c) {
 
 void Menu1::OnCreate() {
   if (!totalCarrot) return;
-  totalCarrot->SetText(std::to_string(Prefs::GetInt("carrot")));
+  totalCarrot->SetText(std::to_string(Prefs::GetInt(SaveKeys::kCarrot)));
   _mainmenu = this;
-  Prefs::SetInt("level0", 1);
+  AudioManager::switches = {this, &musicBtn, &musicSpr, &soundBtn, &soundSpr};
+  Prefs::SetInt(SaveKeys::LevelKey(0), 1);
   for (size_t i = 0; i < levelLock.size(); ++i) {
     if (!levelLock[i]) return;
-    levelLock[i]->SetActive(Prefs::GetInt("level" + std::to_string(i)) != 1);
+    levelLock[i]->SetActive(Prefs::GetInt(SaveKeys::LevelKey(int(i))) != 1);
   }
-  Prefs::SetInt("map00", 1);
+  Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kMap, 0, 0), 1);
   for (size_t i = 0; i < mapNumber.size(); ++i) {
     if (!mapNumber[i]) return;
     mapNumber[i]->SetText(std::to_string(i + 1));
@@ -92,8 +90,8 @@ void Menu1::OnCreate() {
 
   // The gameplay Shop button: open the shop at once, as if entered from this
   // level's map selector, so its back button lands there.
-  if (GameManager::loadShopFromGamePlay) {
-    GameManager::loadShopFromGamePlay = false;
+  if (RunChoice::shopFromGameplay) {
+    RunChoice::shopFromGameplay = false;
     OpenShopFromGameplay();
   }
 }
@@ -110,7 +108,7 @@ void Menu1::OpenShopFromGameplay() {
 void Menu1::ShowMapLocks(int level) {
   for (size_t j = 0; j < mapLock.size(); ++j) {
     if (j >= mapInfo.size() || !mapInfo[j] || !mapLock[j]) return;
-    bool unlocked = Prefs::GetInt("map" + std::to_string(level) + std::to_string(j)) == 1;
+    bool unlocked = Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kMap, level, int(j))) == 1;
     mapInfo[j]->SetActive(unlocked);
     mapLock[j]->SetActive(!unlocked);
   }
@@ -123,6 +121,7 @@ void Menu1::OnStart() {
 void Menu1::OnDestroy() {
   // The next menu registers itself; nobody may reach this one any more.
   if (_mainmenu == this) _mainmenu = nullptr;
+  if (AudioManager::switches.owner == this) AudioManager::switches = {};
 }
 
 void Menu1::AudioOnOffButtonClick(int type) {
@@ -145,7 +144,7 @@ void Menu1::Complete() {
 void Menu1::LevelSelect(int currentLevel) {
   if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowBannerAd(true);
   selectedLevel = currentLevel;
-  if (Prefs::GetInt("level" + std::to_string(currentLevel)) != 1) {
+  if (Prefs::GetInt(SaveKeys::LevelKey(currentLevel)) != 1) {
     // The lock sits on the level's button: shake the button, say what opens it.
     if (currentLevel > 0 && size_t(currentLevel) < levelLock.size() && levelLock[size_t(currentLevel)]) {
       Shake::Start(levelLock[size_t(currentLevel)]->parent());
@@ -166,7 +165,7 @@ void Menu1::MapSelect(int currentMap) {
   bool levelKnown = selectedLevel >= 0 && size_t(selectedLevel) < levelLock.size();
   bool mapKnown = currentMap >= 0 && size_t(currentMap) < mapLock.size();
   if (!levelKnown || !mapKnown) return;
-  if (Prefs::GetInt("map" + std::to_string(selectedLevel) + std::to_string(currentMap)) != 1) {
+  if (Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kMap, selectedLevel, currentMap)) != 1) {
     if (currentMap > 0 && mapLock[size_t(currentMap)]) {
       Shake::Start(mapLock[size_t(currentMap)]->parent());
       plat::Toast::Show("Finish map " + std::to_string(currentMap) + " to unlock map " + std::to_string(currentMap + 1),

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/RunChoice.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 
@@ -35,15 +36,15 @@ class Menu1 : public plat::Behaviour {
   std::vector<plat::Sprite*> lifeRecodeSpr;
   std::vector<plat::Sprite*> carrotCollectRecodeSpr;
   std::vector<plat::UIText*> bestScore;
-  static int selectedLevel;
-  static int selectedMap;
+  static inline int& selectedLevel = RunChoice::level;
+  static inline int& selectedMap = RunChoice::map;
   plat::UIImage* musicBtn = nullptr;
   plat::UIImage* soundBtn = nullptr;
   std::vector<plat::Sprite*> musicSpr;
   std::vector<plat::Sprite*> soundSpr;
   plat::UIText* totalCarrot = nullptr;
   plat::SceneObject* totalCarrotHave = nullptr;
-  static int shopFrom;
+  static inline int& shopFrom = RunChoice::shopFrom;
 
   static void Reflect(plat::ClassBuilder<Menu1>& c);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
 #include "game/ui/Shake.h"
 #include "platform/ads/Toast.h"
@@ -14,8 +15,6 @@
 
 using plat::Prefs;
 
-const char* const Shop::kPowerUpKeys[4] = {"itemRespawn", "itemFlash", "itemMagnet", "itemCheckPoint"};
-
 namespace {
 void Show(plat::SceneObject* o, bool on) {
   if (o) o->SetActive(on);
@@ -24,11 +23,10 @@ void Look(plat::UIImage* image, plat::Sprite* s) {
   if (image) image->SetSprite(s);
 }
 template <class T> T* At(const std::vector<T*>& v, size_t i) { return i < v.size() ? v[i] : nullptr; }
-std::string BunnyKey(int n) { return "bunny" + std::to_string(n); }
 
 // The carrot total the main menu shows, read back from the store.
 void ShowCarrotTotal() {
-  if (Menu1* m = Menu1::_mainmenu; m && m->totalCarrot) m->totalCarrot->SetText(std::to_string(Prefs::GetInt("carrot")));
+  if (Menu1* m = Menu1::_mainmenu; m && m->totalCarrot) m->totalCarrot->SetText(std::to_string(Prefs::GetInt(SaveKeys::kCarrot)));
 }
 }  // namespace
 
@@ -58,13 +56,13 @@ void Shop::Reflect(plat::ClassBuilder<Shop>& c) {
 }
 
 void Shop::OnCreate() {
-  Prefs::SetInt("bunny0", 1);
+  Prefs::SetInt(SaveKeys::BunnyKey(0), 1);
   RefreshBunnies();
   RefreshPowerUpCounts();
 }
 
 void Shop::Refuse(plat::SceneObject* priceTag, int price) {
-  const int missing = price - Prefs::GetInt("carrot");
+  const int missing = price - Prefs::GetInt(SaveKeys::kCarrot);
   Shake::Start(priceTag);
   plat::Toast::Show(std::to_string(missing) + (missing == 1 ? " more carrot needed" : " more carrots needed"),
                     plat::Toast::kShort);
@@ -72,13 +70,13 @@ void Shop::Refuse(plat::SceneObject* priceTag, int price) {
 
 void Shop::RefreshBunnies() {
   for (size_t i = 0; i < buyBtn.size(); ++i) {
-    if (Prefs::GetInt(BunnyKey(int(i))) != 1) continue;
+    if (Prefs::GetInt(SaveKeys::BunnyKey(int(i))) != 1) continue;
     Show(At(price, i), false);
     plat::UIImage* status = At(selectStatus, i);
     if (status) Show(status->object(), true);
     Look(status, selectText);
     Look(buyBtn[i], select);
-    if (Prefs::GetInt("bunny") == int(i)) {
+    if (Prefs::GetInt(SaveKeys::kBunny) == int(i)) {
       Look(buyBtn[i], selected);
       Look(status, selectedText);
     }
@@ -86,8 +84,8 @@ void Shop::RefreshBunnies() {
 }
 
 void Shop::RefreshPowerUpCounts() {
-  for (size_t i = 0; i < powerUpCount.size() && i < 4; ++i)
-    if (powerUpCount[i]) powerUpCount[i]->SetText("x" + std::to_string(Prefs::GetInt(kPowerUpKeys[i])));
+  for (size_t i = 0; i < powerUpCount.size() && i < SaveKeys::kPowerUps.size(); ++i)
+    if (powerUpCount[i]) powerUpCount[i]->SetText("x" + std::to_string(Prefs::GetInt(SaveKeys::kPowerUps[i])));
 }
 
 void Shop::SelectBtn(int optionType) {
@@ -100,18 +98,18 @@ void Shop::SelectBtn(int optionType) {
 }
 
 void Shop::BuyBunny(int bunnyType) {
-  if (bunnyType < 0 || bunnyType > 4) return;
-  bunnyPrice = kBunnyPrices[bunnyType];
-  const int owned = Prefs::GetInt(BunnyKey(bunnyType));
+  if (bunnyType < 0 || size_t(bunnyType) >= kBunnyPrices.size()) return;
+  bunnyPrice = kBunnyPrices[size_t(bunnyType)];
+  const int owned = Prefs::GetInt(SaveKeys::BunnyKey(bunnyType));
   if (owned == 0) {
-    if (Prefs::GetInt("carrot") < bunnyPrice) {
+    if (Prefs::GetInt(SaveKeys::kCarrot) < bunnyPrice) {
       Refuse(At(price, size_t(bunnyType)), bunnyPrice);
       return;
     }
     // One transaction: another instance may be spending the same carrots.
     const bool bought = Prefs::Atomically([&] {
-      if (Prefs::GetInt(BunnyKey(bunnyType)) != 0 || !Prefs::TakeInt("carrot", bunnyPrice)) return false;
-      Prefs::SetInt(BunnyKey(bunnyType), 1);
+      if (Prefs::GetInt(SaveKeys::BunnyKey(bunnyType)) != 0 || !Prefs::TakeInt(SaveKeys::kCarrot, bunnyPrice)) return false;
+      Prefs::SetInt(SaveKeys::BunnyKey(bunnyType), 1);
       return true;
     });
     if (!bought) return;
@@ -121,22 +119,22 @@ void Shop::BuyBunny(int bunnyType) {
     if (status) Show(status->object(), true);
     Look(status, selectText);
   } else if (owned == 1) {
-    Prefs::SetInt("bunny", bunnyType);
+    Prefs::SetInt(SaveKeys::kBunny, bunnyType);
     RefreshBunnies();
   }
 }
 
 void Shop::BuyPowerups(int powerupsType) {
-  if (powerupsType < 0 || powerupsType > 3) return;
-  powerUpPrice = kPowerUpPrices[powerupsType];
-  if (Prefs::GetInt("carrot") < powerUpPrice) {
+  if (powerupsType < 0 || size_t(powerupsType) >= kPowerUpPrices.size()) return;
+  powerUpPrice = kPowerUpPrices[size_t(powerupsType)];
+  if (Prefs::GetInt(SaveKeys::kCarrot) < powerUpPrice) {
     Refuse(At(powerUpPriceTag, size_t(powerupsType)), powerUpPrice);
     return;
   }
-  const char* key = kPowerUpKeys[powerupsType];
+  const char* key = SaveKeys::kPowerUps[size_t(powerupsType)];
   const bool bought = Prefs::Atomically([&] {
     if (Prefs::GetInt(key) == INT32_MAX) return false;  // a full counter takes no more carrots
-    if (!Prefs::TakeInt("carrot", powerUpPrice)) return false;
+    if (!Prefs::TakeInt(SaveKeys::kCarrot, powerUpPrice)) return false;
     Prefs::AddInt(key, 1);
     return true;
   });

@@ -1,5 +1,8 @@
 #pragma once
+#include <array>
 #include <vector>
+
+#include "game/data/SaveKeys.h"
 
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
@@ -16,7 +19,7 @@ class UIText;
 // looks on screen in step with it.
 class Shop : public plat::Behaviour {
  public:
-  bool isButtonZoom = false;
+  bool isButtonZoom = false;  // bound by the scene data; not read
   std::vector<plat::UIImage*> optionBtn;
   std::vector<plat::UIImage*> optionText;
   std::vector<plat::UIImage*> buyBtn;
@@ -45,9 +48,10 @@ class Shop : public plat::Behaviour {
   void BuyBunny(int bunnyType);
   void BuyPowerups(int powerupsType);
 
-  static constexpr int kBunnyPrices[5] = {0, 1000, 2000, 3000, 4000};
-  static constexpr int kPowerUpPrices[4] = {600, 200, 100, 300};
-  static const char* const kPowerUpKeys[4];
+  // Prices by skin and by power-up, in the order of SaveKeys' tables; the
+  // operations' range checks come from these sizes.
+  static constexpr std::array<int, SaveKeys::kBunnyCount> kBunnyPrices = {0, 1000, 2000, 3000, 4000};
+  static constexpr std::array<int, SaveKeys::kPowerUps.size()> kPowerUpPrices = {600, 200, 100, 300};
 
  private:
   // Too few carrots: the price shakes and a toast says how many are missing.

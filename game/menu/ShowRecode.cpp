@@ -1,6 +1,7 @@
 #include "game/menu/ShowRecode.h"
 
 #include "game/data/RunRecords.h"
+#include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
@@ -15,8 +16,7 @@ void ShowRecode::Reflect(plat::ClassBuilder<ShowRecode>& c) { c.Field("bestTime"
 void ShowRecode::OnEnable() {
   Menu1* m = Menu1::_mainmenu;
   if (!m) return;
-  const std::string level = std::to_string(Menu1::selectedLevel);
-  // Each record icon shows sprite 1 when its flag key holds exactly 1.
+    // Each record icon shows sprite 1 when its flag key holds exactly 1.
   auto look = [](const std::vector<plat::Sprite*>& sprites, bool achieved) -> plat::Sprite* {
     size_t i = achieved ? 1 : 0;
     return i < sprites.size() ? sprites[i] : nullptr;
@@ -27,13 +27,13 @@ void ShowRecode::OnEnable() {
     bestTime[i]->SetText(ms ? RunRecords::ClockText(*ms / 1000.0) : "--:--.--");
   }
   for (size_t i = 0; i < m->cupRecord.size(); ++i) {
-    const std::string map = std::to_string(i);
+    const int L = Menu1::selectedLevel, M = int(i);
     if (i >= m->bestScore.size() || i >= m->lifeRecode.size() || i >= m->carrotCollectRecode.size()) return;
     if (!m->bestScore[i] || !m->cupRecord[i] || !m->lifeRecode[i] || !m->carrotCollectRecode[i]) return;
-    m->bestScore[i]->SetText(std::to_string(Prefs::GetInt("best" + level + map)));
-    m->cupRecord[i]->SetSprite(look(m->cupRecodeSpr, Prefs::GetInt("cup" + level + map) == 1));
-    m->lifeRecode[i]->SetSprite(look(m->lifeRecodeSpr, Prefs::GetInt("life" + level + map) == 1));
-    m->carrotCollectRecode[i]->SetSprite(look(m->carrotCollectRecodeSpr, Prefs::GetInt("carrot" + level + map) == 1));
+    m->bestScore[i]->SetText(std::to_string(Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kBest, L, M))));
+    m->cupRecord[i]->SetSprite(look(m->cupRecodeSpr, Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kCup, L, M)) == 1));
+    m->lifeRecode[i]->SetSprite(look(m->lifeRecodeSpr, Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kLife, L, M)) == 1));
+    m->carrotCollectRecode[i]->SetSprite(look(m->carrotCollectRecodeSpr, Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kAllCarrots, L, M)) == 1));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/data/Tags.h"
 #include "game/play/PlayerController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -22,7 +23,7 @@ constexpr float kAhead = 14;  // how far ahead the ground is kept in view (the v
 constexpr float kBelowView = 0.3f;  // the lowest ground ahead stays this far above the view's bottom
 
 // Both kinds of floor the bunny lands on.
-int FloorMask() { return plat::Physics::LayerMask("Ground") | plat::Physics::LayerMask("caugo"); }
+int FloorMask() { return plat::Physics::LayerMask(Layers::kGround) | plat::Physics::LayerMask(Layers::kBridge); }
 
 // Seconds until a body at height y falling at vy reaches height target; 0 when already below.
 float FallTime(float y, float vy, float target) {
@@ -63,7 +64,7 @@ bool CameraRig::LandingGround(plat::Vec2 from, float vy, float speed, float& gro
 
 float CameraRig::LowestAhead(plat::Vec2 from) {
   // From high above, so a hill ahead is met on its top, not from inside.
-  const int mask = FloorMask() | plat::Physics::LayerMask("Props");
+  const int mask = FloorMask() | plat::Physics::LayerMask(Layers::kProps);
   float low = from.y;
   for (float dx = 1; dx <= kAhead; dx += 1) {
     auto hit = plat::Physics::ObserveRayCast({from.x + dx, from.y + 12}, {0, -1}, 24, mask);

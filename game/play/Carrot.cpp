@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/data/Tags.h"
 #include "game/play/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/render/SpriteRenderer.h"
@@ -21,7 +22,7 @@ void Carrot::Reflect(plat::ClassBuilder<Carrot>& c) {
 }
 
 void Carrot::OnCreate() {
-  _target = plat::FindWithTag("Player");
+  _target = plat::FindWithTag(Tags::kPlayer);
   _spr = object()->Get<plat::SpriteRenderer>();
   // Still until the bunny takes it; the collect animation is switched on then.
   if (_anim) _anim->SetEnabled(false);

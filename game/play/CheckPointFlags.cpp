@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "game/menu/Menu1.h"
+#include "game/data/RunChoice.h"
+#include "game/data/Tags.h"
 #include "game/play/PlayerController.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Sprite.h"
@@ -33,10 +34,10 @@ void CheckPointFlags::Dress() {
   dressed_ = true;
   plat::World* w = plat::World::Current();
   if (!w) return;
-  const size_t level = size_t(std::clamp(Menu1::selectedLevel, 0, 2));
+  const size_t level = size_t(std::clamp(RunChoice::level, 0, 2));
   w->ForEach<plat::Collider>([&](plat::Collider& c) {
     plat::SceneObject* o = c.object();
-    if (!c.isTrigger || o->tag() != "checkPoint" || !o->activeInHierarchy()) return;
+    if (!c.isTrigger || o->tag() != Tags::kCheckPoint || !o->activeInHierarchy()) return;
     plat::SceneObject* cloth = nullptr;
     auto* look = o->Get<plat::SpriteRenderer>();
     if (look && flag && level < posts.size() && level < flags.size() && posts[level] && flags[level]) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/data/Tags.h"
 #include "game/services/AudioManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
-#include "platform/render/SpriteRenderer.h"
-#include "platform/ui/UIText.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -58,7 +58,7 @@ bool FlashBreak::Spared(const plat::Collider* hazard) const {
 }
 
 bool FlashBreak::Break(plat::Collider* hazard) {
-  if (!hazard || hazard->isTrigger || hazard->object()->tag() != "dead" || Spared(hazard)) return false;
+  if (!hazard || hazard->isTrigger || hazard->object()->tag() != Tags::kDead || Spared(hazard)) return false;
   plat::SceneObject* o = hazard->object();
   if (!o->activeInHierarchy()) return false;
   const plat::WorldRect r = hazard->WorldBounds();
@@ -97,7 +97,7 @@ void FlashBreak::OnFrame() {
   const float fall = std::fabs(v.y) / 60 + reach;
   const plat::Vec2 low{r.x - reach, r.y - (v.y < 0 ? fall : reach)};
   const plat::Vec2 high{r.x + r.w + reach + kSprintStep, r.y + r.h + (v.y > 0 ? fall : reach)};
-  for (plat::Collider* c : plat::Physics::ObserveBox(low, high, plat::Physics::LayerMask("Props"))) Break(c);
+  for (plat::Collider* c : plat::Physics::ObserveBox(low, high, plat::Physics::LayerMask(Layers::kProps))) Break(c);
 }
 
 PLAT_REGISTER(FlashBreak);

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "game/data/LevelData.h"
-#include "game/menu/Menu1.h"
+#include "game/data/RunChoice.h"
+#include "game/data/RunState.h"
+#include "game/data/SaveKeys.h"
+#include "game/data/Tags.h"
 #include "game/play/KillPlane.h"
-#include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
@@ -16,8 +18,8 @@
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
-#include "platform/physics/Collider.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneLoader.h"
@@ -28,7 +30,6 @@
 using plat::Prefs;
 
 GameManager* GameManager::_gameManager = nullptr;
-bool GameManager::loadShopFromGamePlay = false;
 bool GameManager::mapMissing = false;
 
 namespace {
@@ -56,9 +57,9 @@ constexpr int kLastMap = 9;
 constexpr float kItemSeconds = 10;
 
 void ResetRun() {
-  PlayerController::start = false;
-  PlayerController::isDie = false;
-  PlayerController::finish = false;
+  RunState::start = false;
+  RunState::isDie = false;
+  RunState::finish = false;
 }
 
 // Coming from the menu, the audio service that survived the load plays the
@@ -117,8 +118,8 @@ void GameManager::OnCreate() {
     focusListener_ = app->AddFocusListener([this](bool focused) { OnAppPause(!focused); });
   }
 
-  const int level = Menu1::selectedLevel;
-  const std::string name = std::to_string(level) + std::to_string(Menu1::selectedMap);
+  const int level = RunChoice::level;
+  const std::string name = std::to_string(level) + std::to_string(RunChoice::map);
   plat::ObjectTemplate* content = plat::Resources::LoadTemplate(name);
   map = content ? plat::Instantiate(*content, plat::Vec3{}) : nullptr;
   mapMissing = map == nullptr;
@@ -142,16 +143,16 @@ void GameManager::OnCreate() {
   _gameManager = this;
 
   UIManager* hud = UIManager::_uiManager;
-  itemCheckPoint = Prefs::GetInt("itemCheckPoint");
+  itemCheckPoint = Prefs::GetInt(SaveKeys::kItemCheckPoint);
   if (!hud) return;
   hud->SetItemCheckPoint(itemCheckPoint);
-  itemFlash = Prefs::GetInt("itemFlash");
+  itemFlash = Prefs::GetInt(SaveKeys::kItemFlash);
   hud->SetItemFlash(itemFlash);
-  itemMagnet = Prefs::GetInt("itemMagnet");
+  itemMagnet = Prefs::GetInt(SaveKeys::kItemMagnet);
   hud->SetItemMagnet(itemMagnet);
 
   ResetRun();
-  PlayerController::currentPoint = 0;
+  RunState::currentPoint = 0;
 
   // The end-of-map panel that reloaded this scene left game time stopped.
   plat::Time::SetTimeScale(kNormalTimeScale);
@@ -200,7 +201,7 @@ void GameManager::OnAppPause(bool paused) {
   // An open settings panel already holds the run; closing it must not
   // restart time behind a pause panel.
   if (!paused || Paused() || EndPanelShown() || SettingsPanel::AnyOpen()) return;
-  if (!PlayerController::start || PlayerController::isDie || PlayerController::finish) return;
+  if (!RunState::start || RunState::isDie || RunState::finish) return;
   PauseGame();
 }
 
@@ -217,7 +218,7 @@ void GameManager::ResumeGame() {
 }
 
 void GameManager::Retry() {
-  PlayerController::currentPoint = 0;
+  RunState::currentPoint = 0;
   ResetRun();
   if (!pausePanel) return;
   pausePanel->SetActive(false);
@@ -238,22 +239,22 @@ void GameManager::CloseHelp() {
 }
 
 void GameManager::Next() {
-  if (PlayerController::life == 0) {
+  if (RunState::life == 0) {
     Respawn();
     return;
   }
-  if (PlayerController::life < 1) return;
+  if (RunState::life < 1) return;
 
-  if (Menu1::selectedMap < kLastMap) {
-    Menu1::selectedMap += 1;
-  } else if (Menu1::selectedMap == kLastMap) {
-    Menu1::selectedLevel += 1;
-    Menu1::selectedMap = 0;
+  if (RunChoice::map < kLastMap) {
+    RunChoice::map += 1;
+  } else if (RunChoice::map == kLastMap) {
+    RunChoice::level += 1;
+    RunChoice::map = 0;
   }
-  plat::Log::Write("LEVEL " + std::to_string(Menu1::selectedLevel));
-  plat::Log::Write("MAP " + std::to_string(Menu1::selectedMap));
+  plat::Log::Write("LEVEL " + std::to_string(RunChoice::level));
+  plat::Log::Write("MAP " + std::to_string(RunChoice::map));
   ResetRun();
-  if (Menu1::selectedLevel < kMenuLevel) {
+  if (RunChoice::level < kMenuLevel) {
     // The reloaded scene's set-up restarts game time.
     plat::Scenes::Load(plat::Scenes::ActiveIndex());
   } else {
@@ -263,35 +264,35 @@ void GameManager::Next() {
 }
 
 void GameManager::Shop() {
-  Menu1::shopFrom = 1;
+  RunChoice::shopFrom = 1;
   loadShopFromGamePlay = true;
   plat::Scenes::Load("Mainmenu");
 }
 
 void GameManager::BackToMenu() {
   ResetRun();
-  PlayerController::currentPoint = 0;
+  RunState::currentPoint = 0;
   plat::Time::SetTimeScale(kNormalTimeScale);
   plat::Scenes::Load("Mainmenu");
 }
 
 void GameManager::FlashItem() {
-  if (useFlash || !Prefs::TakeInt("itemFlash", 1)) return;
+  if (useFlash || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
   useFlash = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
-  hud->SetItemFlash(Prefs::GetInt("itemFlash"));
+  hud->SetItemFlash(Prefs::GetInt(SaveKeys::kItemFlash));
   if (!flash) return;
   flash->SetActive(true);
   StartRoutine(TimeUSeItem());
 }
 
 void GameManager::MagnetItem() {
-  if (useMagnet || !Prefs::TakeInt("itemMagnet", 1)) return;
+  if (useMagnet || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1)) return;
   useMagnet = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
-  hud->SetItemMagnet(Prefs::GetInt("itemMagnet"));
+  hud->SetItemMagnet(Prefs::GetInt(SaveKeys::kItemMagnet));
   StartRoutine(TimeUSeItem());
 }
 
@@ -312,32 +313,32 @@ void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
 }
 
 void GameManager::CheckPointItem() {
-  PlayerController::start = false;
+  RunState::start = false;
   useCheckPoint = true;
-  if (Prefs::GetInt("itemCheckPoint") < 1) return;
+  if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) return;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
-  const int map = Menu1::selectedMap;
+  const int map = RunChoice::map;
   auto n = LevelData::CheckPointCount(hud->_dataMap, map);
-  if (!n || PlayerController::currentPoint >= *n) return;
-  const int k = ++PlayerController::currentPoint;
-  plat::SceneObject* player = plat::FindWithTag("Player");
+  if (!n || RunState::currentPoint >= *n) return;
+  const int k = ++RunState::currentPoint;
+  plat::SceneObject* player = plat::FindWithTag(Tags::kPlayer);
   if (!player) return;
   auto pos = LevelData::CheckPointRealPos(hud->_dataMap, map, k);
   if (!pos) return;
   PlacePlayer(player, *pos);
-  Prefs::TakeInt("itemCheckPoint", 1);
-  hud->SetItemCheckPoint(Prefs::GetInt("itemCheckPoint"));
+  Prefs::TakeInt(SaveKeys::kItemCheckPoint, 1);
+  hud->SetItemCheckPoint(Prefs::GetInt(SaveKeys::kItemCheckPoint));
 }
 
 void GameManager::Respawn() {
-  if (!Prefs::TakeInt("itemRespawn", 1)) {
+  if (!Prefs::TakeInt(SaveKeys::kItemRespawn, 1)) {
     if (auto* button = plat::FindFirst<RespawnButton>()) button->Refused();
     return;
   }
   UIManager* hud = UIManager::_uiManager;
   if (!hud || !hud->itemRespawn) return;
-  hud->itemRespawn->SetText(std::to_string(Prefs::GetInt("itemRespawn")));
+  hud->itemRespawn->SetText(std::to_string(Prefs::GetInt(SaveKeys::kItemRespawn)));
   // The game-over banner stopped game time.
   plat::Time::SetTimeScale(kNormalTimeScale);
   ResetRun();
@@ -349,9 +350,9 @@ void GameManager::Respawn() {
   if (hud->score) hud->score->SetActive(true);
   if (hud->achivement) hud->achivement->SetActive(true);
 
-  plat::SceneObject* player = plat::FindWithTag("Player");
+  plat::SceneObject* player = plat::FindWithTag(Tags::kPlayer);
   if (!player) return;
-  const int point = PlayerController::currentPoint;
+  const int point = RunState::currentPoint;
   if (point == 0) {
     auto start = LevelData::StartRealPos(hud->_dataMap);
     if (!start) return;
@@ -359,14 +360,15 @@ void GameManager::Respawn() {
   } else {
     for (int i = 1; i <= hud->numberOfCheckPoint; ++i) {
       if (i != point) continue;
-      auto pos = LevelData::CheckPointRealPos(hud->_dataMap, Menu1::selectedMap, i);
+      auto pos = LevelData::CheckPointRealPos(hud->_dataMap, RunChoice::map, i);
       if (!pos) return;
       PlacePlayer(player, *pos);
     }
   }
   // Back in play: one life and a working death guard, so a hazard kills
   // again and the win panel's Next moves on instead of respawning.
-  if (auto* controller = player->Get<PlayerController>()) controller->Revive();
+  // By name: the manager does not include the character's class.
+  if (player->GetByClassName("PlayerController")) player->CallOperation("Revive");
 }
 
 PLAT_REGISTER(GameManager);

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/data/RunChoice.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 #include "platform/time/Routine.h"
@@ -30,7 +31,7 @@ class GameManager : public plat::Behaviour {
   float scrollBGSpeed = 0;
   plat::Sprite* springs = nullptr;
   // Set when the player leaves a map through the shop button.
-  static bool loadShopFromGamePlay;
+  static inline bool& loadShopFromGamePlay = RunChoice::shopFromGameplay;
   // The selected map's content could not be made (missing or broken file).
   static bool mapMissing;
   // Below this height the character has fallen past all of the map's ground.

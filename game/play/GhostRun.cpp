@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "game/data/RunChoice.h"
 #include "game/data/RunRecords.h"
-#include "game/menu/Menu1.h"
+#include "game/data/SaveKeys.h"
 #include "game/play/PlayerController.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
@@ -35,8 +36,8 @@ void GhostRun::Reflect(plat::ClassBuilder<GhostRun>& c) {
 }
 
 void GhostRun::OnStart() {
-  level_ = Menu1::selectedLevel;
-  map_ = Menu1::selectedMap;
+  level_ = RunChoice::level;
+  map_ = RunChoice::map;
   if (newBestTime) newBestTime->SetActive(false);
   if (hudClock) hudClock->SetText(ClockText(0));
   if (ghostAnim) ghostAnim->SetEnabled(false);
@@ -130,7 +131,7 @@ void GhostRun::OnFinish() {
   if (newBestTime) newBestTime->SetActive(true);
   recording_.level = level_;
   recording_.map = map_;
-  const int skin = plat::Prefs::GetInt("bunny");
+  const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
   recording_.skin = skin >= 0 && skin < kSkins ? skin : 0;
   recording_.timeMs = ms;
   // A run too long to keep whole keeps its time; the old ghost goes with the old time.

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "game/data/LevelData.h"
-#include "game/menu/Menu1.h"
+#include "game/data/RunChoice.h"
+#include "game/data/SaveKeys.h"
+#include "game/data/Tags.h"
 #include "game/play/GameManager.h"
+#include "game/play/RunTuning.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/UIManager.h"
 #include "platform/ads/Toast.h"
@@ -28,24 +31,11 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 
-int PlayerController::currentPoint = 0;
-bool PlayerController::start = false;
-int PlayerController::life = 0;
-bool PlayerController::isDie = false;
-bool PlayerController::finish = false;
 
 namespace {
 
-constexpr float kRunSpeed = 5;
-constexpr float kSprintSpeed = 10;
-constexpr float kGroundRadius = 0.3f;
-constexpr float kKeyJumpBridgeRadius = 0.3f;
-constexpr float kKeyJumpVelocity = 13.5f;
-constexpr float kJumpBridgeRadius = 0.2f;
-constexpr float kJumpVelocity = 12;
-constexpr float kCheckGroundRadius = 0.1f;
-constexpr float kSlopeAngle = 28;
-constexpr float kSpringVelocity = 40;
+using namespace RunTuning;
+
 constexpr float kDeathSpin = -150;
 constexpr float kDeathTime = 0.5f;
 constexpr float kContinueDelay = 1;
@@ -76,10 +66,6 @@ void ShowLosePanel(UIManager* ui) {
   if (!SetActive(ui->finishGame, true) || !SetActive(ui->loseGame, true)) return;
   for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->score, ui->achivement, ui->totalRespawn})
     if (!SetActive(o, false)) return;
-}
-
-std::string Key(const char* prefix, int level, int map) {
-  return prefix + std::to_string(level) + std::to_string(map);
 }
 
 }  // namespace
@@ -129,10 +115,10 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
 
 void PlayerController::OnStart() {
   // The stored skin; a number outside 0..4 keeps the scene's sprites.
-  const int skin = plat::Prefs::GetInt("bunny");
+  const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
   if (skin < 0 || skin > 4) plat::Log::Write("Stored bunny " + std::to_string(skin) + " is no skin; keeping the scene's look");
   for (int i = 0; i < 5; ++i) {
-    if (plat::Prefs::GetInt("bunny") != i) continue;
+    if (plat::Prefs::GetInt(SaveKeys::kBunny) != i) continue;
     const size_t k = size_t(i);
     if (!leftLeg || !rightLeg || !leftHand || !rightHand || !body) return;
     if (k >= bunnyLeftLeg.size() || k >= bunnyRightLeg.size() || k >= bunnyLeftHand.size() ||
@@ -157,13 +143,13 @@ void PlayerController::OnStart() {
   // Without its content or its carrot count a map cannot be played: a bunny
   // falling forever or one that cannot die is no attempt.
   if (GameManager::mapMissing) {
-    EndAttempt("Map " + std::to_string(Menu1::selectedMap + 1) + " could not be loaded");
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " could not be loaded");
     return;
   }
-  auto total = LevelData::CarrotCount(ui->_dataMap, Menu1::selectedMap);
+  auto total = LevelData::CarrotCount(ui->_dataMap, RunChoice::map);
   if (!total) {
-    plat::Log::Write("No carrot count for map " + std::to_string(Menu1::selectedMap) + " in the level data");
-    EndAttempt("Map " + std::to_string(Menu1::selectedMap + 1) + " has no level data");
+    plat::Log::Write("No carrot count for map " + std::to_string(RunChoice::map) + " in the level data");
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " has no level data");
     return;
   }
   totalCarrotOfCurrentMap = *total;
@@ -175,7 +161,7 @@ void PlayerController::OnFrame() {
   if (GameManager* gm = GameManager::_gameManager; gm && canDie && object()->position().y < gm->KillPlaneY()) Die();
   if (!checkGroundPos) return;
   const plat::Vec3 feet = checkGroundPos->position();
-  isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, "Ground");
+  isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, Layers::kGround);
 
   if (plat::Input::KeyWentDown(plat::Key::D)) start = true;
   if (plat::Input::KeyHeld(plat::Key::D)) isFast = true;
@@ -203,7 +189,7 @@ void PlayerController::OnFrame() {
   }
 
   if (plat::Input::KeyWentDown(plat::Key::A)) {
-    if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kKeyJumpBridgeRadius, "caugo")) return;
+    if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kKeyJumpBridgeRadius, Layers::kBridge)) return;
     if (!_body) return;
     _body->SetVelocity({_body->velocity().x, kKeyJumpVelocity});
     ChooseJumpAnimation();
@@ -221,7 +207,7 @@ void PlayerController::StopSprint() { isFast = false; }
 void PlayerController::Jump() {
   if (!checkGroundPos || !_body) return;
   const plat::Vec3 feet = checkGroundPos->position();
-  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kJumpBridgeRadius, "caugo")) return;
+  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kJumpBridgeRadius, Layers::kBridge)) return;
   _body->SetVelocity({_body->velocity().x, kJumpVelocity});
   ChooseJumpAnimation();
   if (_anim) _anim->SetBool("Slide", false);
@@ -230,7 +216,7 @@ void PlayerController::Jump() {
 void PlayerController::CheckGround() {
   if (!checkGroundPos) return;
   const plat::Vec3 feet = checkGroundPos->position();
-  if (plat::Physics::OverlapCircle({feet.x, feet.y}, kCheckGroundRadius, "caugo") && _anim)
+  if (plat::Physics::OverlapCircle({feet.x, feet.y}, kCheckGroundRadius, Layers::kBridge) && _anim)
     _anim->SetBool("Slide", true);
 }
 
@@ -253,11 +239,11 @@ void PlayerController::ChooseJumpAnimation() {
 
 void PlayerController::OnContactStart(const plat::Contact& contact) {
   const std::string& tag = contact.otherTag;
-  if (tag == "docxuong") {
+  if (tag == Tags::kSlopeDown) {
     if (_anim) _anim->SetBool("Slide", true);
-  } else if (tag == "docngang") {
+  } else if (tag == Tags::kSlopeFlat) {
     if (_anim) _anim->SetBool("Slide1", true);
-  } else if (tag == "dead") {
+  } else if (tag == Tags::kDead) {
     Die();
   }
 }
@@ -266,23 +252,23 @@ void PlayerController::OnTriggerEnter(plat::Collider* other) {
   if (!other) return;
   plat::SceneObject* o = other->object();
   const std::string& tag = o->tag();
-  if (tag == "dongxuongbegin") {
+  if (tag == Tags::kSlopeDownBegin) {
     plat::Tweens::RotateTo(object(), {0, 0, -kSlopeAngle}, isFast ? 0.2f : 0.4f, plat::Ease::Linear);
-  } else if (tag == "doclenbegin") {
+  } else if (tag == Tags::kSlopeUpBegin) {
     plat::Tweens::RotateTo(object(), {0, 0, kSlopeAngle}, isFast ? 0.2f : 0.4f, plat::Ease::Linear);
-  } else if (tag == "hetdoc") {
+  } else if (tag == Tags::kSlopeEnd) {
     if (!_anim) return;
     _anim->SetBool("Slide", false);
     _anim->SetBool("Slide1", false);
-  } else if (tag == "carrot") {
+  } else if (tag == Tags::kCarrot) {
     TakeCarrot(o);
-  } else if (tag == "cup") {
+  } else if (tag == Tags::kCup) {
     TakeCup(o);
-  } else if (tag == "checkPoint") {
+  } else if (tag == Tags::kCheckPoint) {
     PassCheckPoint(other);
-  } else if (tag == "finish") {
+  } else if (tag == Tags::kFinish) {
     Finish();
-  } else if (tag == "Spring") {
+  } else if (tag == Tags::kSpring) {
     plat::Animator* anim = o->Get<plat::Animator>();
     if (!anim) return;
     anim->Play("Spring");
@@ -294,9 +280,9 @@ void PlayerController::OnTriggerEnter(plat::Collider* other) {
 void PlayerController::OnTriggerLeave(plat::Collider* other) {
   if (!other) return;
   const std::string& tag = other->object()->tag();
-  if (tag == "dongxuongbegin" || tag == "doclenbegin")
+  if (tag == Tags::kSlopeDownBegin || tag == Tags::kSlopeUpBegin)
     plat::Tweens::RotateTo(object(), {0, 0, 0}, isFast ? 0.2f : 0.3f, plat::Ease::Linear);
-  if (tag == "docxuong") checkSide = false;
+  if (tag == Tags::kSlopeDown) checkSide = false;
 }
 
 void PlayerController::TakeCarrot(plat::SceneObject* carrot) {
@@ -311,7 +297,7 @@ void PlayerController::TakeCarrot(plat::SceneObject* carrot) {
   colletectedCarrot += 1;
   // Added inside the store, so runs sharing it add up; the total saturates.
   // The line tells what a killed run had saved.
-  plat::Log::Write("Carrot total " + std::to_string(plat::Prefs::AddInt("carrot", 1)));
+  plat::Log::Write("Carrot total " + std::to_string(plat::Prefs::AddInt(SaveKeys::kCarrot, 1)));
   ui->SetAchive(colletectedCarrot);
 }
 
@@ -403,11 +389,11 @@ void PlayerController::Finish() {
   if (!ui->levelorCheckPointBtn || ui->levelOrCheckPoint.empty()) return;
   ui->levelorCheckPointBtn->SetSprite(ui->levelOrCheckPoint[0]);
 
-  const int L = Menu1::selectedLevel, M = Menu1::selectedMap;
+  const int L = RunChoice::level, M = RunChoice::map;
   const int score = plat::Random::Range(250, 299);
   if (!ui->gameScore) return;
   ui->gameScore->SetText(std::to_string(score));
-  const std::string bestKey = Key("best", L, M);
+  const std::string bestKey = SaveKeys::MapKey(SaveKeys::kBest, L, M);
   const int32_t best = plat::Prefs::SetIntMax(bestKey, score);
   if (!ui->bestScore) return;
   ui->bestScore->SetText(std::to_string(best));
@@ -416,22 +402,22 @@ void PlayerController::Finish() {
   if (!gm || !ui->fullCup || ui->fullCupSpr.size() < 2) return;
   if (gm->cup == 4) {
     ui->fullCup->SetSprite(ui->fullCupSpr[1]);
-    plat::Prefs::SetInt(Key("cup", L, M), 1);
+    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kCup, L, M), 1);
   } else {
     ui->fullCup->SetSprite(ui->fullCupSpr[0]);
   }
   if (!ui->noSlam || ui->noSlamSpr.size() < 2) return;
   if (life == 3) {
     ui->noSlam->SetSprite(ui->noSlamSpr[1]);
-    plat::Prefs::SetInt(Key("life", L, M), 1);
+    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kLife, L, M), 1);
   } else {
     ui->noSlam->SetSprite(ui->noSlamSpr[0]);
   }
-  if (colletectedCarrot == totalCarrotOfCurrentMap) plat::Prefs::SetInt(Key("carrot", L, M), 1);
-  plat::Prefs::SetInt(Key("map", L, M + 1), 1);
-  if (M == 9 && plat::Prefs::GetInt(Key("map", L, M)) == 1) {
-    plat::Prefs::SetInt("level" + std::to_string(L + 1), 1);
-    plat::Prefs::SetInt("map" + std::to_string(L + 1) + "0", 1);
+  if (colletectedCarrot == totalCarrotOfCurrentMap) plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kAllCarrots, L, M), 1);
+  plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kMap, L, M + 1), 1);
+  if (M == 9 && plat::Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kMap, L, M)) == 1) {
+    plat::Prefs::SetInt(SaveKeys::LevelKey(L + 1), 1);
+    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kMap, L + 1, 0), 1);
   }
 }
 
@@ -459,7 +445,7 @@ plat::Routine PlayerController::ContinousGame() {
     if (!doc) co_return;
     for (int i = 1; i <= UIManager::_uiManager->numberOfCheckPoint; ++i) {
       if (i != currentPoint) continue;
-      auto p = LevelData::CheckPointRealPos(*doc, Menu1::selectedMap, i);
+      auto p = LevelData::CheckPointRealPos(*doc, RunChoice::map, i);
       if (!p) {
         plat::Log::Write("No position for check point " + std::to_string(i) + " in the level data");
         co_return;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/RunState.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 #include "platform/time/Routine.h"
@@ -27,14 +28,14 @@ class PlayerController : public plat::Behaviour {
   plat::SceneObject* checkGroundPos = nullptr;
   std::vector<plat::Texture*> bunnyTexture;
   plat::Material* materialBunny = nullptr;
-  plat::SceneObject* skate = nullptr;
-  static int currentPoint;
-  static bool start;
+  plat::SceneObject* skate = nullptr;  // bound by the scene data; not read
+  static inline int& currentPoint = RunState::currentPoint;
+  static inline bool& start = RunState::start;
   plat::SceneObject* checkPointNotice = nullptr;
   int totalCarrotOfCurrentMap = 0;
-  static int life;
-  static bool isDie;
-  static bool finish;
+  static inline int& life = RunState::life;
+  static inline bool& isDie = RunState::isDie;
+  static inline bool& finish = RunState::finish;
   plat::SpriteRenderer* leftLeg = nullptr;
   plat::SpriteRenderer* rightLeg = nullptr;
   plat::SpriteRenderer* leftHand = nullptr;
@@ -47,7 +48,7 @@ class PlayerController : public plat::Behaviour {
   std::vector<plat::Sprite*> bunnyRightHand;
   bool isGround = false;
   bool isFast = false;
-  bool canSlide = false;
+  bool canSlide = false;  // bound by the scene data; not read
 
   static void Reflect(plat::ClassBuilder<PlayerController>& c);
 

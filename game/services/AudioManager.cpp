@@ -1,12 +1,14 @@
 #include "game/services/AudioManager.h"
 
-#include "game/menu/Menu1.h"
-#include "game/ui/SettingsPanel.h"
+#include "game/data/SaveKeys.h"
+#include <algorithm>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "platform/scene/World.h"
 #include "platform/render/Sprite.h"
+#include "platform/scene/World.h"
 #include "platform/ui/UIImage.h"
 
 using plat::Prefs;
@@ -44,16 +46,16 @@ void AudioManager::OnDestroy() {
 }
 
 namespace {
-// The menu's button look: index 0 on, 1 off.
-void SetLook(plat::UIImage* button, const std::vector<plat::Sprite*>& looks, size_t index) {
-  if (button && index < looks.size()) button->SetSprite(looks[index]);
+// A switch's look: index 0 on, 1 off.
+void ShowSwitch(plat::UIImage* const* button, const std::vector<plat::Sprite*>* looks, size_t index) {
+  if (button && *button && looks && index < looks->size()) (*button)->SetSprite((*looks)[index]);
 }
 }  // namespace
 
 void AudioManager::MusicOn() {
   isMusicMute = false;
   if (audioMan) audioMan->SetMute(false);
-  if (Menu1* m = Menu1::_mainmenu) SetLook(m->musicBtn, m->musicSpr, 0);
+  ShowSwitch(switches.musicBtn, switches.musicSpr, 0);
   if (!audioMan) return;
   audioMan->SetClip(menuBg);
   audioMan->SetLoop(true);
@@ -63,24 +65,32 @@ void AudioManager::MusicOn() {
 void AudioManager::MusicOff() {
   isMusicMute = true;
   if (audioMan) audioMan->SetMute(true);
-  if (Menu1* m = Menu1::_mainmenu) SetLook(m->musicBtn, m->musicSpr, 1);
+  ShowSwitch(switches.musicBtn, switches.musicSpr, 1);
 }
 
 void AudioManager::SoundOn() {
   isSoundMute = false;
   if (audioMan1) audioMan1->SetMute(false);
-  if (Menu1* m = Menu1::_mainmenu) SetLook(m->soundBtn, m->soundSpr, 0);
+  ShowSwitch(switches.soundBtn, switches.soundSpr, 0);
 }
 
 void AudioManager::SoundOff() {
   isSoundMute = true;
   if (audioMan1) audioMan1->SetMute(true);
-  if (Menu1* m = Menu1::_mainmenu) SetLook(m->soundBtn, m->soundSpr, 1);
+  ShowSwitch(switches.soundBtn, switches.soundSpr, 1);
+}
+
+int AudioManager::StoredVolume(const char* key) {
+  const int v = Prefs::GetInt(key, 100);
+  if (v >= 0 && v <= 100) return v;
+  plat::Log::Write(std::string("Stored ") + key + " " + std::to_string(v) + " is out of 0..100; using " +
+                   (v < 0 ? "0" : "100"));
+  return std::clamp(v, 0, 100);
 }
 
 void AudioManager::ApplyVolumes() {
-  if (audioMan) audioMan->SetVolume(float(SettingsPanel::StoredVolume("musicVolume")) / 100.0f);
-  if (audioMan1) audioMan1->SetVolume(float(SettingsPanel::StoredVolume("soundVolume")) / 100.0f);
+  if (audioMan) audioMan->SetVolume(float(StoredVolume(SaveKeys::kMusicVolume)) / 100.0f);
+  if (audioMan1) audioMan1->SetVolume(float(StoredVolume(SaveKeys::kSoundVolume)) / 100.0f);
 }
 
 void AudioManager::SetupMusicAndSound() {

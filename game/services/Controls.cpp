@@ -1,3 +1,4 @@
+#include "game/data/SaveKeys.h"
 #include "game/services/Controls.h"
 
 #include "platform/core/Log.h"
@@ -30,7 +31,7 @@ bool Allowed(int action, Key k) {
 const char* Controls::Name(int action) { return ValidAction(action) ? kNames[action] : ""; }
 Key Controls::ActionKey(int action) { return ValidAction(action) ? kActionKeys[action] : Key::Unknown; }
 Controls::Slots Controls::Defaults(int action) { return ValidAction(action) ? kDefaults[action] : Slots{}; }
-std::string Controls::PrefKey(int action, int slot) { return "key" + std::string(Name(action)) + std::to_string(slot); }
+std::string Controls::PrefKey(int action, int slot) { return SaveKeys::KeyBindingKey(Name(action), slot); }
 
 Key Controls::Bound(int action, int slot) {
   if (!ValidAction(action) || !ValidSlot(slot)) return Key::Unknown;

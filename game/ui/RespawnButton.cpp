@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/data/SaveKeys.h"
 #include "game/ui/Shake.h"
 #include "platform/ads/Toast.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -23,7 +24,7 @@ void RespawnButton::OnEnable() { Refresh(); }
 
 void RespawnButton::Refresh() {
   // A negative count (a store another tool wrote) counts as none.
-  const int owned = std::max(0, plat::Prefs::GetInt("itemRespawn"));
+  const int owned = std::max(0, plat::Prefs::GetInt(SaveKeys::kItemRespawn));
   if (count) count->SetText(std::to_string(owned));
   if (art) art->color = owned > 0 ? kNormal : kGrey;
   if (shopHint) shopHint->SetActive(owned == 0);

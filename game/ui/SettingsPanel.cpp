@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/data/RunRecords.h"
+#include "game/data/SaveKeys.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
 #include "platform/core/Log.h"
@@ -19,10 +20,10 @@ using plat::Key;
 using plat::Prefs;
 
 namespace {
-constexpr const char* kMusicVolume = "musicVolume";
-constexpr const char* kSoundVolume = "soundVolume";
-constexpr const char* kFullScreen = "fullScreen";
-constexpr const char* kShowControls = "showControls";
+using SaveKeys::kFullScreen;
+using SaveKeys::kMusicVolume;
+using SaveKeys::kShowControls;
+using SaveKeys::kSoundVolume;
 
 void Say(plat::UIText* t, const std::string& s) {
   if (t) t->SetText(s);
@@ -50,14 +51,6 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("Ghosts", &SettingsPanel::Ghosts)
       .Op("Rebind", &SettingsPanel::Rebind)
       .Op("ResetKeys", &SettingsPanel::ResetKeys);
-}
-
-int SettingsPanel::StoredVolume(const char* key) {
-  const int v = Prefs::GetInt(key, 100);
-  if (v >= 0 && v <= 100) return v;
-  plat::Log::Write(std::string("Stored ") + key + " " + std::to_string(v) + " is out of 0..100; using " +
-                   (v < 0 ? "0" : "100"));
-  return std::clamp(v, 0, 100);
 }
 
 void SettingsPanel::ApplyStoredFullScreen() {
@@ -107,13 +100,13 @@ bool SettingsPanel::BackKey() {
 }
 
 void SettingsPanel::MusicVolume(int delta) {
-  Prefs::SetInt(kMusicVolume, std::clamp(StoredVolume(kMusicVolume) + delta, 0, 100));
+  Prefs::SetInt(kMusicVolume, std::clamp(AudioManager::StoredVolume(kMusicVolume) + delta, 0, 100));
   if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
   Refresh();
 }
 
 void SettingsPanel::SoundVolume(int delta) {
-  Prefs::SetInt(kSoundVolume, std::clamp(StoredVolume(kSoundVolume) + delta, 0, 100));
+  Prefs::SetInt(kSoundVolume, std::clamp(AudioManager::StoredVolume(kSoundVolume) + delta, 0, 100));
   if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
   Refresh();
 }
@@ -184,8 +177,8 @@ void SettingsPanel::OnFrame() {
 }
 
 void SettingsPanel::Refresh() {
-  Say(musicValue, std::to_string(StoredVolume(kMusicVolume)));
-  Say(soundValue, std::to_string(StoredVolume(kSoundVolume)));
+  Say(musicValue, std::to_string(AudioManager::StoredVolume(kMusicVolume)));
+  Say(soundValue, std::to_string(AudioManager::StoredVolume(kSoundVolume)));
   Say(fullScreenValue, plat::Screen::fullScreen() ? "On" : "Off");
   Say(controlsValue, ControlsShown() ? "Shown" : "Hidden");
   Say(ghostValue, Prefs::GetInt(RunRecords::kHideGhostsKey) == 1 ? "Hidden" : "Shown");

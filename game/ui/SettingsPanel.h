@@ -53,8 +53,7 @@ class SettingsPanel : public plat::Behaviour {
   static bool BackKey();
   // A settings panel is open in the scene (game time is stopped under it).
   static bool AnyOpen();
-  // Stored settings (keys "musicVolume", "soundVolume", "fullScreen", "showControls").
-  static int StoredVolume(const char* key);
+  // Stored settings (keys "fullScreen", "showControls"; the volumes are AudioManager::StoredVolume).
   static bool ControlsShown();
   // At start: the stored full-screen choice, once the player made one.
   static void ApplyStoredFullScreen();

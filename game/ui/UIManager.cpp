@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "game/data/LevelData.h"
-#include "game/menu/Menu1.h"
+#include "game/data/RunChoice.h"
+#include "game/data/Tags.h"
 #include "game/services/AdsHandler.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
@@ -34,7 +35,7 @@ constexpr int kCarrotDigits = 3;
 // already there.
 plat::Camera* MainCamera() {
   if (plat::Camera* cam = plat::Camera::Main()) return cam;
-  plat::SceneObject* o = plat::FindWithTag("MainCamera");
+  plat::SceneObject* o = plat::FindWithTag(Tags::kMainCamera);
   return o ? o->Get<plat::Camera>() : nullptr;
 }
 constexpr float kAnchorDepth = 10;
@@ -108,7 +109,7 @@ void UIManager::OnCreate() {
   _dataMap = *doc;
   if (!carrotStatus) return;
   carrotStatus->SetFillAmount(0);
-  int level = Menu1::selectedLevel;
+  int level = RunChoice::level;
   if (!backgroundMat || level < 0 || size_t(level) >= backgroundTexture.size()) return;
   backgroundMat->mainTexture = backgroundTexture[size_t(level)];
   UpdateCornerObjectsPosition();
@@ -142,7 +143,7 @@ float UIManager::BarPosition(float distance) const {
 void UIManager::OnStart() {
   // The advertising banner is hidden before the level data is read.
   if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowBannerAd(false);
-  const int map = Menu1::selectedMap;
+  const int map = RunChoice::map;
   const size_t entries = _dataMap["Esp0"].Count();
   for (size_t e = 0; e < entries; ++e) {
     if (e != size_t(map)) continue;

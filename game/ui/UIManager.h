@@ -39,11 +39,11 @@ class UIManager : public plat::Behaviour {
   plat::SceneObject* roadStatus = nullptr;
   plat::UIImage* carrotStatus = nullptr;
   std::vector<plat::SceneObject*> cupImage = std::vector<plat::SceneObject*>(4, nullptr);
-  plat::SceneObject* cupCollect = nullptr;
+  plat::SceneObject* cupCollect = nullptr;  // bound by the scene data; not read
   plat::SceneObject* finishGame = nullptr;
   plat::SceneObject* winGame = nullptr;
   plat::SceneObject* loseGame = nullptr;
-  plat::SceneObject* other = nullptr;
+  plat::SceneObject* other = nullptr;  // bound by the scene data; not read
   plat::SceneObject* score = nullptr;
   plat::SceneObject* achivement = nullptr;
   plat::SceneObject* totalRespawn = nullptr;
@@ -55,10 +55,10 @@ class UIManager : public plat::Behaviour {
   plat::UIImage* levelorCheckPointBtn = nullptr;
   plat::UIImage* fullCup = nullptr;
   plat::UIImage* noSlam = nullptr;
-  plat::UIImage* hightScore = nullptr;
+  plat::UIImage* hightScore = nullptr;  // bound by the scene data; not read
   std::vector<plat::Sprite*> fullCupSpr = std::vector<plat::Sprite*>(2, nullptr);
   std::vector<plat::Sprite*> noSlamSpr = std::vector<plat::Sprite*>(2, nullptr);
-  std::vector<plat::Sprite*> hightScoreSpr = std::vector<plat::Sprite*>(2, nullptr);
+  std::vector<plat::Sprite*> hightScoreSpr = std::vector<plat::Sprite*>(2, nullptr);  // bound by the scene data; not read
   plat::Material* backgroundMat = nullptr;
   std::vector<plat::Texture*> backgroundTexture;
   int numberOfCheckPoint = 0;

@@ -1,3 +1,4 @@
+#include "game/data/SaveKeys.h"
 #include "game/ui/WornSkin.h"
 
 #include "platform/prefs/PreferenceStore.h"
@@ -8,7 +9,7 @@
 void WornSkin::Reflect(plat::ClassBuilder<WornSkin>& c) { c.Field("looks", &WornSkin::looks); }
 
 void WornSkin::OnEnable() {
-  const int skin = plat::Prefs::GetInt("bunny");
+  const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
   auto* image = object()->Get<plat::UIImage>();
   if (!image || skin < 0 || skin >= int(looks.size()) || !looks[size_t(skin)]) return;
   image->SetSprite(looks[size_t(skin)]);

@@ -448,7 +448,7 @@ def ground_object(i, g, level, rng):
     if open_r:
         kids.append(P.node("EdgeR", [P.sprite(f"levels/ground_edge{level}", P.ORDER_TOP)], position=(ln, 0)))
     return P.node(f"Ground{i}", [P.box((ln, P.GROUND_DEPTH), (ln / 2, -P.GROUND_DEPTH / 2), friction=1.0)],
-                  kids, position=(x0, h), layer="Ground")
+                  kids, position=(x0, h), layer=P.LAYER_GROUND)
 
 
 def slope_object(i, s, level):
@@ -472,11 +472,11 @@ def slope_object(i, s, level):
                     rotation=(0, 0, round(angle, 3)), scale=((hyp / n + 0.02) / 2, 1)) for t in range(n)]
     return P.node(f"Slope{i}", [], [
         P.node("Surface", [P.polygon([(0, 0), (0, lo), (run, lo), (run, dh)], friction=1.0)],
-               tag="docxuong" if down else "docngang", layer="Ground"),
+               tag=P.TAG_SLOPE_DOWN if down else P.TAG_SLOPE_FLAT, layer=P.LAYER_GROUND),
         P.node("Begin", [P.polygon([(a, surf(a) - 0.3), (b, surf(b) - 0.3), (b, surf(b) + 2.2), (a, surf(a) + 2.2)],
                                    trigger=True)],
-               tag="dongxuongbegin" if down else "doclenbegin"),
-        P.node("End", [P.box((0.5, 3.0), (run + 0.6, dh + 1.5), trigger=True)], tag="hetdoc"),
+               tag=P.TAG_SLOPE_DOWN_BEGIN if down else P.TAG_SLOPE_UP_BEGIN),
+        P.node("End", [P.box((0.5, 3.0), (run + 0.6, dh + 1.5), trigger=True)], tag=P.TAG_SLOPE_END),
         # Tucked a little under the wedge so no line shows where the wedge meets the body below.
         fill("Fill", 0, min(0.0, dh) + 0.03, run, level),
         art,
@@ -492,7 +492,7 @@ def bridge_object(i, b, level):
     kids += [P.node("PostL", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(0.15, 0)),
              P.node("PostR", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(ln - 0.15, 0))]
     return P.node(f"Bridge{i}", [P.box((ln, 0.3), (ln / 2, -0.15), friction=1.0)], kids,
-                  position=(x0 - 0.3, h), layer="caugo")
+                  position=(x0 - 0.3, h), layer=P.LAYER_BRIDGE)
 
 
 def hazard_row(name, x0, x1, y, level, collider_height, pit=False):
@@ -504,7 +504,7 @@ def hazard_row(name, x0, x1, y, level, collider_height, pit=False):
     if pit:  # the floor of the gap, in the shade of its walls
         kids.insert(0, fill("Floor", 0, 0.1, w, level, "#8a8a8aff"))
     return P.node(name, [P.box((w, collider_height), (w / 2, collider_height / 2))], kids,
-                  position=(x0, y), tag="dead", layer="Props")
+                  position=(x0, y), tag=P.TAG_DEAD, layer=P.LAYER_PROPS)
 
 
 def scenery(mb, level, rng):

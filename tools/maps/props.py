@@ -6,6 +6,11 @@ Props stand on their origin (spring, check point, hazard, finish: the origin
 is the foot of the prop, on the ground) except the floating pickups (carrot,
 cup), whose origin is their centre on the running line."""
 import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scenes"))
+from scene_kit import scene_object  # noqa: E402
 
 PPU = 108.0
 SLOPE_DEG = 28.0
@@ -19,6 +24,15 @@ GROUND_DEPTH = 8.0  # ground colliders reach this far below the surface
 FILL_DEPTH = 12.0   # and the ground art this far, deeper than any view shows
 PIT_FLOOR = -2.8    # top of the hazard strip at the bottom of a gap, below the surface
 
+# Tags and layer names the game tests (game/data/Tags.h; maps.tags_match
+# checks that the two agree).
+TAG_PLAYER, TAG_MAIN_CAMERA = "Player", "MainCamera"
+TAG_DEAD, TAG_CARROT, TAG_CUP, TAG_SPRING = "dead", "carrot", "cup", "Spring"
+TAG_CHECK_POINT, TAG_FINISH = "checkPoint", "finish"
+TAG_SLOPE_DOWN, TAG_SLOPE_FLAT = "docxuong", "docngang"
+TAG_SLOPE_DOWN_BEGIN, TAG_SLOPE_UP_BEGIN, TAG_SLOPE_END = "dongxuongbegin", "doclenbegin", "hetdoc"
+LAYER_UI, LAYER_GROUND, LAYER_BRIDGE, LAYER_PLAYER, LAYER_PROPS = "UI", "Ground", "caugo", "Player", "Props"
+
 
 def r(v):
     return round(v, 4)
@@ -26,23 +40,9 @@ def r(v):
 
 def node(name, components=(), children=(), position=(0, 0), tag=None, layer=None, scale=None, active=True,
          rotation=None):
-    o = {"name": name}
-    if tag:
-        o["tag"] = tag
-    if layer:
-        o["layer"] = layer
-    if not active:
-        o["active"] = False
-    o["position"] = [r(position[0]), r(position[1]), 0]
-    if rotation is not None:
-        o["rotation"] = list(rotation)
-    if scale is not None:
-        o["scale"] = [r(scale[0]), r(scale[1]), 1]
-    if components:
-        o["components"] = list(components)
-    if children:
-        o["children"] = list(children)
-    return o
+    return scene_object(name, components, children, position=[r(position[0]), r(position[1]), 0], rotation=rotation,
+                        scale=None if scale is None else [r(scale[0]), r(scale[1]), 1], tag=tag, layer=layer,
+                        active=active)
 
 
 def sprite(name, order=ORDER_PROP, color=None):
@@ -93,7 +93,7 @@ def carrot(name="carrot", position=(0, 0)):
     ], children=[
         node("Pop", [sprite("props/carrot", ORDER_PROP + 1)], active=False),
         node("Sparkle", [sprite("props/sparkle", ORDER_PROP + 1)], active=False),
-    ], position=position, tag="carrot", layer="Props")
+    ], position=position, tag=TAG_CARROT, layer=LAYER_PROPS)
 
 
 def cup(name="cup", position=(0, 0)):
@@ -105,7 +105,7 @@ def cup(name="cup", position=(0, 0)):
     ], children=[
         node("Shine", [sprite("props/cup_shine", ORDER_PROP + 1)], position=(0.22, 0.2)),
         node("Pop", [sprite("props/cup", ORDER_PROP + 1)], active=False),
-    ], position=position, tag="cup", layer="Props")
+    ], position=position, tag=TAG_CUP, layer=LAYER_PROPS)
 
 
 def spring(name="Spring", position=(0, 0)):
@@ -114,28 +114,28 @@ def spring(name="Spring", position=(0, 0)):
         box((1.0, 0.6), (0, 0.4), trigger=True),
         {"type": "Animator", "controller": "props/spring"},
         {"type": "Spring"},
-    ], position=position, tag="Spring", layer="Props")
+    ], position=position, tag=TAG_SPRING, layer=LAYER_PROPS)
 
 
 def check_point(name="checkPoint", position=(0, 0), level=0):
     # Tall trigger: a bunny passing in a jump still counts the check point. The flag takes the level's colour.
     return node(name, [sprite(f"props/checkpoint{level}"), box((0.6, 8), (0, 4), trigger=True)],
-                position=position, tag="checkPoint", layer="Props")
+                position=position, tag=TAG_CHECK_POINT, layer=LAYER_PROPS)
 
 
 def hazard(level=0, name="dead", position=(0, 0)):
     art, (w, h) = HAZARD_ART[level]
-    return node(name, [sprite(art), box((w, h), (0, h / 2))], position=position, tag="dead", layer="Props")
+    return node(name, [sprite(art), box((w, h), (0, h / 2))], position=position, tag=TAG_DEAD, layer=LAYER_PROPS)
 
 
 def finish(name="finish", position=(0, 0)):
     return node(name, [sprite("props/finish", ORDER_BRIDGE), box((1.0, 8), (0, 4), trigger=True)],
-                position=position, tag="finish", layer="Props")
+                position=position, tag=TAG_FINISH, layer=LAYER_PROPS)
 
 
 PROP_TEMPLATES = {
-    "carrot": carrot, "cup": cup, "Spring": spring, "checkPoint": check_point,
-    "dead": hazard, "finish": finish,
+    TAG_CARROT: carrot, TAG_CUP: cup, TAG_SPRING: spring, TAG_CHECK_POINT: check_point,
+    TAG_DEAD: hazard, TAG_FINISH: finish,
 }
 
 # Pivots of the world sprites (fractions from the bottom left), so pieces are placed by their foot

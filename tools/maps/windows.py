@@ -9,16 +9,22 @@ windows(geometry, speed, start_x) -> [Jump(x, first, last, ...)] in the builder'
 run as a script it checks the maps (see main)."""
 import bisect
 import math
+import os
+import sys
 from dataclasses import dataclass
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cpp_consts  # noqa: E402
+
+_TUNING = cpp_consts.floats(cpp_consts.RUN_TUNING_H)
 FRAME = 1 / 60
 GRAVITY = -40.0
-JUMP = 13.5
-SPRING = 40.0
+JUMP = _TUNING["kKeyJumpVelocity"]
+SPRING = _TUNING["kSpringVelocity"]
 HALF_W, TOP, CHAMFER = 0.3, 1.1, 0.15   # body: x +-0.3, bottom to top 1.1, corners cut 0.15
-GROUND_CHECK = 0.3                       # ground within this of the feet allows a jump
+GROUND_CHECK = _TUNING["kKeyJumpBridgeRadius"]  # ground within this of the feet allows a jump
 STEP_UP, STEP_DOWN = 0.2, 0.3
-WALK, SPRINT = 5.0, 10.0
+WALK, SPRINT = _TUNING["kRunSpeed"], _TUNING["kSprintSpeed"]
 NO_GROUND = -1e9
 
 

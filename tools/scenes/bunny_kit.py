@@ -137,15 +137,18 @@ def controller():
         ]}
 
 
-def write_assets(root=ROOT):
-    anim_dir = os.path.join(root, "assets", "animations")
+def write_assets(assets=None):
+    if assets is None:
+        from scene_kit import assets_dir
+        assets = assets_dir()
+    anim_dir = os.path.join(assets, "animations")
     os.makedirs(anim_dir, exist_ok=True)
     for name, clip in clips().items():
         _write(os.path.join(anim_dir, name + ".anim.json"), clip)
     _write(os.path.join(anim_dir, "bunny.controller.json"), controller())
     _write(os.path.join(anim_dir, "bunny_flash.controller.json"),
            {"format": 1, "default": "glow", "states": [{"name": "glow", "clip": "bunny_flash"}]})
-    mat_dir = os.path.join(root, "assets", "materials")
+    mat_dir = os.path.join(assets, "materials")
     os.makedirs(mat_dir, exist_ok=True)
     _write(os.path.join(mat_dir, "bunny.json"), {"texture": "bunny/body0", "repeat": False})
 

@@ -15,9 +15,8 @@ The character and the run buttons come from bunny_kit.bunny() and
 controls_kit.controls() when those modules exist; otherwise a plain
 placeholder bunny stands in and there are no run buttons.
 
-Fields of game classes are bound only when the class registers them (read
-from its Reflect in game/), so the scene loads at every stage of the code;
-the builder lists what it left out. --strict makes a left-out field an error.
+A field a game class does not reflect (its Reflect in game/) stops the
+build, naming the object and the field.
 
 Coordinates: UI is in reference pixels of the 1920x1080 canvas, y up,
 relative to the anchor; the world is in units of 108 px.
@@ -31,7 +30,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import ads_handler, audio_manager, button, canvas, image, obj, rect, text, write_scene  # noqa: E402
+from scene_kit import (REGISTERED, ads_handler, assets_dir, audio_manager, button, canvas, image, obj, rect,  # noqa: E402
+                       text, write_scene)
 import settings_kit  # noqa: E402
 
 G = "gameplay/"
@@ -57,34 +57,11 @@ WOOD = "#6b3d16ff"
 # ---------------------------------------------------------------- bindings
 
 
-def _registered():
-    """Class name -> set of field names it registers, from game/**/*.cpp."""
-    out = {}
-    for path in glob.glob(os.path.join(ROOT, "game", "**", "*.cpp"), recursive=True):
-        src = open(path, encoding="utf-8").read()
-        for cls in re.findall(r"PLAT_REGISTER\((\w+)\)", src):
-            m = re.search(r"void\s+" + cls + r"::Reflect\([^)]*\)\s*\{(.*?)\n\}", src, re.S)
-            names = set(re.findall(r"\.(?:Field|Static)\(\s*\"([^\"]+)\"", m.group(1))) if m else set()
-            out.setdefault(cls, set()).update(names)
-    return out
-
-
-REGISTERED = _registered()
-LEFT_OUT = []
-
-
 def game(cls, **fields):
-    """A game component with the fields its class registers; None while the class does not exist."""
+    """A game component; write_scene refuses a field the class does not reflect."""
     if cls not in REGISTERED:
-        LEFT_OUT.append(f"{cls} (class not registered yet)")
-        return None
-    c = {"type": cls}
-    for k, v in fields.items():
-        if k in REGISTERED[cls]:
-            c[k] = v
-        else:
-            LEFT_OUT.append(f"{cls}.{k}")
-    return c
+        sys.exit(f"make_gameplay: {cls} is not a registered game class")
+    return {"type": cls, **fields}
 
 
 def animator(controller, unscaled=False):
@@ -526,8 +503,7 @@ def spring_sprite():
     """The pushed look of the spring pads, once the props art has one."""
     found = sorted(glob.glob(os.path.join(ROOT, "assets", "sprites", "props", "*spring*push*.png")))
     if not found:
-        LEFT_OUT.append("GameManager.springs (no pushed spring sprite yet)")
-        return {}
+        sys.exit("make_gameplay: no pushed spring sprite under assets/sprites/props")
     return {"springs": "props/" + os.path.splitext(os.path.basename(found[0]))[0]}
 
 
@@ -667,7 +643,6 @@ def write_json(path, doc):
 
 
 def main():
-    strict = "--strict" in sys.argv[1:]
     build_animations()
     player, hud = bunny(), hud_canvas()
     add_flash(player, hud)
@@ -675,7 +650,7 @@ def main():
     add_worn_skin(hud)
     objects = [o for o in (ui_manager(), game_manager(), camera(), player, camera_rig(), ghost(), audio_manager(), hud,
                            check_point_flags(), ads_handler(), settings_panel()) if o]
-    assets = os.path.join(ROOT, "assets")
+    assets = assets_dir()
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)
     for name, doc in ANIMS.items():
@@ -685,10 +660,6 @@ def main():
     os.makedirs(os.path.join(assets, "materials"), exist_ok=True)
     write_json(os.path.join(assets, "materials", "gameplay_background.json"),
                {"texture": G + "bg_level0", "repeat": True})
-    if LEFT_OUT:
-        print("make_gameplay: left out (not registered by the game code yet): " + ", ".join(LEFT_OUT))
-        if strict:
-            sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import (ads_handler, audio_manager, button, camera, canvas, image, obj,  # noqa: E402
+from scene_kit import (ads_handler, assets_dir, audio_manager, button, camera, canvas, image, obj,  # noqa: E402
                        panel_header, rect, text, write_scene)
 import settings_kit  # noqa: E402
 
@@ -272,7 +272,7 @@ def main():
                                     *corner_widgets()]),
         settings_kit.settings_panel(),
     ]
-    write_scene(os.path.join(ROOT, "assets", "scenes", "Mainmenu.json"), objects)
+    write_scene(os.path.join(assets_dir(), "scenes", "Mainmenu.json"), objects)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,26 @@
 """Small helpers shared by the scene builders: they write the engine's scene
 file format ({"format": 1, "objects": [...]}) with UI rects, images, texts and
-buttons."""
+buttons. Every game component written is checked against the fields its
+class reflects (its Reflect in game/): a field the class does not have stops
+the build, naming the object and the field, as the scene loader would.
+
+Builders write under assets/, or under --out DIR (the scenes.built_from_sources
+check compares such a build with the committed files)."""
+import glob
 import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 FONT = "DejaVuSans-Bold"
 
 
-def obj(name, *components, children=None, active=True, position=None, scale=None, tag=None, layer=None,
-        components_extra=None, keep=None):
+def scene_object(name, components=(), children=(), position=None, rotation=None, scale=None, tag=None, layer=None,
+                 active=True, keep=False):
+    """One object in the engine's scene format, keys in the loader's order; the
+    one writer of scene objects, for the scene builders and the map builder."""
     o = {"name": name}
     if tag:
         o["tag"] = tag
@@ -16,18 +29,28 @@ def obj(name, *components, children=None, active=True, position=None, scale=None
     if not active:
         o["active"] = False
     if position is not None:
-        o["position"] = list(position) if len(position) == 3 else [position[0], position[1], 0]
+        o["position"] = list(position)
+    if rotation is not None:
+        o["rotation"] = list(rotation)
     if scale is not None:
         o["scale"] = list(scale)
     if keep:
         o["keep"] = True
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def obj(name, *components, children=None, active=True, position=None, scale=None, tag=None, layer=None,
+        components_extra=None, keep=None):
+    if position is not None and len(position) != 3:
+        position = [position[0], position[1], 0]
     comps = [c for c in components if c]
     comps += [c for c in components_extra or [] if c]
-    if comps:
-        o["components"] = comps
-    if children:
-        o["children"] = children
-    return o
+    return scene_object(name, comps, children or (), position=position, scale=scale, tag=tag, layer=layer,
+                        active=active, keep=bool(keep))
 
 
 def rect(anchor=(0.5, 0.5), size=(100, 100), pivot=(0.5, 0.5)):
@@ -94,7 +117,65 @@ def ads_handler(amazon=False):
     return obj("AdsHandler", components_extra=[{"type": "AdsHandler", "isForAmazon": amazon}])
 
 
+def assets_dir():
+    """assets/, or the directory after --out on the command line."""
+    args = sys.argv[1:]
+    if "--out" in args:
+        i = args.index("--out")
+        if i + 1 >= len(args):
+            sys.exit("--out needs a directory")
+        return args[i + 1]
+    return os.path.join(ROOT, "assets")
+
+
+def _reflect_body(src, cls):
+    """The text of cls::Reflect's body, braces matched; None when it has none."""
+    m = re.search(r"void\s+" + cls + r"::Reflect\([^)]*\)\s*\{", src)
+    if not m:
+        return None
+    depth, i = 1, m.end()
+    while i < len(src) and depth:
+        depth += {"{": 1, "}": -1}.get(src[i], 0)
+        i += 1
+    return src[m.end():i - 1]
+
+
+def _registered():
+    """Game class name -> the field names (own and static) it reflects."""
+    out = {}
+    for path in glob.glob(os.path.join(ROOT, "game", "**", "*.cpp"), recursive=True):
+        with open(path, encoding="utf-8") as f:
+            src = f.read()
+        for cls in re.findall(r"PLAT_REGISTER\((\w+)\)", src):
+            body = _reflect_body(src, cls) or ""
+            out.setdefault(cls, set()).update(re.findall(r"\.(?:Field|Static)\(\s*\"([^\"]+)\"", body))
+    return out
+
+
+REGISTERED = _registered()
+# Keys every component may carry; the loader reads them itself.
+COMMON_KEYS = {"type", "enabled"}
+
+
+def unreflected(objects, prefix=""):
+    """'Object/Path: Class.field' for each game component field its class does not reflect."""
+    problems = []
+    for o in objects:
+        path = prefix + o.get("name", "?")
+        for c in o.get("components", []):
+            fields = REGISTERED.get(c.get("type"))
+            if fields is None:
+                continue  # an engine component
+            problems += [f"{path}: {c['type']}.{k}" for k in c if k not in COMMON_KEYS and k not in fields]
+        problems += unreflected(o.get("children", []), path + "/")
+    return problems
+
+
 def write_scene(path, objects):
+    problems = unreflected(objects)
+    if problems:
+        sys.exit(f"{os.path.basename(path)}: fields the class does not reflect:\n  " + "\n  ".join(problems))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         json.dump({"format": 1, "objects": objects}, f, indent=1)
         f.write("\n")
