@@ -40,7 +40,6 @@ struct Box {
 };
 
 Box Of(const plat::WorldRect& r) { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
-bool Overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 bool Inside(const Box& a, const Box& v) { return a.x0 >= v.x0 && a.x1 <= v.x1 && a.y0 >= v.y0 && a.y1 <= v.y1; }
 
 struct Hazard {
@@ -99,7 +98,7 @@ TEST_P(ViewCheck, BunnyAndHazardsStayInView) {
     if (!bunny || !cam || !bunny->Get<plat::Collider>()) continue;
     if (hazards.empty())
       w.ForEach<plat::Collider>([&](plat::Collider& c) {
-        if (c.object()->tag() == "dead" && !c.isTrigger) hazards.push_back({&c, Of(c.WorldBounds()), c.object()->name().rfind("Pit", 0) == 0});
+        if (c.object()->tag() == "dead" && !c.isTrigger) hazards.push_back({&c, Of(c.WorldBounds()), c.object()->name().rfind("Pit", 0) == 0, false, false, {}});
       });
     const plat::Rect v = cam->ViewRect();
     const Box view{v.x, v.y, v.x + v.w, v.y + v.h};

@@ -102,7 +102,9 @@ TEST_F(GameManagerTest, FallingBelowTheKillPlaneKills) {
     while (!open.empty()) {
       plat::SceneObject* n = open.back();
       open.pop_back();
-      if (n->Get<plat::Collider>()) EXPECT_LT(gm->KillPlaneY(), n->position().y) << n->Path();
+      if (n->Get<plat::Collider>()) {
+        EXPECT_LT(gm->KillPlaneY(), n->position().y) << n->Path();
+      }
       for (plat::SceneObject* c : n->children()) open.push_back(c);
     }
     if (!shipped) continue;  // the fixture's bunny is not set up for a run
