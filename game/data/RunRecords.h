@@ -2,8 +2,6 @@
 #include <optional>
 #include <string>
 
-#include "game/data/SaveKeys.h"
-
 // The records of our own beside the four of each map: the best time of a
 // finish and the ghost of that run, and how a time is shown.
 namespace RunRecords {
@@ -11,8 +9,6 @@ namespace RunRecords {
 // Store keys: the best time in milliseconds, and the ghost's path.
 std::string BestTimeKey(int level, int map);
 std::string GhostKey(int level, int map);
-// Settings switch: 1 hides ghosts.
-inline constexpr const char* kHideGhostsKey = SaveKeys::kHideGhosts;
 
 // The stored best time, or nothing when absent or not a sane time (one log line).
 std::optional<int> StoredBestMs(int level, int map);

@@ -47,7 +47,7 @@ void GhostRun::OnStart() {
 
 void GhostRun::LoadGhost() {
   ghost_.reset();
-  if (plat::Prefs::GetInt(kHideGhostsKey) == 1) return;
+  if (plat::Prefs::GetInt(SaveKeys::kHideGhosts) == 1) return;
   // A ghost only races a time that still stands.
   auto best = StoredBestMs(level_, map_);
   auto bytes = plat::Prefs::GetBytes(GhostKey(level_, map_));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "game/data/RunRecords.h"
 #include "game/data/SaveKeys.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
@@ -126,7 +125,7 @@ void SettingsPanel::OnScreenControls() {
 
 void SettingsPanel::Ghosts() {
   // Takes effect from the next attempt: a ghost is chosen when the map starts.
-  Prefs::SetInt(RunRecords::kHideGhostsKey, Prefs::GetInt(RunRecords::kHideGhostsKey) == 1 ? 0 : 1);
+  Prefs::SetInt(SaveKeys::kHideGhosts, Prefs::GetInt(SaveKeys::kHideGhosts) == 1 ? 0 : 1);
   Refresh();
 }
 
@@ -181,7 +180,7 @@ void SettingsPanel::Refresh() {
   Say(soundValue, std::to_string(AudioManager::StoredVolume(kSoundVolume)));
   Say(fullScreenValue, plat::Screen::fullScreen() ? "On" : "Off");
   Say(controlsValue, ControlsShown() ? "Shown" : "Hidden");
-  Say(ghostValue, Prefs::GetInt(RunRecords::kHideGhostsKey) == 1 ? "Hidden" : "Shown");
+  Say(ghostValue, Prefs::GetInt(SaveKeys::kHideGhosts) == 1 ? "Hidden" : "Shown");
   for (int a = 0; a < Controls::kActions; ++a)
     for (int s = 0; s < Controls::kSlots; ++s) {
       const size_t i = size_t(a * Controls::kSlots + s);

@@ -42,14 +42,13 @@ void Frame() {
 
 }  // namespace
 
-int RunInBrowser(AppOptions o, std::unique_ptr<Driver> driver, long replayEndFrame) {
+int RunInBrowser(AppOptions o, std::unique_ptr<Driver> driver) {
   o.headless = false;
   o.assetsDir = "/assets";
   // The folder the page keeps in the browser's storage (see web/pre.js).
   if (o.prefsPath.empty() && !o.tempPrefs) o.prefsPath = "/persist/prefs.db";
   static BrowserRun run;
   g_run = &run;
-  (void)replayEndFrame;  // the App stops a replay at its end itself
   run.app = std::make_unique<App>(o);
   if (driver) run.app->SetDriver(std::move(driver));
   if (!run.app->Boot()) {

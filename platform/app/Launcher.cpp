@@ -156,7 +156,6 @@ int RunMain(int argc, const char* const* argv) {
     return 2;
   }
   AppOptions o = args.options;
-  [[maybe_unused]] long replayEndFrame = -1;
   if (o.help) {
     std::cout << HelpText();
     return 0;
@@ -183,7 +182,6 @@ int RunMain(int argc, const char* const* argv) {
     }
     o.seeded = true;
     o.seed = rec->seed;
-    replayEndFrame = long(rec->endFrame);
     if (o.prefsPath.empty()) o.tempPrefs = true;
     if (!rec->driver.empty() && o.driver.empty()) {
       o.driver = rec->driver;
@@ -203,7 +201,7 @@ int RunMain(int argc, const char* const* argv) {
     if (o.prefsPath.empty()) o.tempPrefs = true;
   }
 #ifdef __EMSCRIPTEN__
-  return RunInBrowser(o, std::move(driver), replayEndFrame);
+  return RunInBrowser(o, std::move(driver));
 #endif
   // A screenshot is of frame 60 unless --frames says otherwise; a replay runs to its end.
   if (!o.screenshotPath.empty() && o.frames < 0 && o.replayPath.empty()) o.frames = 60;

@@ -1,12 +1,11 @@
 #include "platform/render/SpriteRenderer.h"
 
-#include "platform/scene/StepMotion.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/StepMotion.h"
 #include "platform/scene/World.h"
 
 namespace plat {

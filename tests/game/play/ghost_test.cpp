@@ -7,6 +7,7 @@
 
 #include "game/bot/Autoplay.h"
 #include "game/data/RunRecords.h"
+#include "game/data/SaveKeys.h"
 #include "game/play/GameManager.h"
 #include "game/play/GhostPath.h"
 #include "game/play/GhostRun.h"
@@ -213,7 +214,7 @@ TEST(GhostRun, TheSettingsSwitchHidesTheGhost) {
   const RunResult first = PlayMap00({}, std::nullopt);
   ASSERT_TRUE(first.ghost);
   int shown = 0, steps = 0;
-  PlayMap00({{RunRecords::BestTimeKey(0, 0), *first.bestMs}, {RunRecords::kHideGhostsKey, 1}}, first.ghost,
+  PlayMap00({{RunRecords::BestTimeKey(0, 0), *first.bestMs}, {SaveKeys::kHideGhosts, 1}}, first.ghost,
             [&](plat::App&, GhostRun* g) {
               ++steps;
               shown += g && g->hasGhost();
