@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/data/Tags.h"
 #include "game/play/PlayerController.h"
@@ -65,11 +66,13 @@ bool CameraRig::LandingGround(plat::Vec2 from, float vy, float speed, float& gro
 float CameraRig::LowestAhead(plat::Vec2 from) {
   // From high above, so a hill ahead is met on its top, not from inside.
   const int mask = FloorMask() | plat::Physics::LayerMask(Layers::kProps);
+  // One probe per unit ahead, cast together: one search of the world a frame.
+  std::vector<plat::Ray> probes;
+  probes.reserve(size_t(kAhead));
+  for (float dx = 1; dx <= kAhead; dx += 1) probes.push_back({{from.x + dx, from.y + 12}, {0, -1}, 24});
   float low = from.y;
-  for (float dx = 1; dx <= kAhead; dx += 1) {
-    auto hit = plat::Physics::ObserveRayCast({from.x + dx, from.y + 12}, {0, -1}, 24, mask);
+  for (const auto& hit : plat::Physics::ObserveRayCasts(probes, mask))
     if (hit) low = std::min(low, hit->point.y);
-  }
   return low;
 }
 

@@ -32,6 +32,12 @@ std::optional<RayHit> Physics::ObserveRayCast(Vec2 origin, Vec2 direction, float
   return s ? s->ObserveRayCast(origin, direction, distance, layerMask, triggers) : std::nullopt;
 }
 
+std::vector<std::optional<RayHit>> Physics::ObserveRayCasts(const std::vector<Ray>& rays, int layerMask,
+                                                            bool triggers) {
+  PhysicsSystem* s = PhysicsSystem::Current();
+  return s ? s->ObserveRayCasts(rays, layerMask, triggers) : std::vector<std::optional<RayHit>>(rays.size());
+}
+
 std::vector<Collider*> Physics::ObserveCircle(Vec2 centre, float radius, int layerMask) {
   PhysicsSystem* s = PhysicsSystem::Current();
   return s ? s->ObserveCircle(centre, radius, layerMask) : std::vector<Collider*>{};

@@ -17,6 +17,13 @@ struct RayHit {
   float distance = 0;
 };
 
+// One ray of a batch: from `origin` along `direction` for `distance`.
+struct Ray {
+  Vec2 origin;
+  Vec2 direction;
+  float distance = 0;
+};
+
 // Queries and settings of the running application's 2D physics. Layers are
 // the project's named layers; a mask has bit (1 << index) per layer, and only
 // the first 16 layers take part in physics.
@@ -46,6 +53,12 @@ class Physics {
   // starts inside a polygon or circle does not meet that one.
   static std::optional<RayHit> ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int layerMask,
                                               bool triggers = false);
+  // ObserveRayCast for each ray, in order, with one search of the physics
+  // world for all of them: a row of short probes close together (the ground
+  // ahead) costs one look-up instead of one per ray. The answers are
+  // ObserveRayCast's, colliders met at the same point included.
+  static std::vector<std::optional<RayHit>> ObserveRayCasts(const std::vector<Ray>& rays, int layerMask,
+                                                            bool triggers = false);
   // Every collider on the mask (triggers included) whose shape overlaps the
   // circle, ordered by their objects' creation.
   static std::vector<Collider*> ObserveCircle(Vec2 centre, float radius, int layerMask = -1);

@@ -985,6 +985,94 @@ std::optional<RayHit> PhysicsSystem::ObserveRayCast(Vec2 origin, Vec2 direction,
   return hit;
 }
 
+std::vector<std::optional<RayHit>> PhysicsSystem::ObserveRayCasts(const std::vector<Ray>& rays, int mask,
+                                                                  bool triggers) {
+  std::vector<std::optional<RayHit>> hits(rays.size());
+  if (!world_ || mask == 0 || rays.empty()) return hits;
+  // Each ray as Box2D's own cast sets it up, and the bounds of them all.
+  struct Segment {
+    b2RayCastInput input;
+    b2AABB box;
+    bool usable = false;
+  };
+  std::vector<Segment> segs(rays.size());
+  b2AABB all;
+  all.lowerBound = all.upperBound = b2Vec2(0, 0);
+  bool any = false;
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const Ray& r = rays[i];
+    float len = std::sqrt(r.direction.x * r.direction.x + r.direction.y * r.direction.y);
+    if (!Finite(r.origin) || !Finite(r.direction) || !Finite(r.distance) || r.distance <= 0 || len <= 0) continue;
+    Segment& s = segs[i];
+    s.input.p1 = B2(r.origin);
+    s.input.p2 = b2Vec2(r.origin.x + r.direction.x / len * r.distance, r.origin.y + r.direction.y / len * r.distance);
+    s.input.maxFraction = 1;
+    s.box.lowerBound = b2Min(s.input.p1, s.input.p2);
+    s.box.upperBound = b2Max(s.input.p1, s.input.p2);
+    s.usable = true;
+    if (any) {
+      all.Combine(s.box);
+    } else {
+      all = s.box;
+      any = true;
+    }
+  }
+  if (!any) return hits;
+
+  // Every shape the rays could meet, found once; the filter is the single
+  // cast's, applied before the shape tests instead of after.
+  struct Candidate {
+    b2Fixture* fixture;
+    int32 child;
+    b2AABB box;
+  };
+  struct Query {
+    const b2BroadPhase* broadPhase;
+    std::vector<Candidate> found;
+    uint16_t mask;
+    bool triggers;
+    bool QueryCallback(int32 proxyId) {
+      auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+      b2Fixture* f = proxy->fixture;
+      Collider* c = ColliderOf(f);
+      if (!c || c->object()->destroyed() || !(f->GetFilterData().categoryBits & mask)) return true;
+      if (f->IsSensor() && !triggers) return true;
+      found.push_back({f, proxy->childIndex, proxy->aabb});
+      return true;
+    }
+  } query{&world_->GetContactManager().m_broadPhase, {}, uint16_t(mask), triggers};
+  query.broadPhase->Query(&query, all);
+
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const Segment& s = segs[i];
+    if (!s.usable) continue;
+    const Candidate* best = nullptr;
+    b2RayCastOutput bestOut{};
+    for (const Candidate& c : query.found) {
+      if (!b2TestOverlap(c.box, s.box)) continue;
+      b2RayCastOutput out;
+      // The shapes come in the order Box2D's own cast visits them: a later
+      // one met at the same fraction replaces an earlier one (its clipping
+      // accepts equal fractions), and a hit at the origin ends the cast.
+      if (c.fixture->RayCast(&out, s.input, c.child) && (!best || out.fraction <= bestOut.fraction)) {
+        best = &c;
+        bestOut = out;
+        if (out.fraction == 0) break;
+      }
+    }
+    if (!best) continue;
+    const float fraction = bestOut.fraction;
+    const b2Vec2 point = (1.0f - fraction) * s.input.p1 + fraction * s.input.p2;
+    RayHit hit;
+    hit.collider = ColliderOf(best->fixture);
+    hit.point = {point.x, point.y};
+    hit.normal = {bestOut.normal.x, bestOut.normal.y};
+    hit.distance = fraction * rays[i].distance;
+    hits[i] = hit;
+  }
+  return hits;
+}
+
 namespace {
 // The colliders on `mask` whose shapes overlap `shape` (world frame) inside `aabb`, by creation.
 std::vector<Collider*> OverlapShape(b2World& world, const b2Shape& shape, const b2AABB& aabb, int mask) {

@@ -60,6 +60,7 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Collider*> OverlapPoint(Vec2 p);
   // Without Sync: see Physics::ObserveRayCast and ObserveBox.
   std::optional<RayHit> ObserveRayCast(Vec2 origin, Vec2 direction, float distance, int mask, bool triggers);
+  std::vector<std::optional<RayHit>> ObserveRayCasts(const std::vector<Ray>& rays, int mask, bool triggers);
   std::vector<Collider*> ObserveBox(Vec2 low, Vec2 high, int mask);
   std::vector<Collider*> ObserveCircle(Vec2 centre, float radius, int mask);
 

@@ -230,4 +230,41 @@ TEST_F(PhysicsQueries, ObservingQueriesSeeTheLastStepAndApplyNothing) {
   EXPECT_EQ(names(plat::Physics::ObserveBox({19, -1}, {21, 1})), Names{"Plank"});
 }
 
+// A batch answers each ray as a cast of its own would: the same collider,
+// point, normal and distance, chains (one shape per segment), triggers,
+// layers, rays starting inside a shape and unusable rays included.
+TEST_F(PhysicsQueries, BatchedRaysAnswerAsSingleCasts) {
+  app->StepFrames(2);
+  const int ground = plat::Physics::LayerMask("Ground"), bridge = plat::Physics::LayerMask("caugo");
+  std::vector<plat::Ray> rays;
+  for (float x = -6.5f; x <= 11.5f; x += 0.37f)
+    for (float y : {10.0f, 5.0f, 0.5f, -4.0f}) rays.push_back({{x, y}, {0, -1}, 12});
+  rays.push_back({{-8, 0.2f}, {1, 0}, 30});     // across everything
+  rays.push_back({{0, 4.9f}, {0, 1}, 3});       // the line from below
+  rays.push_back({{0, 10}, {0, 0}, 5});         // no direction: nothing
+  rays.push_back({{0, 10}, {0, -1}, -1});       // no length: nothing
+  int met = 0;
+  for (int mask : {-1, ground, bridge, ground | bridge})
+    for (bool triggers : {false, true}) {
+      auto batch = plat::Physics::ObserveRayCasts(rays, mask, triggers);
+      ASSERT_EQ(batch.size(), rays.size());
+      for (size_t i = 0; i < rays.size(); ++i) {
+        const plat::Ray& r = rays[i];
+        SCOPED_TRACE(plat::ToText(r.origin) + " towards " + plat::ToText(r.direction) + " mask " + std::to_string(mask) +
+                     (triggers ? " with triggers" : ""));
+        auto one = plat::Physics::ObserveRayCast(r.origin, r.direction, r.distance, mask, triggers);
+        ASSERT_EQ(bool(batch[i]), bool(one));
+        if (!one) continue;
+        ++met;
+        EXPECT_EQ(batch[i]->collider, one->collider);
+        EXPECT_EQ(batch[i]->point.x, one->point.x);
+        EXPECT_EQ(batch[i]->point.y, one->point.y);
+        EXPECT_EQ(batch[i]->normal.y, one->normal.y);
+        EXPECT_EQ(batch[i]->distance, one->distance);
+      }
+    }
+  EXPECT_GT(met, 100) << "the rays should meet the scene's shapes";
+  EXPECT_TRUE(plat::Physics::ObserveRayCasts({}, -1).empty());
+}
+
 }  // namespace
