@@ -31,10 +31,14 @@ std::optional<int> StoredBestMs(int level, int map) {
 }
 
 std::string ClockText(double seconds) {
+  // Formatted by hand: the HUD asks for it every step.
   const long cs = std::lround(std::max(0.0, seconds) * 100);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02ld:%02ld.%02ld", cs / 6000, (cs / 100) % 60, cs % 100);
-  return buf;
+  const long secs = (cs / 100) % 60, hundredths = cs % 100;
+  std::string text = std::to_string(cs / 6000);
+  if (text.size() < 2) text.insert(text.begin(), '0');
+  const char rest[] = {':', char('0' + secs / 10), char('0' + secs % 10), '.', char('0' + hundredths / 10),
+                       char('0' + hundredths % 10)};
+  return text.append(rest, sizeof rest);
 }
 
 }  // namespace RunRecords

@@ -112,7 +112,8 @@ void CameraRig::OnFrame() {
   auto* body = player->Get<plat::RigidBody>();
   auto* box = player->Get<plat::Collider>();
   const float vy = body ? body->velocity().y : 0;
-  const float below = box ? p.y - box->WorldBounds().y : 0;  // origin above the box's bottom
+  const plat::WorldRect r = box ? box->WorldBounds() : plat::WorldRect{};
+  const float below = box ? p.y - r.y : 0;  // origin above the box's bottom
   // The ground check reaches a little below the feet: a fall counts as
   // standing only once it has stopped.
   const bool grounded = pc && pc->isGround && std::fabs(vy) < 1;
@@ -139,7 +140,6 @@ void CameraRig::OnFrame() {
   // the box's top is inside the band again.
   float h = baseHalf_;
   if (box) {
-    const plat::WorldRect r = box->WorldBounds();
     const float bottom = level_ + lift_ - baseHalf_;
     const float top = r.y + r.h + headroom;
     h = std::clamp((top + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * std::max(1.0f, maxZoom));

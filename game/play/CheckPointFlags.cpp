@@ -67,7 +67,8 @@ void CheckPointFlags::OnFrame() {
       plat::Tweens::MoveTo(p.cloth, foot + raised, hoistTime, plat::Ease::EaseOutBounce);
     }
   }
-  if (!road || !marker || !litMarker) return;
+  // Marks only ever light up: look at the bar again only when a check point was passed.
+  if (!road || !marker || !litMarker || PlayerController::currentPoint <= litMarks_) return;
   // The bar's copies of the marker, left to right, are the check points in order.
   std::vector<plat::SceneObject*> marks;
   for (plat::SceneObject* c : road->children())
@@ -79,6 +80,7 @@ void CheckPointFlags::OnFrame() {
     auto* img = marks[size_t(i)]->Get<plat::UIImage>();
     if (img->sprite() != litMarker) img->SetSprite(litMarker);
   }
+  litMarks_ = reached;
 }
 
 PLAT_REGISTER(CheckPointFlags);

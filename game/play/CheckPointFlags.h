@@ -44,4 +44,5 @@ class CheckPointFlags : public plat::Behaviour {
 
   bool dressed_ = false;
   std::vector<Post> posts_;
+  int litMarks_ = 0;  // marks on the bar lit so far
 };

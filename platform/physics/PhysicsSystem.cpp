@@ -153,6 +153,7 @@ void PhysicsSystem::Shutdown(App&) {
     c->fixtures_.clear();
     c->attached_ = nullptr;
     c->registered_ = false;
+    c->object()->physicsShapes_ = 0;
   }
   for (RigidBody* rb : bodies_) {
     rb->body_ = nullptr;
@@ -575,6 +576,7 @@ void PhysicsSystem::AddCollider(Collider* c) {
     CompactColliders();
     colliders_.push_back(c);
     c->registered_ = true;
+    ++c->object()->physicsShapes_;
     c->physSeq_ = nextColliderSeq_++;
   }
   c->wanted_ = true;
@@ -602,7 +604,10 @@ void PhysicsSystem::ForgetCollider(Collider* c) {
   DestroyFixtures(*c, false);
   Purge(c);
   // Dropped from colliders_ and dirty_ at the next compaction, in one pass.
-  if (c->registered_) forgotten_.insert(c);
+  if (c->registered_) {
+    forgotten_.insert(c);
+    --c->object()->physicsShapes_;
+  }
   c->dirty_ = false;
   c->registered_ = false;
   c->attached_ = nullptr;
@@ -723,8 +728,9 @@ void PhysicsSystem::Sync() {
 
 void PhysicsSystem::MarkMoved(SceneObject* o) {
   if (o->destroyed()) return;
-  for (auto& comp : o->components())
-    if (auto* c = As<Collider>(comp.get())) MarkDirty(c);
+  if (o->physicsShapes_ > 0)
+    for (auto& comp : o->components())
+      if (auto* c = As<Collider>(comp.get())) MarkDirty(c);
   for (SceneObject* ch : o->children()) MarkMoved(ch);
 }
 

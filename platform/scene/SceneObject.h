@@ -45,11 +45,28 @@ class SceneObject {
   void SetActive(bool active);
 
   Vec3 localPosition() const { return localPos_; }
-  void SetLocalPosition(Vec3 p) { BeforeMove(); localPos_ = p; Touch(); }
+  // Writing the value an object already has is no move (an animation holding
+  // a pose writes it every step): colliders and drawing stay as they are.
+  void SetLocalPosition(Vec3 p) {
+    if (p == localPos_) return;
+    BeforeMove();
+    localPos_ = p;
+    Touch();
+  }
   Vec3 localEuler() const { return localEuler_; }
-  void SetLocalEuler(Vec3 e) { BeforeMove(); localEuler_ = e; Touch(); }
+  void SetLocalEuler(Vec3 e) {
+    if (e == localEuler_) return;
+    BeforeMove();
+    localEuler_ = e;
+    Touch();
+  }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { BeforeMove(); localScale_ = s; Touch(); }
+  void SetLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    BeforeMove();
+    localScale_ = s;
+    Touch();
+  }
 
   Vec3 position() const;
   void SetPosition(Vec3 world);
@@ -116,6 +133,7 @@ class SceneObject {
   friend class World;
   friend class SceneLoader;
   friend class StepMotion;
+  friend class PhysicsSystem;
   template <class T> static const ClassInfo& ClassOf();
   void Touch();
   // The first change of a step keeps the placement the step began with, for
@@ -138,6 +156,7 @@ class SceneObject {
   bool destroying_ = false;
   bool live_ = false;  // lifecycle hooks run (false while a loader builds it)
   bool movedQueued_ = false;  // on the world's list of moved objects
+  int physicsShapes_ = 0;     // colliders of this object the physics holds: a move re-syncs only those
   uint64_t id_ = 0;
   size_t slot_ = size_t(-1);  // index in the world's object list
   uint64_t stamp_ = 0;
