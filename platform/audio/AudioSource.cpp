@@ -89,7 +89,11 @@ void AudioSource::SetVolume(float v) {
 }
 
 void AudioSource::Sync() {
-  float v = EffectiveVolume();
+  // Channels take the volume they start with; only a change needs the mixer
+  // (every call to it locks the mixing thread out).
+  const float v = EffectiveVolume();
+  if (v == syncedVolume_) return;
+  syncedVolume_ = v;
   if (isPlaying()) Audio::SetVolume(channel_, v);
   std::erase_if(oneShots_, [this](int ch) { return !Audio::Owns(ch, owner_); });
   for (int ch : oneShots_) Audio::SetVolume(ch, v);

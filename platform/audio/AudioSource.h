@@ -52,8 +52,8 @@ class AudioSource : public Component {
   bool playOnStart() const { return playOnStart_; }
   void SetPlayOnStart(bool on) { playOnStart_ = on; }
 
-  // Engine side, once a frame: applies field writes made from data or scripts
-  // to the running channels and forgets finished one-shots.
+  // Engine side, once a frame: applies a volume or mute changed by data or
+  // scripts to the running channels (and then forgets finished one-shots).
   void Sync();
 
  private:
@@ -69,6 +69,7 @@ class AudioSource : public Component {
   uint64_t owner_ = Audio::NewOwner();
   int channel_ = -1;
   std::vector<int> oneShots_;
+  float syncedVolume_ = -1;  // the volume the playing channels were last given
 };
 
 }  // namespace plat
