@@ -8,6 +8,7 @@
 
 #include "platform/app/App.h"
 #include "platform/app/Driver.h"
+#include "platform/scene/World.h"
 #include "platform/time/Time.h"
 
 // One whole map, from the boot scene to the finish, with the autoplay bot's
@@ -79,6 +80,32 @@ void BM_MapReplay(benchmark::State& state) {
   Report(state, frames, total);
 }
 
+// The run alone, as the LOVE runner anchor times its loop: the replay from
+// the first step after the gameplay scene has started (its load, the menu
+// and the first step's starts untimed) to the finish. "frames" counts the
+// timed steps.
+void BM_MapReplayRun(benchmark::State& state) {
+  int level = int(state.range(0)), map = int(state.range(1));
+  uint64_t frames = 0;
+  const std::string& file = Recording(level, map, frames);
+  uint64_t total = 0, timed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = MakeRun(level, map, "", file);
+    while (!app->quitRequested() && app->world().activeSceneName() != "Gameplay") app->Step();
+    app->Step();  // the scene's starts
+    const uint64_t from = plat::Time::frameCount();
+    state.ResumeTiming();
+    const uint64_t end = Play(*app, frames);
+    state.PauseTiming();
+    timed = end - from;
+    total += timed;
+    app.reset();
+    state.ResumeTiming();
+  }
+  Report(state, timed, total);
+}
+
 // The game and the bot looking ahead every frame.
 void BM_MapAutoplay(benchmark::State& state) {
   int level = int(state.range(0)), map = int(state.range(1));
@@ -97,6 +124,7 @@ void BM_MapAutoplay(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MapReplay)->Args({0, 0})->Args({1, 5})->Args({2, 9})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapReplayRun)->Args({0, 0})->Args({2, 9})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapAutoplay)->Args({0, 0})->Args({1, 5})->Args({2, 9})->Unit(benchmark::kMillisecond);
 
 }  // namespace
