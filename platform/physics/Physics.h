@@ -55,8 +55,10 @@ class Physics {
                                               bool triggers = false);
   // ObserveRayCast for each ray, in order, with one search of the physics
   // world for all of them: a row of short probes close together (the ground
-  // ahead) costs one look-up instead of one per ray. The answers are
-  // ObserveRayCast's, colliders met at the same point included.
+  // ahead) costs one look-up instead of one per ray, and what does not move
+  // is looked up again only when it changed or the rays left the bounds it
+  // was found for. The points are ObserveRayCast's; where two colliders are
+  // met at exactly the same fraction of a ray, either may be named.
   static std::vector<std::optional<RayHit>> ObserveRayCasts(const std::vector<Ray>& rays, int layerMask,
                                                             bool triggers = false);
   // Every collider on the mask (triggers included) whose shape overlaps the

@@ -137,6 +137,7 @@ void PhysicsSystem::Start(App& app) {
   }
 
   world_ = std::make_unique<b2World>(B2(gravity));
+  StaticShapesChanged();
   // Sleeping would leave a body hanging when the ground under it is switched
   // off; the game has few moving bodies, so keep them all awake.
   world_->SetAllowSleeping(false);
@@ -423,6 +424,7 @@ b2Body* PhysicsSystem::EnsureBody(RigidBody* rb) {
   bd.enabled = rb->isActiveAndEnabled();
   bd.userData.pointer = reinterpret_cast<uintptr_t>(rb);
   rb->body_ = world_->CreateBody(&bd);
+  StaticShapesChanged();
   rb->builtType_ = rb->bodyType;
   rb->builtGravity_ = rb->gravityScale;
   rb->builtDamping_ = rb->linearDamping;
@@ -445,11 +447,17 @@ b2Body* PhysicsSystem::EnsureBody(RigidBody* rb) {
 }
 
 void PhysicsSystem::AddBody(RigidBody* rb) {
-  if (b2Body* b = EnsureBody(rb)) b->SetEnabled(true);
+  if (b2Body* b = EnsureBody(rb)) {
+    b->SetEnabled(true);
+    StaticShapesChanged();
+  }
 }
 
 void PhysicsSystem::SetBodySimulated(RigidBody* rb, bool on) {
-  if (rb->body_ && world_) rb->body_->SetEnabled(on);
+  if (rb->body_ && world_) {
+    rb->body_->SetEnabled(on);
+    StaticShapesChanged();
+  }
 }
 
 void PhysicsSystem::ForgetBody(RigidBody* rb) {
@@ -463,6 +471,7 @@ void PhysicsSystem::ForgetBody(RigidBody* rb) {
       MarkDirty(c);
     }
   if (rb->body_) world_->DestroyBody(rb->body_);
+  StaticShapesChanged();
   rb->body_ = nullptr;
   std::erase(bodies_, rb);
   rb->registered_ = false;
@@ -523,6 +532,7 @@ void PhysicsSystem::SyncBody(RigidBody& rb) {
     bool was = rebuilding_;
     rebuilding_ = true;
     b->SetType(t);
+    StaticShapesChanged();
     rebuilding_ = was;
     rb.builtType_ = rb.bodyType;
     CompactColliders();
@@ -561,6 +571,7 @@ void PhysicsSystem::SyncBody(RigidBody& rb) {
     return;
   }
   b->SetTransform({p.x, p.y}, angle);
+  if (b->GetType() == b2_staticBody) StaticShapesChanged();
   b->SetAwake(true);
   rb.syncedX_ = b->GetPosition().x;
   rb.syncedY_ = b->GetPosition().y;
@@ -615,6 +626,7 @@ void PhysicsSystem::ForgetCollider(Collider* c) {
 
 void PhysicsSystem::DestroyFixtures(Collider& c, bool rebuilding) {
   if (c.fixtures_.empty()) return;
+  StaticShapesChanged();
   bool was = rebuilding_;
   rebuilding_ = rebuilding;
   bool gone = !rebuilding && c.object()->destroyed();
@@ -668,6 +680,7 @@ void PhysicsSystem::CompactColliders() {
 
 void PhysicsSystem::SweepStatic() {
   if (doomedStatic_.empty()) return;
+  StaticShapesChanged();
   // Box2D finds a fixture to destroy by walking its body's list, so removing
   // a map's thousands one by one is quadratic; past a few the whole body goes
   // and what still lives on it is rebuilt on a new one.
@@ -768,10 +781,12 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     filter.categoryBits = CategoryOf(layer);
     filter.maskBits = filter.categoryBits ? masks_[layer] : 0;
     for (b2Fixture* f : c.fixtures_) f->SetFilterData(filter);
+    StaticShapesChanged();
   }
 }
 
 void PhysicsSystem::Rebuild(Collider& c) {
+  StaticShapesChanged();
   DestroyFixtures(c, true);
   SceneObject* o = c.object();
   RigidBody* owner = OwnerOf(c);
@@ -1025,37 +1040,70 @@ std::vector<std::optional<RayHit>> PhysicsSystem::ObserveRayCasts(const std::vec
   }
   if (!any) return hits;
 
-  // Every shape the rays could meet, found once; the filter is the single
+  // Every shape the rays could meet. Shapes that do not move are kept from
+  // the last batch while none of them changed and the rays stay inside the
+  // bounds they were looked up for (a row of probes moves a little a frame);
+  // those of moving bodies are looked at anew. The filter is the single
   // cast's, applied before the shape tests instead of after.
-  struct Candidate {
-    b2Fixture* fixture;
-    int32 child;
-    b2AABB box;
+  const uint16_t category = uint16_t(mask);
+  auto usable = [&](b2Fixture* f) {
+    Collider* c = ColliderOf(f);
+    return c && !c->object()->destroyed() && (f->GetFilterData().categoryBits & category) &&
+           (triggers || !f->IsSensor());
   };
-  struct Query {
-    const b2BroadPhase* broadPhase;
-    std::vector<Candidate> found;
-    uint16_t mask;
-    bool triggers;
-    bool QueryCallback(int32 proxyId) {
-      auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
-      b2Fixture* f = proxy->fixture;
-      Collider* c = ColliderOf(f);
-      if (!c || c->object()->destroyed() || !(f->GetFilterData().categoryBits & mask)) return true;
-      if (f->IsSensor() && !triggers) return true;
-      found.push_back({f, proxy->childIndex, proxy->aabb});
-      return true;
+  StaticRayCandidates& st = rayStatics_;
+  const bool inside = st.box[0] <= all.lowerBound.x && st.box[1] <= all.lowerBound.y &&
+                      all.upperBound.x <= st.box[2] && all.upperBound.y <= st.box[3];
+  if (st.version != staticShapes_ || st.mask != mask || st.triggers != triggers || !inside) {
+    const b2Vec2 grow(0.25f * (all.upperBound.x - all.lowerBound.x) + 2,
+                      0.25f * (all.upperBound.y - all.lowerBound.y) + 2);
+    b2AABB wide;
+    wide.lowerBound = all.lowerBound - grow;
+    wide.upperBound = all.upperBound + grow;
+    st.version = staticShapes_;
+    st.mask = mask;
+    st.triggers = triggers;
+    st.box[0] = wide.lowerBound.x, st.box[1] = wide.lowerBound.y;
+    st.box[2] = wide.upperBound.x, st.box[3] = wide.upperBound.y;
+    st.found.clear();
+    struct Query {
+      const b2BroadPhase* broadPhase;
+      std::vector<RayCandidate>* found;
+      bool QueryCallback(int32 proxyId) {
+        auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+        if (proxy->fixture->GetBody()->GetType() != b2_staticBody) return true;
+        const b2AABB& a = proxy->aabb;
+        found->push_back({proxy->fixture, proxy->childIndex, {a.lowerBound.x, a.lowerBound.y, a.upperBound.x, a.upperBound.y}});
+        return true;
+      }
+    } query{&world_->GetContactManager().m_broadPhase, &st.found};
+    query.broadPhase->Query(&query, wide);
+  }
+  std::vector<RayCandidate>& candidates = rayCandidates_;
+  candidates.clear();
+  for (const RayCandidate& c : st.found)
+    if (usable(c.fixture)) candidates.push_back(c);
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      if (!usable(f)) continue;
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        const b2AABB& a = f->GetAABB(child);
+        if (b2TestOverlap(a, all))
+          candidates.push_back({f, child, {a.lowerBound.x, a.lowerBound.y, a.upperBound.x, a.upperBound.y}});
+      }
     }
-  } query{&world_->GetContactManager().m_broadPhase, {}, uint16_t(mask), triggers};
-  query.broadPhase->Query(&query, all);
+  }
 
   for (size_t i = 0; i < rays.size(); ++i) {
     const Segment& s = segs[i];
     if (!s.usable) continue;
-    const Candidate* best = nullptr;
+    const RayCandidate* best = nullptr;
     b2RayCastOutput bestOut{};
-    for (const Candidate& c : query.found) {
-      if (!b2TestOverlap(c.box, s.box)) continue;
+    for (const RayCandidate& c : candidates) {
+      if (c.box[0] > s.box.upperBound.x || c.box[1] > s.box.upperBound.y || s.box.lowerBound.x > c.box[2] ||
+          s.box.lowerBound.y > c.box[3])
+        continue;
       b2RayCastOutput out;
       // The shapes come in the order Box2D's own cast visits them: a later
       // one met at the same fraction replaces an earlier one (its clipping

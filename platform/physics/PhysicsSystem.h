@@ -146,6 +146,24 @@ class PhysicsSystem : public EngineSystem {
   // Fixtures of destroyed objects still on static_, removed at the next sync:
   // one by one when few (a pickup), else with the whole body (a scene left).
   std::vector<b2Fixture*> doomedStatic_;
+  // Bumped whenever a shape on a non-moving body appears, goes, moves or
+  // changes layer: what the ray batches keep of the static world is good
+  // while it stands.
+  uint64_t staticShapes_ = 0;
+  void StaticShapesChanged() { ++staticShapes_; }
+  struct RayCandidate {
+    b2Fixture* fixture;
+    int child;
+    float box[4];  // its proxy's bounds: lower x, y, upper x, y
+  };
+  struct StaticRayCandidates {
+    uint64_t version = ~uint64_t(0);
+    float box[4] = {0, 0, 0, 0};
+    int mask = 0;
+    bool triggers = false;
+    std::vector<RayCandidate> found;  // in the order Box2D's tree visits them
+  } rayStatics_;
+  std::vector<RayCandidate> rayCandidates_;
   std::vector<Event> events_;
   std::unordered_map<PairKey, int, PairHash> pairs_;
   std::vector<Limbo> limbo_;

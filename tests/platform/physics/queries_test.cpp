@@ -232,7 +232,8 @@ TEST_F(PhysicsQueries, ObservingQueriesSeeTheLastStepAndApplyNothing) {
 
 // A batch answers each ray as a cast of its own would: the same collider,
 // point, normal and distance, chains (one shape per segment), triggers,
-// layers, rays starting inside a shape and unusable rays included.
+// layers, rays starting inside a shape and unusable rays included; also when
+// a later batch reuses what an earlier one found, and after shapes moved.
 TEST_F(PhysicsQueries, BatchedRaysAnswerAsSingleCasts) {
   app->StepFrames(2);
   const int ground = plat::Physics::LayerMask("Ground"), bridge = plat::Physics::LayerMask("caugo");
@@ -244,26 +245,49 @@ TEST_F(PhysicsQueries, BatchedRaysAnswerAsSingleCasts) {
   rays.push_back({{0, 10}, {0, 0}, 5});         // no direction: nothing
   rays.push_back({{0, 10}, {0, -1}, -1});       // no length: nothing
   int met = 0;
-  for (int mask : {-1, ground, bridge, ground | bridge})
-    for (bool triggers : {false, true}) {
-      auto batch = plat::Physics::ObserveRayCasts(rays, mask, triggers);
-      ASSERT_EQ(batch.size(), rays.size());
-      for (size_t i = 0; i < rays.size(); ++i) {
-        const plat::Ray& r = rays[i];
-        SCOPED_TRACE(plat::ToText(r.origin) + " towards " + plat::ToText(r.direction) + " mask " + std::to_string(mask) +
-                     (triggers ? " with triggers" : ""));
-        auto one = plat::Physics::ObserveRayCast(r.origin, r.direction, r.distance, mask, triggers);
-        ASSERT_EQ(bool(batch[i]), bool(one));
-        if (!one) continue;
-        ++met;
-        EXPECT_EQ(batch[i]->collider, one->collider);
-        EXPECT_EQ(batch[i]->point.x, one->point.x);
-        EXPECT_EQ(batch[i]->point.y, one->point.y);
-        EXPECT_EQ(batch[i]->normal.y, one->normal.y);
-        EXPECT_EQ(batch[i]->distance, one->distance);
-      }
+  auto compare = [&](const std::vector<plat::Ray>& batch, int mask, bool triggers, const char* when) {
+    auto hits = plat::Physics::ObserveRayCasts(batch, mask, triggers);
+    ASSERT_EQ(hits.size(), batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const plat::Ray& r = batch[i];
+      SCOPED_TRACE(std::string(when) + ": " + plat::ToText(r.origin) + " towards " + plat::ToText(r.direction) +
+                   " mask " + std::to_string(mask) + (triggers ? " with triggers" : ""));
+      auto one = plat::Physics::ObserveRayCast(r.origin, r.direction, r.distance, mask, triggers);
+      ASSERT_EQ(bool(hits[i]), bool(one));
+      if (!one) continue;
+      ++met;
+      EXPECT_EQ(hits[i]->collider, one->collider);
+      EXPECT_EQ(hits[i]->point.x, one->point.x);
+      EXPECT_EQ(hits[i]->point.y, one->point.y);
+      EXPECT_EQ(hits[i]->normal.y, one->normal.y);
+      EXPECT_EQ(hits[i]->distance, one->distance);
     }
+  };
+  for (int mask : {-1, ground, bridge, ground | bridge})
+    for (bool triggers : {false, true}) compare(rays, mask, triggers, "all");
   EXPECT_GT(met, 100) << "the rays should meet the scene's shapes";
+
+  // A row of probes inside the bounds of the last batch, moving a little.
+  const int any = ground | bridge;
+  compare(rays, any, false, "first");
+  for (float dx = 0; dx < 1; dx += 0.25f) {
+    std::vector<plat::Ray> row;
+    for (int i = 0; i < 14; ++i) row.push_back({{-1 + dx + 0.5f * float(i), 3}, {0, -1}, 6});
+    compare(row, any, false, "row");
+  }
+  // Shapes moved since: a static one (rebuilt) and a moving body's.
+  app->world().FindPath("Ground")->SetPosition({-2.5f, -2.5f, 0});
+  app->world().FindPath("Plank")->SetPosition({8, 0.3f, 0});
+  app->StepFrames(2);
+  compare(rays, any, false, "moved");
+  auto moved = plat::Physics::ObserveRayCasts({{{-2.5f, 0.5f}, {0, -1}, 5}, {{0.5f, 0.5f}, {0, -1}, 5}}, ground);
+  ASSERT_TRUE(moved[0]);
+  EXPECT_EQ(moved[0]->collider->object()->name(), "Ground");
+  EXPECT_NEAR(moved[0]->point.y, -1.5f, 1e-4f);
+  EXPECT_FALSE(moved[1]) << "nothing is left where the box was";
+  app->world().FindPath("Bridge")->SetActive(false);
+  app->StepFrames(2);
+  compare(rays, any, false, "switched off");
   EXPECT_TRUE(plat::Physics::ObserveRayCasts({}, -1).empty());
 }
 
