@@ -21,8 +21,9 @@ std::string HelpText() {
   for (auto& d : Drivers()) {
     std::string usage = d.flag;
     for (auto& a : d.argNames) usage += " " + a;
-    if (usage.size() < 21) usage.resize(21, ' ');
-    drivers += "  " + usage + "" + d.help + "\n";
+    // A usage longer than the column starts its text on the next line.
+    usage = usage.size() < 21 ? usage + std::string(21 - usage.size(), ' ') : usage + "\n" + std::string(23, ' ');
+    drivers += "  " + usage + d.help + "\n";
   }
   return "Usage: meadowdash [options]\n"
          "  --help               show this text\n"
