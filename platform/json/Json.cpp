@@ -2,8 +2,10 @@
 
 #include "platform/json/JsonFast.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -129,8 +131,41 @@ class FastReader {
     Node value;
   };
 
+  // Eight bytes at a time where eight are left. Bit tricks on a word: a
+  // byte of it below n (n at most 0x80), and a byte equal to c.
+  static constexpr uint64_t kOnes = 0x0101010101010101ull;
+  static uint64_t Word(const char* s) {
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+    return w;
+  }
+  static uint64_t ByteBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & (kOnes * 0x80); }
+  static uint64_t ByteIs(uint64_t w, uint8_t c) { return ByteBelow(w ^ (kOnes * c), 1); }
+
+  // Most of a written scene is indentation: runs of spaces go eight at a
+  // time. Through a local, or the compiler writes p_ back on every byte.
   void SkipSpace() {
-    while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
+    const char* p = p_;
+    for (;;) {
+      if (*p == ' ') {
+        ++p;
+        if constexpr (std::endian::native == std::endian::little) {
+          while (end_ - p >= 8) {
+            uint64_t other = Word(p) ^ (kOnes * ' ');
+            if (other) {
+              p += std::countr_zero(other) / 8;
+              break;
+            }
+            p += 8;
+          }
+        }
+      } else if (*p == '\n' || *p == '\r' || *p == '\t') {
+        ++p;
+      } else {
+        break;
+      }
+    }
+    p_ = p;
   }
 
   bool Literal(const char* word, size_t n) {
@@ -302,6 +337,11 @@ class FastReader {
       // Plain printable ASCII, the whole of nearly every string, is copied
       // in one piece.
       const char* q = run;
+      while (end_ - q >= 8) {
+        uint64_t w = Word(q);
+        if ((w & (kOnes * 0x80)) || ByteBelow(w, 0x20) || ByteIs(w, '"') || ByteIs(w, '\\')) break;
+        q += 8;
+      }
       while (uint8_t(*q) >= 0x20 && uint8_t(*q) < 0x80 && *q != '"' && *q != '\\') ++q;
       out.append(run, q);
       uint8_t c = uint8_t(*q);
