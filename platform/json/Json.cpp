@@ -99,14 +99,15 @@ class DepthLimitedBuilder {
   bool tooDeep_ = false;
 };
 
-// One pass over the text, building the tree in place: no tokens, no
-// callbacks, strings copied once. The library's lexer costs most of a scene
-// load. It takes only what it is sure of; on anything else it gives up and
-// ParseJson asks the library, whose messages the logs keep.
+// One pass over the text, building the library's tree directly: no tokens,
+// no callbacks, strings copied once. The library's lexer cost most of a
+// scene load. The reader takes only what it is sure of; on anything else it
+// gives up and ParseJson asks the library, whose messages the logs keep.
 //
-// The text's closing NUL is the sentinel: a NUL is wrong everywhere in a
-// document (the library ends the input at one), so the reader stops at the
-// first without counting the bytes left.
+// The text's closing NUL is the sentinel: no document this reader takes
+// holds a NUL byte (the library reads one as the end of the input), so it
+// gives up at the first one and never counts the bytes left, except where
+// it reads a word at a time.
 class FastReader {
  public:
   explicit FastReader(const std::string& text) : p_(text.c_str()), end_(text.c_str() + text.size()) {}

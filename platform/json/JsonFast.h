@@ -2,8 +2,7 @@
 // Inside the JSON reader: its two parsers, apart, for the tests, the fuzzer
 // and the benchmark that hold one against the other. Everything else calls
 // ParseJson.
-#include <bit>
-#include <cstdint>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -26,7 +25,9 @@ bool LibraryParseJson(const std::string& text, nlohmann::ordered_json& out, std:
 inline bool SameJsonTree(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
   if (a.type() != b.type()) return false;
   if (a.is_number_float()) {
-    return std::bit_cast<uint64_t>(a.get<double>()) == std::bit_cast<uint64_t>(b.get<double>());
+    // No text reads as NaN, so this is the same bits.
+    double x = a.get<double>(), y = b.get<double>();
+    return x == y && std::signbit(x) == std::signbit(y);
   }
   if (a.is_array() || a.is_object()) {
     if (a.size() != b.size()) return false;
