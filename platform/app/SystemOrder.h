@@ -6,6 +6,7 @@ namespace plat::SystemOrder {
 // frame (events, Simulate, LateUpdate, Render): lower first. This table is
 // the one place that decides it; each system registers with its entry.
 //
+//   EventPump    pumps the window's events into the input layer, its changes to the window
 //   AdInputGuard an open interstitial swallows pointer input before the UI sees it
 //   UI           pointer hits on buttons, before the physics step
 //   Physics      fixed steps and contact calls
@@ -13,7 +14,8 @@ namespace plat::SystemOrder {
 //   Audio        sources synced after the animations that may start them
 //   Ads          ad events delivered last in the frame's logic
 //   PrefsNotice  tells the player once when progress cannot be saved
-//   Render       pumps the window's events into the input layer; draws what the frame left
+//   Render       draws what the frame left
+inline constexpr int EventPump = 0;
 inline constexpr int AdInputGuard = 10;
 inline constexpr int UI = 50;
 inline constexpr int Physics = 100;

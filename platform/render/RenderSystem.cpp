@@ -9,16 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/html5.h>
 #endif
 
 #include "platform/app/SystemOrder.h"
 #include "platform/core/Log.h"
-#include "platform/input/GamePad.h"
+#include "platform/input/EventPump.h"
 #include "platform/input/Input.h"
-#include "platform/input/KeyMap.h"
 #include "platform/render/Camera.h"
 #include "platform/render/FrameList.h"
 #include "platform/render/Gui.h"
@@ -37,43 +35,6 @@ struct ScreenState {
   float dpi = 160;
 };
 ScreenState g_screen;
-
-PadInput PadButton(Uint8 b) {
-  switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return PadInput::South;
-    case SDL_CONTROLLER_BUTTON_B: return PadInput::East;
-    case SDL_CONTROLLER_BUTTON_X: return PadInput::West;
-    case SDL_CONTROLLER_BUTTON_Y: return PadInput::North;
-    case SDL_CONTROLLER_BUTTON_BACK: return PadInput::Back;
-    case SDL_CONTROLLER_BUTTON_START: return PadInput::Start;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadInput::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadInput::RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadInput::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadInput::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadInput::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadInput::DpadRight;
-    default: return PadInput::Other;
-  }
-}
-
-Key KeyOf(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::Num0) + (k - SDLK_0));
-  switch (k) {
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_F11: return Key::F11;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
-    default: return Key::Unknown;
-  }
-}
 
 void WorldPass(Painter& p) {
   Camera* cam = Camera::Main();
@@ -141,16 +102,14 @@ int Screen::height() {
 }
 float Screen::dpi() { return g_screen.dpi; }
 
-struct RenderSystem::Impl {
+struct RenderSystem::Impl : WindowEvents {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<sdl::SdlPainter> painter;
   bool video = false;
   WindowState windowState;
   int worldPass = 0, guiPass = 0;
-  std::array<SDL_FingerID, 10> fingers{};
-  std::array<bool, 10> fingerUsed{};
-  bool pads = false;  // the game-controller subsystem is up
+  EventPump* pump = nullptr;  // hands this window's events on while it is open
   // The frame on screen and the one being made: a frame that looks exactly
   // like the one on screen is not drawn again.
   std::array<sdl::FrameList, 2> frames{sdl::FrameList(0, 0), sdl::FrameList(0, 0)};
@@ -159,12 +118,18 @@ struct RenderSystem::Impl {
   std::string shownScene;
   uint64_t presented = 0;
   std::FILE* frameLog = nullptr;  // MEADOWDASH_FRAME_LOG: one line per display frame
-  std::map<SDL_JoystickID, SDL_GameController*> controllers;
-  GamePadKeys padKeys;
 
   bool OpenWindow(App& app);
   void CloseWindow();
-  int FingerSlot(SDL_FingerID id, bool claim);
+
+  void WindowChanged(App& app, WindowChange c) override {
+    // A window shown again needs its picture again.
+    if (c == WindowChange::Shown || c == WindowChange::Restored) onScreen = false;
+    Apply(app, c);
+  }
+  void WindowNeedsRedraw() override { onScreen = false; }
+  void ToggleFullScreen() override;
+  Vec2 ViewSize() const override { return {float(g_screen.w), float(g_screen.h)}; }
   // The notifications reach the game through the input layer, so a
   // recorded run pauses in its replay where it did.
   void Apply([[maybe_unused]] App& app, WindowChange c) {
@@ -245,6 +210,8 @@ void Screen::SetFullScreen(bool on) {
   SwitchFullScreen(on);
 }
 
+void RenderSystem::Impl::ToggleFullScreen() { Screen::SetFullScreen(!Screen::fullScreen()); }
+
 RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) {}
 RenderSystem::~RenderSystem() {
   if (impl_) impl_->CloseWindow();
@@ -307,9 +274,6 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
     frameLog = std::fopen(path, "w");
     if (!frameLog) Log::Write(std::string("Could not write the frame log ") + path);
   }
-  // Controllers are optional: without them the keyboard and touch still work.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
-  else Log::Write(std::string("No game controller support: ") + SDL_GetError());
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
     g_screen.dpi = ddpi;
@@ -325,32 +289,16 @@ void RenderSystem::Impl::CloseWindow() {
   if (window) SDL_DestroyWindow(window);
   renderer = nullptr;
   window = nullptr;
-  for (auto& [id, c] : controllers) SDL_GameControllerClose(c);
-  controllers.clear();
-  padKeys.Clear();
+  if (pump) pump->Detach(*this);
+  pump = nullptr;
 #ifdef __EMSCRIPTEN__
   emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
 #endif
-  if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  pads = false;
   if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video = false;
   // Smooth scaling is the window's; offscreen frames drawn later in this
   // process must not depend on a window having been open.
   SDL_ResetHint(SDL_HINT_RENDER_SCALE_QUALITY);
-}
-
-int RenderSystem::Impl::FingerSlot(SDL_FingerID id, bool claim) {
-  for (size_t i = 0; i < fingers.size(); ++i)
-    if (fingerUsed[i] && fingers[i] == id) return int(i);
-  if (!claim) return -1;
-  for (size_t i = 0; i < fingers.size(); ++i)
-    if (!fingerUsed[i]) {
-      fingerUsed[i] = true;
-      fingers[i] = id;
-      return int(i);
-    }
-  return -1;
 }
 
 void RenderSystem::Start(App& app) {
@@ -366,6 +314,8 @@ void RenderSystem::Start(App& app) {
     g_live.windowedW = app.options().windowWidth;
     g_live.windowedH = app.options().windowHeight;
     SDL_GetWindowPosition(impl_->window, &g_live.windowedX, &g_live.windowedY);
+    // The window's events are read by the input layer, which tells this one of the window's changes.
+    if ((impl_->pump = app.System<EventPump>())) impl_->pump->Attach(*impl_);
   }
 }
 
@@ -374,112 +324,6 @@ void RenderSystem::Shutdown(App&) {
   RemoveDrawPass(impl_->guiPass);
   impl_->CloseWindow();
   g_screen = ScreenState{};
-}
-
-void RenderSystem::PollEvents(App& app) {
-  if (!impl_->window) return;
-  SDL_Event e;
-  const float sw = float(g_screen.w), sh = float(g_screen.h);
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        app.RequestQuit();
-        break;
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE: app.RequestQuit(); break;
-#ifndef __EMSCRIPTEN__
-          // A page learns of being hidden from its visibility callback instead.
-          case SDL_WINDOWEVENT_FOCUS_LOST: impl_->Apply(app, WindowChange::FocusLost); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->Apply(app, WindowChange::FocusGained); break;
-          case SDL_WINDOWEVENT_MINIMIZED: impl_->Apply(app, WindowChange::Minimized); break;
-          case SDL_WINDOWEVENT_HIDDEN: impl_->Apply(app, WindowChange::Hidden); break;
-          case SDL_WINDOWEVENT_SHOWN:
-            impl_->onScreen = false;  // the window needs its picture again
-            impl_->Apply(app, WindowChange::Shown);
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-            impl_->onScreen = false;
-            impl_->Apply(app, WindowChange::Restored);
-            break;
-#endif
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED: impl_->onScreen = false; break;
-          default: break;
-        }
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-        impl_->Apply(app, WindowChange::Background);
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        impl_->Apply(app, WindowChange::Foreground);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        if (e.key.repeat) break;
-        Key k = KeyOf(e.key.keysym.sym);
-#ifndef __EMSCRIPTEN__
-        // A page may enter full screen only inside the key's own event: the page does it.
-        if (k == Key::F11 && e.type == SDL_KEYDOWN) Screen::SetFullScreen(!Screen::fullScreen());
-#endif
-        if (k != Key::Unknown) KeyMap::FromKeyboard(k, e.type == SDL_KEYDOWN);
-        break;
-      }
-      // With a logical size set, SDL already gives mouse positions in design pixels.
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        Input::QueuePointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
-                            float(e.button.x), float(e.button.y), 0);
-        break;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        Input::QueuePointer(InputEvent::Type::PointerMove, float(e.motion.x), float(e.motion.y), 0);
-        break;
-      // Finger positions arrive as fractions of the logical view.
-      case SDL_FINGERDOWN:
-      case SDL_FINGERUP:
-      case SDL_FINGERMOTION: {
-        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-        int slot = impl_->FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-        if (slot < 0) break;
-        auto type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
-                    : e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
-                                             : InputEvent::Type::PointerMove;
-        Input::QueuePointer(type, e.tfinger.x * sw, e.tfinger.y * sh, slot + 1);
-        if (e.type == SDL_FINGERUP) impl_->fingerUsed[slot] = false;
-        break;
-      }
-      // Connected pads (also those present at start) arrive as added devices.
-      case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-          SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-          if (impl_->controllers.count(id)) SDL_GameControllerClose(c);
-          else impl_->controllers[id] = c;
-        }
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        if (auto it = impl_->controllers.find(e.cdevice.which); it != impl_->controllers.end()) {
-          impl_->padKeys.ReleasePad(int(e.cdevice.which));
-          SDL_GameControllerClose(it->second);
-          impl_->controllers.erase(it);
-        }
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP:
-        impl_->padKeys.Set(int(e.cbutton.which), PadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
-        break;
-      case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
-          impl_->padKeys.SetTrigger(int(e.caxis.which),
-                                    e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? PadInput::LeftTrigger
-                                                                                    : PadInput::RightTrigger,
-                                    float(e.caxis.value) / 32767.0f);
-        break;
-      default:
-        break;
-    }
-  }
 }
 
 void RenderSystem::Render(App& app) {

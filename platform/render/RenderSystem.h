@@ -9,9 +9,9 @@
 namespace plat {
 
 // The window and the frame's drawing. Windowed, it owns an SDL window drawn
-// at the design size (letterboxed), pumps window events into the input layer
-// and renders every display frame, presenting only frames that differ from
-// the one on screen. Headless, it opens nothing and draws only for
+// at the design size (letterboxed), hears of the window's changes from the
+// input layer's EventPump and renders every display frame, presenting only
+// frames that differ from the one on screen. Headless, it opens nothing and draws only for
 // screenshots, into an offscreen software surface.
 class RenderSystem : public EngineSystem {
  public:
@@ -19,7 +19,6 @@ class RenderSystem : public EngineSystem {
   ~RenderSystem() override;
 
   void Start(App& app) override;
-  void PollEvents(App& app) override;
   void Render(App& app) override;
   void Shutdown(App& app) override;
   int DisplayRate(App& app) override;

@@ -1,10 +1,9 @@
 #pragma once
 #include <optional>
 
-namespace plat {
+#include "platform/input/WindowEvents.h"
 
-// What the window system tells about the window, without SDL's types.
-enum class WindowChange { FocusLost, FocusGained, Minimized, Hidden, Shown, Restored, Background, Foreground };
+namespace plat {
 
 struct WindowSignals {
   std::optional<bool> appPaused;  // the application's pause notification
