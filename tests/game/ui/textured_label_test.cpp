@@ -85,7 +85,9 @@ class TexturedLabelTest : public ::testing::Test {
         if (x >= a && x < b) want = ink;
         if (std::abs(x - a) <= 1 || std::abs(x - b) <= 1) edge = true;
       }
-      if (!edge) EXPECT_EQ(row[x - 90], want) << "x " << x;
+      if (!edge) {
+        EXPECT_EQ(row[x - 90], want) << "x " << x;
+      }
     }
   }
 

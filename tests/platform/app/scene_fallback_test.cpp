@@ -20,7 +20,9 @@ TEST(SceneFallback, AFailedLoadGoesBackInAWindowAndEndsAHeadlessRun) {
     o.headless = headless;
     o.frames = 5;
     plat::App app(o);
-    if (!headless) ASSERT_TRUE(app.System<plat::RenderSystem>()->hasWindow());
+    if (!headless) {
+      ASSERT_TRUE(app.System<plat::RenderSystem>()->hasWindow());
+    }
     ASSERT_TRUE(app.LoadScene("Second"));
     app.world().RequestLoad("BadField");
     app.Step();

@@ -119,7 +119,7 @@ TEST_F(ComponentLists, QueriesFollowAddsSwitchesAndDestructionInCreationOrder) {
 }
 
 TEST_F(ComponentLists, StartsRunInCreationOrderOnceEnabled) {
-  Ticker* a = Make("a");
+  Make("a");
   Ticker* b = Make("b");
   Ticker* c = Make("c");
   Ticker* late = nullptr;
