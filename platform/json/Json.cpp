@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -517,6 +518,19 @@ std::vector<std::string> JsonValue::Keys() const {
   return keys;
 }
 
+const std::string& JsonValue::KeyAt(size_t i) const {
+  static const std::string kNone;
+  if (!IsObject() || i >= node_->size()) return kNone;
+  // The object is a vector of pairs underneath: index it (nlohmann's own
+  // object iterators take no offsets).
+  return node_->get_ref<const Node::object_t&>().begin()[std::ptrdiff_t(i)].first;
+}
+
+JsonValue JsonValue::ValueAt(size_t i) const {
+  if (!IsObject() || i >= node_->size()) return {};
+  return JsonAccess::Child(*this, &node_->get_ref<const Node::object_t&>().begin()[std::ptrdiff_t(i)].second);
+}
+
 std::string JsonValue::Text() const {
   if (!node_ || node_->is_null()) return "";
   if (node_->is_string()) return node_->get_ref<const std::string&>();
@@ -583,20 +597,44 @@ JsonParseResult ParseJson(const std::string& text) {
 }
 
 JsonParseResult ParseJsonFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    JsonParseResult r;
+  JsonParseResult r;
+  // Read whole in one go: scene files are a few hundred kilobytes, read at
+  // every load, and a stream copy through a string buffer cost as much as
+  // parsing them.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     r.error = "cannot open " + path;
     return r;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    JsonParseResult r;
+  std::string text;
+  size_t have = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) text.resize(size_t(size));
+    std::rewind(f);
+  }
+  // The size is a hint: a file that grew or shrank meanwhile is read as it is.
+  for (;;) {
+    size_t got = 0;
+    if (have < text.size()) {
+      got = std::fread(text.data() + have, 1, text.size() - have, f);
+    } else {
+      char more[4096];
+      got = std::fread(more, 1, sizeof more, f);
+      text.resize(have);
+      text.append(more, got);
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  text.resize(have);
+  const bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) {
     r.error = "cannot read " + path;
     return r;
   }
-  return ParseJson(text.str());
+  return ParseJson(text);
 }
 
 std::optional<int32_t> ParseInt32(const std::string& text) {

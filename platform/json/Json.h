@@ -39,6 +39,10 @@ class JsonValue {
   bool Has(const std::string& member) const;
   // Member names of an object in the order of the file; empty for anything else.
   std::vector<std::string> Keys() const;
+  // The i-th member of an object, in the order of the file, without copying
+  // names: "" and invalid past the end or for anything but an object.
+  const std::string& KeyAt(size_t i) const;
+  JsonValue ValueAt(size_t i) const;
 
   // Text form: a string gives its characters, a number its shortest round-trip
   // decimal form (3 -> "3", 2.5 -> "2.5", 1e3 -> "1000", -0.0 -> "-0"),

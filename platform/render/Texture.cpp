@@ -1,4 +1,6 @@
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -149,10 +151,17 @@ namespace {
 // false when the file does not start as a PNG should.
 bool PngHeaderSize(const std::string& path, int& w, int& h) {
   unsigned char b[29];
-  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-  if (!rw) return false;
-  size_t got = SDL_RWread(rw, b, 1, sizeof b);
-  SDL_RWclose(rw);
+  // An unbuffered read of the 29 bytes: a buffered stream reads kilobytes
+  // for them, for each of the scene's images.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t got = 0;
+  while (got < sizeof b) {
+    const ssize_t n = ::read(fd, b + got, sizeof b - got);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (got != sizeof b || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
   auto be32 = [&](int at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };

@@ -29,10 +29,11 @@ class SceneLoader::Builder {
   Builder(World& w, const std::string& file) : world_(w), file_(file) {}
 
   bool BuildObject(const JsonValue& d, SceneObject* parent, bool top, std::string& error) {
-    std::string where = parent ? parent->Path() + "/" : std::string();
-    if (!d.IsObject()) return Fail(error, where + "?", "", "an object must be a JSON object");
+    // Paths are only worked out for a message.
+    auto where = [parent] { return (parent ? parent->Path() + "/" : std::string()) + "?"; };
+    if (!d.IsObject()) return Fail(error, where(), "", "an object must be a JSON object");
     auto name = d["name"].AsString();
-    if (!name) return Fail(error, where + "?", "name", "every object needs a name");
+    if (!name) return Fail(error, where(), "name", "every object needs a name");
     auto owned = world_.NewObject(*name);
     SceneObject* o = world_.Keep(std::move(owned));
     created_.push_back(o);
@@ -42,80 +43,85 @@ class SceneLoader::Builder {
     }
     SceneObject::HierarchyChanged();
     if (top) roots_.push_back(o);
-    std::string path = o->Path();
-    for (const std::string& key : d.Keys()) {
-      JsonValue v = d[key];
-      BindContext tmp;
+    const size_t members = d.Count();
+    for (size_t m = 0; m < members; ++m) {
+      const std::string& key = d.KeyAt(m);
       if (key == "name" || key == "components" || key == "children") continue;
+      JsonValue v = d.ValueAt(m);
       if (key == "tag") {
         auto s = v.AsString();
-        if (!s) return Fail(error, path, key, "expected a text");
+        if (!s) return Fail(error, o->Path(), key, "expected a text");
         o->tag_ = *s;
         world_.TagsChanged();
       } else if (key == "layer") {
         auto s = v.AsString();
         int idx = s ? world_.settings().LayerIndex(*s) : -1;
-        if (idx < 0) return Fail(error, path, key, "unknown layer '" + v.Text() + "'");
+        if (idx < 0) return Fail(error, o->Path(), key, "unknown layer '" + v.Text() + "'");
         o->layer_ = idx;
       } else if (key == "active") {
         auto b = v.AsBool();
-        if (!b) return Fail(error, path, key, "expected true or false");
+        if (!b) return Fail(error, o->Path(), key, "expected true or false");
         o->activeSelf_ = *b;
       } else if (key == "keep") {
         auto b = v.AsBool();
-        if (!b) return Fail(error, path, key, "expected true or false");
+        if (!b) return Fail(error, o->Path(), key, "expected true or false");
         o->keep_ = *b;
       } else if (key == "position" || key == "rotation" || key == "scale") {
         Vec3 vec;
-        if (!FieldTraits<Vec3>::Bind(vec, v, tmp)) return Fail(error, path, key, tmp.error);
+        BindContext tmp;
+        if (!FieldTraits<Vec3>::Bind(vec, v, tmp)) return Fail(error, o->Path(), key, tmp.error);
         if (key == "position") o->localPos_ = vec;
         if (key == "rotation") o->localEuler_ = vec;
         if (key == "scale") o->localScale_ = vec;
       } else {
-        return Fail(error, path, key, "objects have no such property");
+        return Fail(error, o->Path(), key, "objects have no such property");
       }
     }
     JsonValue comps = d["components"];
-    if (comps.valid() && !comps.IsArray()) return Fail(error, path, "components", "expected an array");
+    if (comps.valid() && !comps.IsArray()) return Fail(error, o->Path(), "components", "expected an array");
     for (size_t i = 0; i < comps.Count(); ++i) {
       JsonValue cd = comps[i];
       auto type = cd["type"].AsString();
-      if (!type) return Fail(error, path, "components[" + std::to_string(i) + "]", "a component needs a type");
+      if (!type) return Fail(error, o->Path(), "components[" + std::to_string(i) + "]", "a component needs a type");
       const ClassInfo* info = Registry::Get().Find(*type);
-      if (!info) return Fail(error, path, "components[" + std::to_string(i) + "]", "unknown component type '" + *type + "'");
+      if (!info) return Fail(error, o->Path(), "components[" + std::to_string(i) + "]", "unknown component type '" + *type + "'");
       auto c = info->create();
       c->owner_ = o;
       c->info_ = info;
       c->classId_ = info->id;
       if (cd.Has("enabled")) {
         auto b = cd["enabled"].AsBool();
-        if (!b) return Fail(error, path, *type + ".enabled", "expected true or false");
+        if (!b) return Fail(error, o->Path(), *type + ".enabled", "expected true or false");
         c->enabled_ = *b;
       }
       pending_.push_back({c.get(), cd});
       o->components_.push_back(std::move(c));
     }
     JsonValue kids = d["children"];
-    if (kids.valid() && !kids.IsArray()) return Fail(error, path, "children", "expected an array");
+    if (kids.valid() && !kids.IsArray()) return Fail(error, o->Path(), "children", "expected an array");
     for (size_t i = 0; i < kids.Count(); ++i)
       if (!BuildObject(kids[i], o, false, error)) return false;
     return true;
   }
 
   bool BindAll(std::string& error) {
+    // One context for every component: only the object it binds for changes.
+    SceneObject* self = nullptr;
+    BindContext ctx;
+    ctx.file = file_;
+    ctx.resolve = [&](const std::string& ref) { return Resolve(ref, self); };
     for (auto& p : pending_) {
-      SceneObject* self = p.component->owner_;
-      BindContext ctx;
-      ctx.file = file_;
+      self = p.component->owner_;
       ctx.object = self;
-      ctx.resolve = [&](const std::string& ref) { return Resolve(ref, self); };
-      for (const std::string& key : p.desc.Keys()) {
+      const size_t n = p.desc.Count();
+      for (size_t i = 0; i < n; ++i) {
+        const std::string& key = p.desc.KeyAt(i);
         if (key == "type" || key == "enabled") continue;
         const FieldInfo* f = p.component->info_->FindField(key);
         if (!f)
           return Fail(error, self->Path(), key, "class " + p.component->info_->name + " has no field named '" + key + "'");
         ctx.error.clear();
-        if (!f->bind(p.component, p.desc[key], ctx)) return Fail(error, self->Path(), key, ctx.error);
+        if (!f->bind(p.component, p.desc.ValueAt(i), ctx)) return Fail(error, self->Path(), key, ctx.error);
       }
     }
     return true;

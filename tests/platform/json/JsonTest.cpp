@@ -32,6 +32,14 @@ TEST(Json, ReadsEveryValueType) {
   ASSERT_TRUE(doc.IsObject());
   EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"zeta", "int", "float", "yes", "no", "nothing", "list", "alpha"}));
   EXPECT_EQ(doc.Count(), 8u);
+  // Members by position: the same names and values, in the same order.
+  for (size_t i = 0; i < doc.Count(); ++i) {
+    EXPECT_EQ(doc.KeyAt(i), doc.Keys()[i]);
+    EXPECT_EQ(doc.ValueAt(i).Dump(), doc[doc.Keys()[i]].Dump());
+  }
+  EXPECT_EQ(doc.KeyAt(8), "");
+  EXPECT_FALSE(doc.ValueAt(8).valid());
+  EXPECT_FALSE(doc["list"].ValueAt(0).valid()) << "arrays have no members";
 
   EXPECT_TRUE(doc["zeta"].IsString());
   EXPECT_EQ(doc["zeta"].AsString(), "text");
