@@ -17,6 +17,7 @@ the presents (when the pictures went out).
 
     tools/perf/window_pacing.py [--fps 60,45] [--seconds 25] [--game build/meadowdash]
     tools/perf/window_pacing.py --log FILE      # analyse a log written elsewhere
+    tools/perf/window_pacing.py --cold          # from an empty shader cache (no warm-up run)
 """
 import argparse
 import os
@@ -114,6 +115,9 @@ def main():
     ap.add_argument("--game", default=os.path.join(ROOT, "build", "meadowdash"))
     ap.add_argument("--display", default=":94")
     ap.add_argument("--log", help="analyse this frame log instead of running the game")
+    ap.add_argument("--cold", action="store_true",
+                    help="measure from an empty shader cache (the display's GL driver then builds "
+                         "each new kind of draw on first use, one long frame each)")
     a = ap.parse_args()
     if a.log:
         analyse(a.log, a.log)
@@ -125,6 +129,10 @@ def main():
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(1)
+        # The runs share one cache folder; a first run that is not measured
+        # fills the driver's shader cache, as any run after a game's first does.
+        if not a.cold:
+            run(a.game, int(a.fps.split(",")[0]), a.seconds, a.display, tmp)
         for fps in a.fps.split(","):
             analyse(run(a.game, int(fps), a.seconds, a.display, tmp), f"--max-fps {fps}")
     finally:
