@@ -1105,9 +1105,10 @@ std::vector<std::optional<RayHit>> PhysicsSystem::ObserveRayCasts(const std::vec
           s.box.lowerBound.y > c.box[3])
         continue;
       b2RayCastOutput out;
-      // The shapes come in the order Box2D's own cast visits them: a later
-      // one met at the same fraction replaces an earlier one (its clipping
-      // accepts equal fractions), and a hit at the origin ends the cast.
+      // As in Box2D's own cast: a later shape met at the same fraction
+      // replaces an earlier one (its clipping accepts equal fractions), and a
+      // hit at the origin ends the cast. Kept static shapes come first, so
+      // on such a tie the collider named may differ from a single cast's.
       if (c.fixture->RayCast(&out, s.input, c.child) && (!best || out.fraction <= bestOut.fraction)) {
         best = &c;
         bestOut = out;
