@@ -1,0 +1,71 @@
+#include "server/Db.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace mds {
+
+namespace {
+thread_local std::unique_ptr<pqxx::connection> tConnection;
+thread_local const Db* tOwner = nullptr;
+}  // namespace
+
+pqxx::connection& Db::Connection() {
+  if (tConnection && (tOwner != this || !tConnection->is_open())) tConnection.reset();
+  if (!tConnection) {
+    try {
+      tConnection = std::make_unique<pqxx::connection>(url_);
+      tOwner = this;
+    } catch (const pqxx::broken_connection& e) {
+      throw DbDown(e.what());
+    }
+  }
+  return *tConnection;
+}
+
+void Db::Drop() { tConnection.reset(); }
+
+bool Migrate(Db& db, const std::string& dir, std::string& error) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.path().extension() == ".sql") files.push_back(e.path());
+  if (ec || files.empty()) {
+    error = "no migrations in " + dir;
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  try {
+    db.Transact([](pqxx::work& w) {
+      w.exec("SELECT pg_advisory_xact_lock(7011)");
+      w.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version integer PRIMARY KEY, name text NOT NULL, "
+             "applied_at timestamptz NOT NULL DEFAULT now())");
+    });
+    for (auto& f : files) {
+      const std::string name = f.filename().string();
+      int version = std::atoi(name.c_str());
+      if (version <= 0) {
+        error = "migration " + name + " does not start with its number";
+        return false;
+      }
+      std::ifstream in(f);
+      std::stringstream sql;
+      sql << in.rdbuf();
+      db.Transact([&](pqxx::work& w) {
+        w.exec("SELECT pg_advisory_xact_lock(7011)");
+        if (!w.exec_params("SELECT 1 FROM schema_migrations WHERE version = $1", version).empty()) return;
+        w.exec(sql.str());
+        w.exec_params("INSERT INTO schema_migrations (version, name) VALUES ($1, $2)", version, name);
+      });
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mds
