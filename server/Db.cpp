@@ -8,25 +8,34 @@
 
 namespace mds {
 
-namespace {
-thread_local std::unique_ptr<pqxx::connection> tConnection;
-thread_local const Db* tOwner = nullptr;
-}  // namespace
-
-pqxx::connection& Db::Connection() {
-  if (tConnection && (tOwner != this || !tConnection->is_open())) tConnection.reset();
-  if (!tConnection) {
-    try {
-      tConnection = std::make_unique<pqxx::connection>(url_);
-      tOwner = this;
-    } catch (const pqxx::broken_connection& e) {
-      throw DbDown(e.what());
+std::unique_ptr<pqxx::connection> Db::Borrow() {
+  {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return !idle_.empty() || out_ < max_; });
+    ++out_;
+    if (!idle_.empty()) {
+      auto c = std::move(idle_.back());
+      idle_.pop_back();
+      if (c->is_open()) return c;
     }
   }
-  return *tConnection;
+  // Connecting happens outside the lock: a slow server holds up only this caller.
+  try {
+    return std::make_unique<pqxx::connection>(url_);
+  } catch (const pqxx::broken_connection& e) {
+    Return(nullptr, true);
+    throw DbDown(e.what());
+  }
 }
 
-void Db::Drop() { tConnection.reset(); }
+void Db::Return(std::unique_ptr<pqxx::connection> c, bool broken) {
+  {
+    std::lock_guard lock(mutex_);
+    --out_;
+    if (c && !broken) idle_.push_back(std::move(c));
+  }
+  freed_.notify_one();
+}
 
 bool Migrate(Db& db, const std::string& dir, std::string& error) {
   std::vector<std::filesystem::path> files;

@@ -41,8 +41,9 @@ const char* kUsage =
     "  --role api|verify|all  answer the API, verify queued runs, or both (default all)\n"
     "  --db URL               PostgreSQL connection (default $MEADOWDASH_DB, else postgresql:///meadowdash)\n"
     "  --host ADDR --port N   where the API listens (default 127.0.0.1 8080)\n"
-    "  --threads N            API threads (default 8)\n"
+    "  --threads N            API threads, each serving one connection at a time (default 8)\n"
     "  --workers N            verifier threads (default 2)\n"
+    "  --db-connections N     database connections at most (default 16 with the API, plus one a worker)\n"
     "  --game PATH            the game binary that replays runs\n"
     "  --assets DIR           the assets runs are checked against\n"
     "  --migrations DIR       the schema's migrations\n"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   std::string role = "all", host = "127.0.0.1", user = "nobody";
   const char* envDb = std::getenv("MEADOWDASH_DB");
   std::string dbUrl = envDb && *envDb ? envDb : "postgresql:///meadowdash";
-  int port = 8080, threads = 8, workers = 2;
+  int port = 8080, threads = 8, workers = 2, connections = 0;
   mds::ApiConfig api;
   api.assets = MD_SOURCE_ASSETS;
   mds::VerifyConfig verify;
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
       else if (a == "--port") port = std::stoi(v);
       else if (a == "--threads") threads = std::stoi(v);
       else if (a == "--workers") workers = std::stoi(v);
+      else if (a == "--db-connections") connections = std::stoi(v);
       else if (a == "--game") verify.game = v;
       else if (a == "--assets") api.assets = verify.assets = v;
       else if (a == "--migrations") migrations = v;
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
     std::cerr << "meadowdash-server: --role needs api, verify or all\n";
     return 2;
   }
-  if (port < 1 || port > 65535 || threads < 1 || threads > 256 || workers < 1 || workers > 256) {
+  if (port < 1 || port > 65535 || threads < 1 || threads > 1024 || connections < 0 || connections > 1000 || workers < 1 || workers > 256) {
     std::cerr << "meadowdash-server: --port, --threads or --workers out of range\n";
     return 2;
   }
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
   // The sanitizer reserves terabytes of address space up front.
   if (verify.memoryMb > 0) mds::Log("sanitizer build: replays run without an address-space limit");
   verify.memoryMb = 0;
+  // And runs the game about ten times slower.
+  verify.microsPerStep *= 10;
 #endif
   const bool serveApi = role != "verify", runVerify = role != "api";
   if (runVerify && (!std::filesystem::exists(verify.game) || access(verify.game.c_str(), X_OK) != 0)) {
@@ -161,7 +165,9 @@ int main(int argc, char** argv) {
   }
   if (!DropRoot(user)) return 1;
 
-  mds::Db db(dbUrl);
+  // API calls hold a connection only for their transaction, a verifier for its
+  // job's: one each, and a few to spare.
+  mds::Db db(dbUrl, size_t(connections > 0 ? connections : (serveApi ? 16 : 1) + (runVerify ? workers : 0)));
   // A database still starting is waited for, a while.
   std::string error;
   bool migrated = false;

@@ -13,6 +13,7 @@ import os
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -39,6 +40,12 @@ def check(cond, what):
 class Cluster:
     def __init__(self, folder):
         self.dir = os.path.join(folder, "pg")
+        self.elsewhere = None
+        # A unix socket's path has room for about 100 bytes.
+        if len(self.dir) > 70:
+            self.elsewhere = tempfile.mkdtemp(prefix="md-pg-")
+            os.chmod(self.elsewhere, 0o711)
+            self.dir = os.path.join(self.elsewhere, "pg")
         env = dict(os.environ, MD_PG_FSYNC="off")
         self.env = env
         self.url = subprocess.check_output([CLUSTER, "start", self.dir, "meadowdash", "trust"], env=env, text=True).strip()
@@ -51,6 +58,8 @@ class Cluster:
 
     def stop(self):
         subprocess.call([CLUSTER, "stop", self.dir], env=self.env)
+        if self.elsewhere:
+            shutil.rmtree(self.elsewhere, ignore_errors=True)
 
 
 def free_port():
@@ -132,7 +141,9 @@ def new_player(server, name="Runner"):
 def record(args, folder, name, *autoplay):
     """A bot's run of map 0 0 recorded; returns (text, verify line's fields)."""
     path = os.path.join(folder, name + ".input")
-    subprocess.run([args.game, "--headless", "--seed", "1", "--record", path, "--autoplay", "0", "0"] + list(autoplay),
+    store = os.path.join(folder, name + ".db")
+    subprocess.run([args.game, "--headless", "--seed", "1", "--record", path, "--prefs", store, "--autoplay", "0", "0"]
+                   + list(autoplay),
                    env=GAME_ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     out = subprocess.run([args.game, "--headless", "--replay", path, "--verify", "0", "0"], env=GAME_ENV,
                          capture_output=True, text=True, timeout=120).stdout
@@ -287,13 +298,13 @@ def group_verify(args, folder, cluster):
         s, b, _ = jcall(srv, "POST", "/v1/runs", rows[0][1], token=thief)
         check(s == 409, "another player's recording: %s %s" % (s, b))
         check(cluster.sql("SELECT count(*) FROM runs") == str(len(ids)), "one row per recording")
-        # The ghost is the server's own replay's, in the game's format.
-        ghost_file = os.path.join(folder, "perfect.ghost")
-        subprocess.run([args.game, "--headless", "--replay", os.path.join(folder, "perfect.input"), "--verify", "0", "0",
-                        "--ghost", ghost_file], env=GAME_ENV, capture_output=True, timeout=120)
+        # The ghost is the server's own replay's, in the game's format: the
+        # bytes the player's game kept in its store for that finish.
         s, g, h = call(srv, "GET", "/v1/runs/%d/ghost" % ids["a real finished run"])
         check(s == 200 and h.get("Content-Type") == "application/octet-stream", "ghost answered %s" % s)
-        check(g == open(ghost_file, "rb").read() and len(g) > 1000, "the ghost is the replay's path (%d bytes)" % len(g))
+        with sqlite3.connect(os.path.join(folder, "perfect.db")) as store:
+            kept = store.execute("SELECT v FROM blobs WHERE k = 'ghost00'").fetchone()
+        check(kept and g == kept[0] and len(g) > 1000, "the ghost is the run's own path (%d bytes)" % len(g))
         s, _, _ = call(srv, "GET", "/v1/runs/%d/ghost" % ids["other carrots"])
         check(s == 404, "a refused run has no ghost: %s" % s)
         # Nothing of the database's or the program's insides reaches an answer.
