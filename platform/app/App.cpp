@@ -11,7 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/ads/Toast.h"
 #include "platform/app/Driver.h"
 #include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
@@ -20,13 +19,15 @@
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/Registry.h"
+#include "platform/scene/Routine.h"
 #include "platform/scene/StepMotion.h"
+#include "platform/scene/Tween.h"
 #include "platform/scene/World.h"
-#include "platform/time/Routine.h"
 #include "platform/time/StepClock.h"
 #include "platform/time/Time.h"
-#include "platform/time/Tween.h"
+#include "platform/ui/Toast.h"
 
 #ifndef MD_SOURCE_ASSETS
 #define MD_SOURCE_ASSETS "assets"
@@ -38,27 +39,12 @@ namespace {
 App* g_app = nullptr;
 constexpr float kStep = float(StepClock::kStep);
 
-struct SystemEntry {
-  int order;
-  std::string name;
-  SystemFactory factory;
-};
-std::vector<SystemEntry>& SystemEntries() {
-  static std::vector<SystemEntry> e;
-  return e;
-}
-
 double NowSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
-
-bool RegisterSystem(int order, const char* name, SystemFactory factory) {
-  SystemEntries().push_back({order, name, std::move(factory)});
-  return true;
-}
 
 std::string FindAssetsDir(const std::string& requested) {
   namespace fs = std::filesystem;
@@ -75,6 +61,7 @@ std::string FindAssetsDir(const std::string& requested) {
 
 App::App(AppOptions options) : options_(std::move(options)) {
   g_app = this;
+  SetCurrent(this);
   // Each run starts as a fresh process would, also inside one test process.
   Registry::Get().ResetStatics();
   Time::Reset();
@@ -140,9 +127,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // Only a window draws between steps, so only it keeps the moved objects.
   StepMotion::SetTracking(!options_.headless);
 
-  auto entries = SystemEntries();
-  std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.order < b.order; });
-  for (auto& e : entries) systems_.push_back(e.factory());
+  systems_ = MakeSystems();
   for (auto& s : systems_) s->Start(*this);
 
   if (replay_ && replay_->screenWidth > 0 &&
@@ -176,6 +161,7 @@ App::~App() {
   Log::OpenFile("");
   StepMotion::SetTracking(false);
   if (g_app == this) g_app = nullptr;
+  if (Engine::Current() == this) SetCurrent(nullptr);
 }
 
 App* App::Current() { return g_app; }
