@@ -33,6 +33,11 @@ struct ParsedArgs {
   std::string error;
 };
 ParsedArgs ParseArgs(int argc, const char* const* argv);
+// Empty, or why the run's files cannot be what they are: an output (record,
+// screenshot, log) that names an input, a store or another output, or a store
+// (the named one or the player's own, with the files beside it) that names an
+// input. Compared by device and inode, else by normalised path.
+std::string PathConflict(const AppOptions& options, const std::string& defaultStore);
 std::string HelpText();
 
 // The running game: options, world, store, systems and the frame loop.
@@ -120,6 +125,7 @@ class App final : public Engine {
 
   AppOptions options_;
   std::string tempDir_;
+  int tempDirLock_ = -1;
   std::unique_ptr<World> world_;
   std::unique_ptr<PreferenceStore> prefs_;
   JsonValue project_;
