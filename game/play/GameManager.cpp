@@ -209,7 +209,8 @@ void GameManager::ReleaseHold() {
 void GameManager::TickResume(float dt) {
   if (resumeLeft_ <= 0) return;
   resumeLeft_ -= dt;
-  if (resumeLeft_ <= 0) {
+  // Within a rounding of the last step: the count ends on its frame.
+  if (resumeLeft_ <= 1e-4f) {
     resumeLeft_ = 0;
     Show(resumeCount->object(), false);
     plat::Time::SetTimeScale(kNormalTimeScale);
