@@ -275,12 +275,14 @@ void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
       };
       Answer a = ctx->db.Transact([&](pqxx::work& w) -> Answer {
         // The same recording again is the same run.
-        auto same = w.exec_params("SELECT id, player_id, status FROM runs WHERE recording_hash = $1", recordingHash);
-        if (!same.empty()) {
-          if (same[0][1].as<long long>() != player)
-            return {409, json{{"error", "this recording was submitted by another player"}}};
-          return {202, json{{"id", same[0][0].as<long long>()}, {"status", same[0][2].c_str()}}};
-        }
+        auto same = [&]() -> std::optional<Answer> {
+          auto r = w.exec_params("SELECT id, player_id, status FROM runs WHERE recording_hash = $1", recordingHash);
+          if (r.empty()) return std::nullopt;
+          if (r[0][1].as<long long>() != player)
+            return Answer{409, json{{"error", "this recording was submitted by another player"}}};
+          return Answer{202, json{{"id", r[0][0].as<long long>()}, {"status", r[0][2].c_str()}}};
+        };
+        if (auto a = same()) return *a;
         if (refusal.empty()) {
           long long queued = w.exec("SELECT count(*) FROM runs WHERE status = 'queued'")[0][0].as<long long>();
           if (queued >= ctx->config.maxQueued) return {503, json{}};
@@ -293,7 +295,12 @@ void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
             "ON CONFLICT (recording_hash) DO NOTHING RETURNING id, status",
             player, level, map, controls->get<std::string>(), skin, timeMs, carrots, cups, version->get<std::string>(),
             ToHex(text), recordingHash, refusal.empty() ? "queued" : "refused", refusal);
-        if (r.empty()) throw pqxx::serialization_failure("the same recording came twice at once");
+        if (r.empty()) {
+          // The same recording came twice at once and the other call's row
+          // is in: answer as for a resubmission.
+          if (auto a = same()) return *a;
+          throw std::runtime_error("a recording's row vanished");
+        }
         json out{{"id", r[0][0].as<long long>()}, {"status", r[0][1].c_str()}};
         if (!refusal.empty()) out["reason"] = refusal;
         return {202, out};
