@@ -19,7 +19,6 @@
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/ads/Toast.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
@@ -28,6 +27,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIText.h"
 
 using plat::Prefs;

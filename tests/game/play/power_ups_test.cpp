@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "game/play/PlayerController.h"
-#include "platform/ads/Toast.h"
-#include "platform/ui/UIImage.h"
+#include "platform/scene/Routine.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/time/Routine.h"
+#include "platform/ui/Toast.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/GameplayApp.h"
 
