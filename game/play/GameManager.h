@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "game/data/RunChoice.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
@@ -44,6 +46,9 @@ class GameManager : public plat::Behaviour {
   plat::SceneObject* shopPanel = nullptr;
   // The HUD's gear and its drop-down.
   GameSetting* gear = nullptr;
+  // "Assist" badges (the HUD's, the result panel's): shown while the
+  // attempt is an assisted one.
+  std::vector<plat::SceneObject*> assistBadges;
   // Seconds each number of the resume count stands.
   static constexpr float kResumeStepSeconds = 0.5f;
   static constexpr int kResumeSteps = 3;
@@ -101,6 +106,9 @@ class GameManager : public plat::Behaviour {
   void ShowPowerUpCounts();
   void LeaveRun();
 
+  // Applies the game speed and marks the attempt assisted once any assist is on.
+  void NoteAssists();
+  int badgesShown_ = -1;  // -1: not set yet
   bool held_ = false;
   float resumeLeft_ = 0;
   // The shop was opened from the pause panel, which comes back with it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/data/Assist.h"
 #include "game/data/SaveKeys.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
@@ -41,6 +42,15 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("hint", &SettingsPanel::hint)
       .Field("keyTexts", &SettingsPanel::keyTexts)
       .Field("onScreenControls", &SettingsPanel::onScreenControls)
+      .Field("sprintControl", &SettingsPanel::sprintControl)
+      .Field("assistPage", &SettingsPanel::assistPage)
+      .Field("speedValue", &SettingsPanel::speedValue)
+      .Field("practiceValue", &SettingsPanel::practiceValue)
+      .Field("sprintValue", &SettingsPanel::sprintValue)
+      .Field("oneButtonValue", &SettingsPanel::oneButtonValue)
+      .Field("motionValue", &SettingsPanel::motionValue)
+      .Field("largeTextValue", &SettingsPanel::largeTextValue)
+      .Field("contrastValue", &SettingsPanel::contrastValue)
       .Op("Open", &SettingsPanel::Open)
       .Op("Close", &SettingsPanel::Close)
       .Op("MusicVolume", &SettingsPanel::MusicVolume)
@@ -49,7 +59,16 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("OnScreenControls", &SettingsPanel::OnScreenControls)
       .Op("Ghosts", &SettingsPanel::Ghosts)
       .Op("Rebind", &SettingsPanel::Rebind)
-      .Op("ResetKeys", &SettingsPanel::ResetKeys);
+      .Op("ResetKeys", &SettingsPanel::ResetKeys)
+      .Op("OpenAssist", &SettingsPanel::OpenAssist)
+      .Op("CloseAssist", &SettingsPanel::CloseAssist)
+      .Op("GameSpeed", &SettingsPanel::GameSpeed)
+      .Op("Practice", &SettingsPanel::Practice)
+      .Op("SprintToggle", &SettingsPanel::SprintToggle)
+      .Op("OneButton", &SettingsPanel::OneButton)
+      .Op("ReducedMotion", &SettingsPanel::ReducedMotion)
+      .Op("LargerText", &SettingsPanel::LargerText)
+      .Op("HighContrast", &SettingsPanel::HighContrast);
 }
 
 void SettingsPanel::ApplyStoredFullScreen() {
@@ -59,6 +78,7 @@ void SettingsPanel::ApplyStoredFullScreen() {
 bool SettingsPanel::ControlsShown() { return Prefs::GetInt(kShowControls, 1) != 0; }
 
 void SettingsPanel::OnCreate() {
+  Assist::Load();
   Controls::Apply();
   ApplyControlsShown();
   Refresh();
@@ -81,6 +101,7 @@ void SettingsPanel::Open() {
 void SettingsPanel::Close() {
   if (!isOpen()) return;
   EndRebind();
+  if (assistPage) assistPage->SetActive(false);
   panel->SetActive(false);
   plat::Time::SetTimeScale(scaleBefore_);
 }
@@ -94,6 +115,7 @@ bool SettingsPanel::BackKey() {
   SettingsPanel* p = plat::FindFirst<SettingsPanel>();
   if (!p || !p->isOpen()) return false;
   if (p->rebinding_ >= 0) p->EndRebind();
+  else if (p->assistOpen()) p->CloseAssist();
   else p->Close();
   return true;
 }
@@ -140,7 +162,56 @@ void SettingsPanel::Ghosts() {
 void SettingsPanel::ApplyControlsShown() {
   const bool shown = ControlsShown();
   for (plat::SceneObject* o : onScreenControls)
-    if (o) o->SetActive(shown);
+    if (o) o->SetActive(shown && !(o == sprintControl && Assist::OneButton()));
+}
+
+bool SettingsPanel::assistOpen() const { return assistPage && assistPage->activeInHierarchy(); }
+
+void SettingsPanel::OpenAssist() {
+  if (!isOpen() || !assistPage) return;
+  EndRebind();
+  Refresh();
+  assistPage->SetActive(true);
+}
+
+void SettingsPanel::CloseAssist() {
+  if (assistPage) assistPage->SetActive(false);
+}
+
+void SettingsPanel::GameSpeed() {
+  Assist::NextSpeed();
+  Refresh();
+}
+
+void SettingsPanel::Practice() {
+  Assist::SetPractice(!Assist::Practice());
+  Refresh();
+}
+
+void SettingsPanel::SprintToggle() {
+  Assist::SetSprintToggle(!Assist::SprintToggle());
+  Refresh();
+}
+
+void SettingsPanel::OneButton() {
+  Assist::SetOneButton(!Assist::OneButton());
+  ApplyControlsShown();
+  Refresh();
+}
+
+void SettingsPanel::ReducedMotion() {
+  Assist::SetReducedMotion(!Assist::ReducedMotion());
+  Refresh();
+}
+
+void SettingsPanel::LargerText() {
+  Assist::SetLargeText(!Assist::LargeText());
+  Refresh();
+}
+
+void SettingsPanel::HighContrast() {
+  Assist::SetHighContrast(!Assist::HighContrast());
+  Refresh();
 }
 
 void SettingsPanel::Rebind(int index) {
@@ -195,6 +266,14 @@ void SettingsPanel::Refresh() {
       if (i < keyTexts.size()) Say(keyTexts[i], KeyLabel(Controls::Bound(a, s)));
     }
   if (rebinding_ < 0) Say(hint, DefaultHint());
+  auto onOff = [](bool on) { return on ? "On" : "Off"; };
+  Say(speedValue, std::to_string(Assist::SpeedPercent()) + " %");
+  Say(practiceValue, onOff(Assist::Practice()));
+  Say(sprintValue, Assist::SprintToggle() ? "Tap" : "Hold");
+  Say(oneButtonValue, onOff(Assist::OneButton()));
+  Say(motionValue, onOff(Assist::ReducedMotion()));
+  Say(largeTextValue, onOff(Assist::LargeText()));
+  Say(contrastValue, onOff(Assist::HighContrast()));
 }
 
 PLAT_REGISTER(SettingsPanel);

@@ -42,7 +42,14 @@ UIHoldButton* HoldButtonOf(SceneObject* o) {
 
 }  // namespace
 
+namespace {
+int g_openPresses = 0;
+}  // namespace
+
+int UISystem::OpenPresses() { return g_openPresses; }
+
 void UISystem::Start(App& app) {
+  g_openPresses = 0;
   // World canvases sit among the world's draws; screen canvases above them.
   worldPass_ = AddDrawPass(50, [](Painter& p) {
     if (World* w = World::Current()) ui::DrawCanvases(*w, p, true);
@@ -82,6 +89,7 @@ void UISystem::SetPressed(UIButton* b) {
 }
 
 void UISystem::Simulate(App& app, float) {
+  g_openPresses = 0;
   if (Input::PointerConsumed()) {
     // An overlay took the pointer: a button held underneath is let go.
     SetPressed(nullptr);
@@ -113,6 +121,7 @@ void UISystem::Press(App& app, const InputEvent& e) {
   Vec2 p{e.x, e.y};
   SceneObject* hit = ui::TopTargetAt(app.world(), p, ui::CurrentScreen());
   if (!hit) {
+    ++g_openPresses;
     PressColliders(app, p);
     return;
   }
