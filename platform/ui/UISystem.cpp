@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIButton.h"
@@ -48,7 +49,7 @@ int g_openPresses = 0;
 
 int UISystem::OpenPresses() { return g_openPresses; }
 
-void UISystem::Start(App& app) {
+void UISystem::Start(Engine& app) {
   g_openPresses = 0;
   // World canvases sit among the world's draws; screen canvases above them.
   worldPass_ = AddDrawPass(50, [](Painter& p) {
@@ -67,7 +68,7 @@ void UISystem::Start(App& app) {
   });
 }
 
-void UISystem::Shutdown(App&) {
+void UISystem::Shutdown(Engine&) {
   RemoveDrawPass(worldPass_);
   RemoveDrawPass(screenPass_);
   worldPass_ = screenPass_ = -1;
@@ -88,7 +89,7 @@ void UISystem::SetPressed(UIButton* b) {
   if (pressed_) pressed_->pressed_ = true;
 }
 
-void UISystem::Simulate(App& app, float) {
+void UISystem::Simulate(Engine& app, float) {
   g_openPresses = 0;
   if (Input::PointerConsumed()) {
     // An overlay took the pointer: a button held underneath is let go.
@@ -106,7 +107,7 @@ void UISystem::Simulate(App& app, float) {
   }
 }
 
-void UISystem::Press(App& app, const InputEvent& e) {
+void UISystem::Press(Engine& app, const InputEvent& e) {
   // A down from the driver without its up (lost on a focus change) starts over.
   if (e.pointerId == driver_) {
     SetPressed(nullptr);
@@ -139,7 +140,7 @@ void UISystem::Press(App& app, const InputEvent& e) {
   SetPressed(b && b->interactable ? b : nullptr);
 }
 
-void UISystem::Release(App& app, const InputEvent& e) {
+void UISystem::Release(Engine& app, const InputEvent& e) {
   if (auto it = held_.find(e.pointerId); it != held_.end()) {
     UIHoldButton* b = it->second;
     held_.erase(it);
@@ -155,7 +156,7 @@ void UISystem::Release(App& app, const InputEvent& e) {
   if (hit && ButtonOf(hit) == b) b->Click();
 }
 
-void UISystem::PressColliders(App& app, Vec2 screenPoint) {
+void UISystem::PressColliders(Engine& app, Vec2 screenPoint) {
 #ifdef PLAT_UI_HAS_PHYSICS
   Camera* cam = Camera::Main();
   if (!cam) return;
@@ -176,7 +177,7 @@ void UISystem::PressColliders(App& app, Vec2 screenPoint) {
 #endif
 }
 
-std::optional<Vec2> UISystem::ScreenPointOf(App&, SceneObject* o) {
+std::optional<Vec2> UISystem::ScreenPointOf(Engine&, SceneObject* o) {
   if (!o || o->destroyed() || !o->activeInHierarchy()) return std::nullopt;
   if (ui::CanvasOf(o)) {
     auto f = ui::FrameOf(o, ui::CurrentScreen());
