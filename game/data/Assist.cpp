@@ -14,7 +14,7 @@ namespace {
 struct Values {
   int speed = 100;
   bool practice = false, sprintToggle = false, oneButton = false;
-  bool reducedMotion = false, largeText = false, highContrast = false;
+  bool reducedMotion = false;
 };
 Values g_values;
 
@@ -38,8 +38,6 @@ void Load() {
   v.sprintToggle = On(SaveKeys::kSprintToggle);
   v.oneButton = On(SaveKeys::kOneButton);
   v.reducedMotion = On(SaveKeys::kReducedMotion);
-  v.largeText = On(SaveKeys::kLargeText);
-  v.highContrast = On(SaveKeys::kHighContrast);
   g_values = v;
 }
 
@@ -49,9 +47,6 @@ bool SprintToggle() { return g_values.sprintToggle; }
 bool OneButton() { return g_values.oneButton; }
 bool AnyOn() { return g_values.speed != 100 || g_values.practice || g_values.sprintToggle || g_values.oneButton; }
 bool ReducedMotion() { return g_values.reducedMotion; }
-bool LargeText() { return g_values.largeText; }
-bool HighContrast() { return g_values.highContrast; }
-float TextScale() { return g_values.largeText ? 1.25f : 1.0f; }
 
 void NextSpeed() {
   int next = kSpeeds[0];
@@ -64,7 +59,5 @@ void SetPractice(bool on) { Store(SaveKeys::kPractice, on, g_values.practice); }
 void SetSprintToggle(bool on) { Store(SaveKeys::kSprintToggle, on, g_values.sprintToggle); }
 void SetOneButton(bool on) { Store(SaveKeys::kOneButton, on, g_values.oneButton); }
 void SetReducedMotion(bool on) { Store(SaveKeys::kReducedMotion, on, g_values.reducedMotion); }
-void SetLargeText(bool on) { Store(SaveKeys::kLargeText, on, g_values.largeText); }
-void SetHighContrast(bool on) { Store(SaveKeys::kHighContrast, on, g_values.highContrast); }
 
 }  // namespace Assist

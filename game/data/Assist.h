@@ -19,9 +19,8 @@ bool OneButton();
 // Any assist that makes a run easier: such a run keeps no best time and no ghost.
 bool AnyOn();
 
+// Comfort: no shakes and no pulsing (Shake, RunPrompt); not an assist.
 bool ReducedMotion();
-bool LargeText();
-bool HighContrast();
 
 // The next of kSpeeds after the current one (100 follows 70).
 void NextSpeed();
@@ -29,10 +28,5 @@ void SetPractice(bool on);
 void SetSprintToggle(bool on);
 void SetOneButton(bool on);
 void SetReducedMotion(bool on);
-void SetLargeText(bool on);
-void SetHighContrast(bool on);
-
-// The text scale of the larger-text setting: 1 or 1.25.
-float TextScale();
 
 }  // namespace Assist

@@ -53,9 +53,7 @@ inline constexpr const char* kPractice = "practice";              // 1: lives ne
 inline constexpr const char* kSprintToggle = "sprintToggle";      // 1: a tap starts and stops sprinting
 inline constexpr const char* kOneButton = "oneButton";            // 1: the run walks, any key or tap jumps
 // Comfort.
-inline constexpr const char* kReducedMotion = "reducedMotion";    // 1: no shakes, zoom pulses, flashes, pop-ins
-inline constexpr const char* kLargeText = "largeText";            // 1: UI text 1.25x
-inline constexpr const char* kHighContrast = "highContrast";      // 1: hazards outlined and patterned
+inline constexpr const char* kReducedMotion = "reducedMotion";    // 1: no shakes or pulses
 
 // Key bindings: "key<Action><slot>", e.g. "keyJump0".
 inline std::string KeyBindingKey(const char* action, int slot) {

@@ -50,8 +50,6 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("sprintValue", &SettingsPanel::sprintValue)
       .Field("oneButtonValue", &SettingsPanel::oneButtonValue)
       .Field("motionValue", &SettingsPanel::motionValue)
-      .Field("largeTextValue", &SettingsPanel::largeTextValue)
-      .Field("contrastValue", &SettingsPanel::contrastValue)
       .Op("Open", &SettingsPanel::Open)
       .Op("Close", &SettingsPanel::Close)
       .Op("MusicVolume", &SettingsPanel::MusicVolume)
@@ -67,9 +65,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("Practice", &SettingsPanel::Practice)
       .Op("SprintToggle", &SettingsPanel::SprintToggle)
       .Op("OneButton", &SettingsPanel::OneButton)
-      .Op("ReducedMotion", &SettingsPanel::ReducedMotion)
-      .Op("LargerText", &SettingsPanel::LargerText)
-      .Op("HighContrast", &SettingsPanel::HighContrast);
+      .Op("ReducedMotion", &SettingsPanel::ReducedMotion);
 }
 
 void SettingsPanel::ApplyStoredFullScreen() {
@@ -205,15 +201,6 @@ void SettingsPanel::ReducedMotion() {
   Refresh();
 }
 
-void SettingsPanel::LargerText() {
-  Assist::SetLargeText(!Assist::LargeText());
-  Refresh();
-}
-
-void SettingsPanel::HighContrast() {
-  Assist::SetHighContrast(!Assist::HighContrast());
-  Refresh();
-}
 
 void SettingsPanel::Rebind(int index) {
   if (index < 0 || index >= Controls::kActions * Controls::kSlots) return;
@@ -273,8 +260,6 @@ void SettingsPanel::Refresh() {
   Say(sprintValue, Assist::SprintToggle() ? "Tap" : "Hold");
   Say(oneButtonValue, onOff(Assist::OneButton()));
   Say(motionValue, onOff(Assist::ReducedMotion()));
-  Say(largeTextValue, onOff(Assist::LargeText()));
-  Say(contrastValue, onOff(Assist::HighContrast()));
 }
 
 PLAT_REGISTER(SettingsPanel);

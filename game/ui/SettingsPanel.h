@@ -37,8 +37,6 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* sprintValue = nullptr;
   plat::UIText* oneButtonValue = nullptr;
   plat::UIText* motionValue = nullptr;
-  plat::UIText* largeTextValue = nullptr;
-  plat::UIText* contrastValue = nullptr;
 
   static constexpr int kVolumeStep = 10;
 
@@ -66,8 +64,6 @@ class SettingsPanel : public plat::Behaviour {
   void SprintToggle();
   void OneButton();
   void ReducedMotion();
-  void LargerText();
-  void HighContrast();
 
   bool isOpen() const;
   bool assistOpen() const;

@@ -5,8 +5,7 @@ SettingsPanel behaviour; its "Panel" child is what opens and closes.
 
 Rows on the left: music and effects volume (- value +), full screen and
 the on-screen run controls. A button at the top right opens the assist page
-(game speed, practice, sprint toggle, one button; reduced motion, larger
-text, hazard contrast), which lies over the first page until its back button. On the right, one row per action with four key
+(game speed, practice, sprint toggle, one button; reduced motion), which lies over the first page until its back button. On the right, one row per action with four key
 slots (Controls' order and slot count). Coordinates are reference pixels of
 the 1920x1080 canvas, y up, relative to the panel's centre.
 """
@@ -66,8 +65,7 @@ ASSIST = f"{PANEL}/Assist"
 # comfort on the right.
 ASSISTS = [("Speed", "Game speed", "GameSpeed"), ("Practice", "Practice mode", "Practice"),
            ("SprintToggle", "Sprint", "SprintToggle"), ("OneButton", "One button", "OneButton")]
-COMFORT = [("Motion", "Reduced motion", "ReducedMotion"), ("LargeText", "Larger text", "LargerText"),
-           ("Contrast", "Hazard contrast", "HighContrast")]
+COMFORT = [("Motion", "Reduced motion", "ReducedMotion")]
 
 
 def _option_row(name, caption, op, x, y):
@@ -115,8 +113,6 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
         "sprintValue": f"{ASSIST}/SprintToggle/Switch/Label",
         "oneButtonValue": f"{ASSIST}/OneButton/Switch/Label",
         "motionValue": f"{ASSIST}/Motion/Switch/Label",
-        "largeTextValue": f"{ASSIST}/LargeText/Switch/Label",
-        "contrastValue": f"{ASSIST}/Contrast/Switch/Label",
     }
     if sprint_control:
         behaviour["sprintControl"] = sprint_control

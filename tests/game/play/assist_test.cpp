@@ -1,5 +1,6 @@
 #include "game/data/Assist.h"
 #include "game/data/SaveKeys.h"
+#include "game/ui/Shake.h"
 #include <functional>
 
 #include "platform/core/Log.h"
@@ -138,10 +139,19 @@ TEST(AssistSettings, StoredValuesAndTheirDefaults) {
     app->prefs().Write(key, 0);
   }
   app->prefs().Write(SaveKeys::kReducedMotion, 1);
-  app->prefs().Write(SaveKeys::kLargeText, 1);
   Assist::Load();
-  EXPECT_FALSE(Assist::AnyOn()) << "comfort settings make no run easier";
-  EXPECT_FLOAT_EQ(Assist::TextScale(), 1.25f);
+  EXPECT_TRUE(Assist::ReducedMotion());
+  EXPECT_FALSE(Assist::AnyOn()) << "a comfort setting makes no run easier";
+  plat::SceneObject* lock = app->world().CreateObject("Lock");
+  Shake::Start(lock);
+  app->StepFrames(5);
+  EXPECT_EQ(lock->Get<Shake>(), nullptr) << "reduced motion: a refusal does not shake";
+  EXPECT_FLOAT_EQ(lock->localPosition().x, 0);
+  app->prefs().Write(SaveKeys::kReducedMotion, 0);
+  Assist::Load();
+  Shake::Start(lock);
+  app->StepFrames(5);
+  EXPECT_NE(lock->localPosition().x, 0) << "else it does";
 }
 
 }  // namespace
