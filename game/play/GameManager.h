@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "game/data/RunChoice.h"
@@ -49,6 +50,8 @@ class GameManager : public plat::Behaviour {
   // "Assist" badges (the HUD's, the result panel's): shown while the
   // attempt is an assisted one.
   std::vector<plat::SceneObject*> assistBadges;
+  // The magnet's seconds left, over its button while it is on.
+  plat::UIText* magnetTimeLeft = nullptr;
   // Seconds each number of the resume count stands.
   static constexpr float kResumeStepSeconds = 0.5f;
   static constexpr int kResumeSteps = 3;
@@ -105,6 +108,16 @@ class GameManager : public plat::Behaviour {
   void TickResume(float dt);
   void ShowPowerUpCounts();
   void LeaveRun();
+  // A power-up may be spent: one owned, not on already, the bunny running.
+  // Otherwise false, and the player is told why.
+  bool CanSpend(const char* key, bool inUse, const char* many, const char* what);
+  bool Refuse(const std::string& why);
+  void ShowMagnetTimeLeft();
+
+  static constexpr float kRefusalSeconds = 2;
+  std::string refusal_;
+  float refusalAt_ = -1e9f;
+  float magnetSince_ = 0;
 
   // Applies the game speed and marks the attempt assisted once any assist is on.
   void NoteAssists();
