@@ -128,7 +128,6 @@ void GhostRun::OnFinish() {
   if (resultTime) resultTime->SetText(ClockText(clock_));
   auto best = StoredBestMs(level_, map_);
   if (best && *best <= ms) return;
-  if (newBestTime) newBestTime->SetActive(true);
   recording_.level = level_;
   recording_.map = map_;
   const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
@@ -136,7 +135,9 @@ void GhostRun::OnFinish() {
   recording_.timeMs = ms;
   // A run too long to keep whole keeps its time; the old ghost goes with the old time.
   std::vector<uint8_t> bytes = recordFull_ ? std::vector<uint8_t>{} : recording_.Encode();
-  plat::Prefs::SetIntWithBytes(BestTimeKey(level_, map_), ms, GhostKey(level_, map_), bytes);
+  // Another instance may have finished faster since the look above: the store decides.
+  KeepBestTime(level_, map_, ms, bytes);
+  if (auto now = StoredBestMs(level_, map_); now && *now == ms && newBestTime) newBestTime->SetActive(true);
 }
 
 PLAT_REGISTER(GhostRun);

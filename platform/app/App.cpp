@@ -295,6 +295,8 @@ void App::FixedStep() {
     std::string to = w.pendingLoadName();
     if (!w.PerformPendingLoad()) SceneLoadFailed(to, from);
   }
+  // Writes kept while another program holds the store are retried here.
+  prefs_->Tick();
   if (driver_) driver_->Observe(*this);
   if (StopSignalReceived()) quit_ = true;
 }
