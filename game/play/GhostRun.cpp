@@ -137,7 +137,10 @@ void GhostRun::OnFinish() {
   std::vector<uint8_t> bytes = recordFull_ ? std::vector<uint8_t>{} : recording_.Encode();
   // Another instance may have finished faster since the look above: the store decides.
   KeepBestTime(level_, map_, ms, bytes);
-  if (auto now = StoredBestMs(level_, map_); now && *now == ms && newBestTime) newBestTime->SetActive(true);
+  // What this run sees now: its own time (written, or kept to be) unless a faster one came first.
+  if (newBestTime && plat::Prefs::HasKey(BestTimeKey(level_, map_)) &&
+      plat::Prefs::GetInt(BestTimeKey(level_, map_)) == ms)
+    newBestTime->SetActive(true);
 }
 
 PLAT_REGISTER(GhostRun);

@@ -53,7 +53,8 @@ constexpr int kOpenBusyMs = 5000;
 // A write in a frame waits at most this for the lock: another instance holds
 // it for microseconds. Past it the write is kept and retried, never waited for.
 constexpr int kFrameBusyMs = 4;
-// Kept writes are retried every this many steps (Tick), and at each new write.
+// Kept writes are retried every this many steps (Tick) without waiting, and
+// at each new write as that write would wait.
 constexpr int kRetrySteps = 6;
 // Byte strings are a few kilobytes (a ghost of five minutes is under 80 KB);
 // one past this is not ours, and is refused before it is read.
@@ -583,7 +584,7 @@ struct PreferenceStore::Impl {
   bool Flush(int budgetMs) {
     if (pending.empty()) return true;
     if (!put) return false;
-    // The lock is asked for once without the busy handler's wait, except at the end.
+    // The lock is waited for as long as the caller can spare (Tick: not at all).
     sqlite3_busy_timeout(db, budgetMs);
     struct Restore {
       sqlite3* db;
@@ -630,7 +631,7 @@ struct PreferenceStore::Impl {
   // what the key holds after it; false when it changed nothing.
   bool Write(Pending w, int32_t& value) {
     if (!put || memory.count(w.key)) return Fallback(w, value);
-    if (!Flush(0) && !pending.empty()) return Queue(std::move(w), value);
+    if (!Flush(kFrameBusyMs) && !pending.empty()) return Queue(std::move(w), value);
     bool row = false;
     int rc = SQLITE_DONE;
     if (w.op == Op::Lower && !inTransaction) {
@@ -729,7 +730,7 @@ struct PreferenceStore::Impl {
 
   bool Atomically(const std::function<bool()>& body) {
     if (!put || inTransaction) return body();
-    int rc = Flush(0) ? Exec("BEGIN IMMEDIATE", kFrameBusyMs) : SQLITE_BUSY;
+    int rc = Flush(kFrameBusyMs) ? Exec("BEGIN IMMEDIATE", kFrameBusyMs) : SQLITE_BUSY;
     if (IsBusy(rc)) {
       // A body reads and writes as one: it cannot be kept for later the way
       // single writes are, and waiting would stop the frame. It does not run.

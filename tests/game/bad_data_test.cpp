@@ -171,6 +171,23 @@ std::vector<Row> Rows() {
          return kMenu + s.Assets();
        },
        1, {"bg_menu.png is 16384x16384 pixels, more than an image may have", "Stopping: the scene Mainmenu"}},
+      {"a font atlas header promising 30000x30000",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/fonts/Credits.png", PngHeader(30000, 30000));
+         return kMenu + s.Assets();
+       },
+       1, {"Credits.png is 30000x30000 pixels, more than an image may have", "Stopping: the scene Mainmenu"}},
+      {"the menu background damaged inside",
+       [](Scratch& s) {
+         s.Assets();
+         std::ifstream in(std::string(MD_SOURCE_ASSETS) + "/sprites/menu/bg_menu.png", std::ios::binary);
+         std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         for (size_t i = png.size() / 2; i < png.size() / 2 + 64; ++i) png[i] = char(png[i] ^ 0x5a);
+         s.Write("assets/sprites/menu/bg_menu.png", png);
+         return kMenu + s.Assets();
+       },
+       1, {"bg_menu.png is damaged: its IDAT chunk at byte", "fails its checksum", "Stopping: the scene Mainmenu"}},
       {"--script /dev/zero", [](Scratch&) { return std::string("--script /dev/zero"); }, 2,
        {"/dev/zero is larger than 4096 KiB"}},
       {"--replay /dev/zero", [](Scratch&) { return std::string("--headless --replay /dev/zero"); }, 2,

@@ -259,6 +259,8 @@ TEST(GhostRun, AStoreHeldByAnotherProgramStopsNoStepAndKeepsTheFasterFinish) {
   if (pid == 0) {
     // The other instance: once told, it takes the lock and writes a finish
     // of 2 s, which it commits when told again (or after a minute).
+    close(hold[1]);
+    close(held[0]);
     char c = 0;
     bool ok = read(hold[0], &c, 1) == 1;
     sqlite3* db = nullptr;

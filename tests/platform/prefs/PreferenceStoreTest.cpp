@@ -546,6 +546,8 @@ TEST_F(PreferenceStoreTest, ABusyStoreKeepsWritesAndMakesThemWhenItFrees) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // The other program: adds 5 in a transaction it keeps open until told.
+    close(hold[1]);
+    close(held[0]);
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(path_.c_str(), &db) == SQLITE_OK &&
               sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE prefs SET v = v + 5 WHERE k = 'carrot';", nullptr, nullptr,
