@@ -2,7 +2,7 @@
 #include "game/data/RunChoice.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
-#include "platform/time/Routine.h"
+#include "platform/scene/Routine.h"
 
 namespace plat {
 class SceneObject;
