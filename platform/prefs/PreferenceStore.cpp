@@ -308,7 +308,7 @@ struct PreferenceStore::Impl {
   OpenResult Identify(std::string& why) {
     sqlite3_stmt* s = nullptr;
     int rc = SQLITE_OK;
-    if (!Prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view')"
+    if (!Prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view', 'trigger')"
                  " AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
                  &s, rc))
       return Fail(rc, why);
@@ -318,8 +318,11 @@ struct PreferenceStore::Impl {
       rc = Retry(kOpenBusyMs, [&] { return sqlite3_step(s); });
       if (rc != SQLITE_ROW) break;
       const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-      const bool table = std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))) == "table";
-      if ((name == "prefs" || name == "blobs") && !table) others += (others.empty() ? "" : ", ") + name + " (a view)";
+      const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+      // A trigger would change what a write leaves: ours has none.
+      if (type == "trigger") others += (others.empty() ? "" : ", ") + name + " (a trigger)";
+      else if ((name == "prefs" || name == "blobs") && type != "table")
+        others += (others.empty() ? "" : ", ") + name + " (a view)";
       else if (name == "prefs") prefs = true;
       else if (name == "blobs") blobs = true;
       else others += (others.empty() ? "" : ", ") + name;

@@ -461,6 +461,9 @@ TEST_F(PreferenceStoreTest, AnotherProgramsDatabaseIsLeftAsItIs) {
       "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE TABLE blobs(k TEXT, v BLOB, w);",
       "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE TABLE blobs(k TEXT, v BLOB);",
       "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE VIEW blobs AS SELECT k, v FROM prefs;",
+      // A trigger that undoes what is written.
+      "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;"
+      " CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;",
   };
   for (const char* sql : foreign) {
     SCOPED_TRACE(sql);
