@@ -22,8 +22,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GAME = os.path.join(ROOT, "build", "meadowdash")
 LINES = ["keys-walk", "keys-sprint", "touch-walk", "touch-sprint"]
+BOTS = ["keys-bot", "touch-bot"]   # the perfect pilot's line: where in its windows it presses
 NARROWEST = 4        # frames: a window under this fails the map
-REACH = 40           # frames looked at on each side of a press
+REACH = 30           # frames looked at on each side of a press: a window wider is counted as this
 KEY_A, JUMP_FINGER = 1, 2
 DOWN = {0: 1, 2: 3}  # KeyDown -> KeyUp, PointerDown -> PointerUp
 LOST = re.compile(r"autoplay: a life lost at map x [-0-9.]+ frame (\d+)")
@@ -42,10 +43,9 @@ def run(args):
 
 def record(level, mapno, line, path):
     controls, speed = line.split("-")
-    args = ["--autoplay", str(level), str(mapno), "--pilot", "human", "--timing-ms", "0",
-            "--controls", controls, "--seed", "1", "--record", path]
-    if speed == "sprint":
-        args.append("--sprint")
+    args = ["--autoplay", str(level), str(mapno), "--controls", controls, "--seed", "1", "--record", path]
+    if speed != "bot":
+        args += ["--pilot", "human", "--timing-ms", "0"] + (["--sprint"] if speed == "sprint" else [])
     return run(args)
 
 
@@ -111,55 +111,68 @@ def survives(job):
     return not lost
 
 
-def measure(level, mapno, line, pool, tmp, enough=None):
+def measure(level, mapno, line, tmp, enough=None):
     """{"result", "lost", "widths"}: the line's result line, the frames it lost lives at, and each
-    press's window (frames). With `enough`, a window stops growing once it holds that many."""
+    press's window (frames). With `enough`, a window stops growing once it holds that many: the
+    press frames that get past are one stretch, so a press that survives two frames earlier and
+    two later has a window of 5 at least. Each edge is found by halving the shifts."""
     controls = line.split("-")[0]
     path = os.path.join(tmp, f"{level}{mapno}-{line}.input")
     result, lost = record(level, mapno, line, path)
-    out = {"result": result, "lost": lost, "widths": []}
+    out = {"result": result, "lost": lost, "widths": [], "margins": []}
     if lost:
         return out
     _, events, _ = parse(path)
     ps = presses(events, controls)
     steps = [events[d][0] for d, _ in ps]
     widths = [1] * len(ps)
-    # Outward from each press, a frame at a time on each side, all presses at once.
+    margins = [[None, None] for _ in ps]   # frames the press can move earlier, later
     alive = {(n, side): True for n in range(len(ps)) for side in (-1, 1)}
-    for k in range(1, REACH + 1):
-        jobs, keys = [], []
-        for (n, side), go in alive.items():
-            if not go:
+    if enough and enough <= 5:
+        jobs = [(path, side * 2, n, controls, tmp) for n in range(len(ps)) for side in (-1, 1)]
+        ok = list(map(survives, jobs))
+        for n in range(len(ps)):
+            if ok[2 * n] and ok[2 * n + 1]:
+                widths[n] = 5
+                alive[(n, -1)] = alive[(n, 1)] = False
+    # Each side's edge by halving: the press frames that get past are one stretch.
+    for n in range(len(ps)):
+        for side in (-1, 1):
+            if not alive[(n, side)]:
                 continue
-            if enough and widths[n] >= enough:
-                alive[(n, side)] = False
-                continue
-            # Stay between the presses around it (and their releases).
-            at = steps[n] + side * k
             lo = steps[n - 1] + 1 if n else 0
             hi = steps[n + 1] - 2 if n + 1 < len(ps) else 10 ** 9
-            if not lo < at < hi:
-                alive[(n, side)] = False
-                continue
-            jobs.append((path, side * k, n, controls, tmp))
-            keys.append((n, side))
-        if not jobs:
-            break
-        for key, ok in zip(keys, pool.map(survives, jobs)):
-            if ok:
-                widths[key[0]] += 1
-            else:
-                alive[key] = False
+            room = min(REACH, (steps[n] - lo - 1) if side < 0 else (hi - steps[n] - 1))
+            good, bad = 0, room + 1   # shifts known to get past / known not to (or out of room)
+            if enough:
+                bad = min(bad, enough)
+            while bad - good > 1:
+                k = (good + bad) // 2
+                if survives((path, side * k, n, controls, tmp)):
+                    good = k
+                else:
+                    bad = k
+            widths[n] += good
+            margins[n][0 if side < 0 else 1] = good
+            if enough and widths[n] >= enough:
+                break
     out["widths"] = widths
+    out["margins"] = margins
     return out
+
+
+def _measure(job):
+    return measure(*job)
 
 
 def main():
     global GAME
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--maps", nargs="*", help="only these maps (\"00\"..\"29\")")
-    ap.add_argument("--lines", nargs="*", choices=LINES, help="only these lines")
+    ap.add_argument("--lines", nargs="*", choices=LINES + BOTS, help="only these lines (default: the four "
+                    "players'; keys-bot and touch-bot measure the perfect pilot's presses)")
     ap.add_argument("--json", help="write the windows here")
+    ap.add_argument("--resume", action="store_true", help="keep what --json holds and measure the rest")
     ap.add_argument("--check", action="store_true",
                     help=f"the touch lines only, each window measured up to {NARROWEST} frames; fail a map "
                          "whose line loses a life or holds a narrower window")
@@ -170,22 +183,24 @@ def main():
     names = args.maps or [f"{l}{m}" for l in range(3) for m in range(10)]
     lines = args.lines or (["touch-walk", "touch-sprint"] if args.check else LINES)
     results, failed = {}, []
+    if args.json and args.resume and os.path.exists(args.json):
+        with open(args.json) as f:
+            results = json.load(f)
+    todo = [(name, line) for name in names for line in lines if line not in results.get(name, {})]
     with tempfile.TemporaryDirectory() as tmp, multiprocessing.Pool(args.jobs) as pool:
-        for name in names:
-            results[name] = {}
-            for line in lines:
-                r = measure(int(name[0]), int(name[1]), line, pool, tmp, NARROWEST if args.check else None)
-                results[name][line] = r
-                ws = sorted(r["widths"])
-                if r["lost"]:
-                    failed.append(f"map {name} {line}: lost a life at frames {r['lost']} ({r['result']})")
-                elif ws and ws[0] < NARROWEST:
-                    failed.append(f"map {name} {line}: a window of {ws[0]} frames, under {NARROWEST}")
-                print(f"{name} {line:12s} jumps {len(ws):3d} narrowest {ws[0] if ws else '-'!s:>3} "
-                      f"median {ws[len(ws) // 2] if ws else '-'!s:>3} lost {len(r['lost'])}", flush=True)
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(results, f, indent=1)
+        jobs = [(int(n[0]), int(n[1]), line, tmp, NARROWEST if args.check else None) for n, line in todo]
+        for (name, line), r in zip(todo, pool.imap(_measure, jobs)):
+            results.setdefault(name, {})[line] = r
+            ws = sorted(r["widths"])
+            if r["lost"]:
+                failed.append(f"map {name} {line}: lost a life at frames {r['lost']} ({r['result']})")
+            elif ws and ws[0] < NARROWEST:
+                failed.append(f"map {name} {line}: a window of {ws[0]} frames, under {NARROWEST}")
+            if args.json:   # as it goes: a long measurement can be resumed
+                with open(args.json, "w") as f:
+                    json.dump(results, f, indent=1)
+            print(f"{name} {line:12s} jumps {len(ws):3d} narrowest {ws[0] if ws else '-'!s:>3} "
+                  f"median {ws[len(ws) // 2] if ws else '-'!s:>3} lost {len(r['lost'])}", flush=True)
     for p in failed:
         print(p)
     if failed:
