@@ -144,6 +144,9 @@ def for_people(root):
     if players:
         L.append(f"{curve.get('seeds')} seeded attempts per map, player and timing:\n")
         L.append("![the curves](maps-curve.png)\n")
+    if not players and not win:
+        L.append("Not measured for these maps yet: run the commands above.\n")
+        return L
     head = "| map | player |"
     for t in timings:
         head += f" {t} ms: no death | finish |"
