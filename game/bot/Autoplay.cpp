@@ -203,6 +203,9 @@ bool Autoplay::DriveChores(plat::App& app) {
     Press(plat::Key::Escape, false);
     escapeHeld_ = false;
   }
+  // After a resume the run comes back through a count: wait it out, as a
+  // player does.
+  if (GameManager* gm = GameManager::_gameManager; gm && gm->Resuming()) return true;
   if (pausedFrames_ >= 0) {
     if (++pausedFrames_ < kPauseFrames) return true;
     pausedFrames_ = -1;
