@@ -348,21 +348,18 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
   float speed = tuning_.runSpeed;
   for (auto& t : tried)
     if (t.score == top && t.speed == tuning_.sprintSpeed) speed = tuning_.sprintSpeed;
-  auto scoreOf = [&](int jf) {
+  auto good = [&](int jf) {
     for (auto& t : tried)
-      if (t.speed == speed && t.jumpFrame == jf) return t.score;
-    return kFail * 2;
+      if (t.speed == speed && t.jumpFrame == jf) return t.score == top;
+    return false;
   };
-  auto good = [&](int jf) { return scoreOf(jf) == top; };
   int jump = -1;
-  bool settled = false;
   if (!good(-1)) {
-    if (planned_ > 0 && plannedSettled_ && good(planned_ - 1)) {
+    if (planned_ > 0 && good(planned_ - 1)) {
       jump = planned_ - 1;
-      settled = true;
     } else {
-      int begin = canJump ? 0 : 2, first = -1, last = -1;
-      for (int jf = begin; jf <= kLatest; jf += 2) {
+      int first = -1, last = -1;
+      for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) {
         if (good(jf)) {
           if (first < 0) first = jf;
           last = jf;
@@ -370,25 +367,10 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
           break;
         }
       }
-      if (first >= 0) {
-        // Aim at the middle of the stretch that lives, not only of the one that takes the most:
-        // a pickup on the arc narrows the second to one side of the first, and a press at the
-        // edge of what lives is the one a drift of the run breaks. Inside the best stretch,
-        // the nearest to that middle.
-        int lo = first, hi = last;
-        while (lo - 2 >= begin && scoreOf(lo - 2) >= 0) lo -= 2;
-        while (hi + 2 <= kLatest && scoreOf(hi + 2) >= 0) hi += 2;
-        int mid = (lo + hi) / 2;
-        mid -= mid % 2;
-        jump = std::clamp(mid, first, last);
-        // A stretch that runs past the look-ahead has no known middle yet: choose again next
-        // frame, as more of it comes into view.
-        settled = hi + 2 <= kLatest;
-      }
+      jump = first < 0 ? -1 : (first + last) / 2;
     }
   }
   planned_ = jump;
-  plannedSettled_ = settled;
   return {speed == tuning_.sprintSpeed, jump == 0, top};
 }
 

@@ -77,7 +77,6 @@ class RunPilot {
     columnScanned_.clear();
     scanned_ = false;
     planned_ = -1;
-    plannedSettled_ = false;
   }
 
  private:
@@ -142,5 +141,4 @@ class RunPilot {
   bool scanned_ = false;
   int solidMask_ = -1;
   int planned_ = -1;  // frames until the jump of the last choice; -1: none
-  bool plannedSettled_ = false;  // its stretch was seen whole, so it is kept
 };

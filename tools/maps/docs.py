@@ -168,6 +168,11 @@ def for_people(root):
                 row += [len(ws), ws[0] if ws else "-", ws[len(ws) // 2] if ws else "-"]
             L.append("| " + " | ".join(str(x) for x in row) + " |")
     L.append("")
+    missing = [n for n in names if set(win.get(n, {})) < set(PLAYERS)]
+    if missing and win:
+        L.append("Windows were measured on maps " + ", ".join(n for n in names if n not in missing) +
+                 " (a window there holds each press's measure); the rest show \"-\". Every map's touch lines pass "
+                 "`maps.jump_windows`, which measures each window only up to 4 frames.\n")
     L.append("Windows are in frames of 1/60 s; 61 is the widest counted. Sprinting turns every gap into a wide jump, "
              "so a sprinter trades the gaps' precision for less time to see what comes.\n")
     return L
