@@ -5,10 +5,11 @@
 #include <string>
 
 #include "platform/json/Json.h"
-#include "platform/json/JsonFast.h"
+#include "platform/json/JsonParsers.h"
 
-// The largest scene, parsed to a tree by the fast reader and by the
-// library's parser; bytes_per_second is the text's size over the time.
+// The largest scene, parsed to a tree by simdjson's reader, by nlohmann's
+// parser and by ParseJson as loads call it; bytes_per_second is the text's
+// size over the time.
 namespace {
 
 const std::string& MainMenuText() {
@@ -21,16 +22,27 @@ const std::string& MainMenuText() {
   return text;
 }
 
-void BM_JsonMainMenuFast(benchmark::State& state) {
+void BM_JsonMainMenuSimd(benchmark::State& state) {
   const std::string& text = MainMenuText();
   for (auto _ : state) {
     nlohmann::ordered_json tree;
-    if (!plat::FastParseJson(text, tree)) state.SkipWithError("the fast reader refused Mainmenu.json");
+    if (!plat::SimdParseJson(text, tree)) state.SkipWithError("simdjson's reader refused Mainmenu.json");
     benchmark::DoNotOptimize(tree);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_JsonMainMenuFast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JsonMainMenuSimd)->Unit(benchmark::kMicrosecond);
+
+void BM_JsonMainMenuParseJson(benchmark::State& state) {
+  const std::string& text = MainMenuText();
+  for (auto _ : state) {
+    plat::JsonParseResult r = plat::ParseJson(text);
+    if (!r.ok) state.SkipWithError(r.error.c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_JsonMainMenuParseJson)->Unit(benchmark::kMicrosecond);
 
 void BM_JsonMainMenuLibrary(benchmark::State& state) {
   const std::string& text = MainMenuText();

@@ -1,16 +1,14 @@
 #include "platform/json/Json.h"
 
-#include "platform/json/JsonFast.h"
+#include <simdjson.h>
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/json/JsonParsers.h"
 
 namespace plat {
 
@@ -51,424 +49,166 @@ std::string ShortParseError(const std::string& what) {
   return at == std::string::npos ? what : what.substr(at + marker.size());
 }
 
-// The DOM builder behind a depth count: every container opened past the
-// limit ends the parse before anything is built for it, so no later walk of
-// the tree (copies, dumps, destruction) meets a document deeper than that.
-class DepthLimitedBuilder {
+// nlohmann's parser as a judge: it builds nothing, stops at the first
+// container opened past the limit, and keeps the wording of the first error.
+class DepthLimitedCheck : public nlohmann::json_sax<Node> {
  public:
-  using number_integer_t = Node::number_integer_t;
-  using number_unsigned_t = Node::number_unsigned_t;
-  using number_float_t = Node::number_float_t;
-  using string_t = Node::string_t;
-  using binary_t = Node::binary_t;
-
-  explicit DepthLimitedBuilder(Node& root) : dom_(root, true) {}
-
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) { return dom_.number_float(v, s); }
-  bool string(string_t& v) { return dom_.string(v); }
-  bool binary(binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
-  bool key(string_t& v) { return dom_.key(v); }
-  bool end_object() {
-    --depth_;
-    return dom_.end_object();
-  }
-  bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
-  bool end_array() {
-    --depth_;
-    return dom_.end_array();
-  }
-  template <class Exception>
-  bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
-    return dom_.parse_error(position, token, ex);
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return Enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return Leave(); }
+  bool start_array(std::size_t) override { return Enter(); }
+  bool end_array() override { return Leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& ex) override {
+    error_ = ShortParseError(ex.what());
+    return false;
   }
 
   bool tooDeep() const { return tooDeep_; }
+  const std::string& error() const { return error_; }
 
  private:
   bool Enter() {
     if (++depth_ > kMaxJsonDepth) tooDeep_ = true;
     return !tooDeep_;
   }
+  bool Leave() {
+    --depth_;
+    return true;
+  }
 
-  nlohmann::detail::json_sax_dom_parser<Node> dom_;
   int depth_ = 0;
   bool tooDeep_ = false;
+  std::string error_;
 };
 
-// One pass over the text, building the library's tree directly: no tokens,
-// no callbacks, strings copied once. The library's lexer cost most of a
-// scene load. The reader takes only what it is sure of; on anything else it
-// gives up and ParseJson asks the library, whose messages the logs keep.
-//
-// The text's closing NUL is the sentinel: no document this reader takes
-// holds a NUL byte (the library reads one as the end of the input), so it
-// gives up at the first one and never counts the bytes left, except where
-// it reads a word at a time.
-class FastReader {
- public:
-  explicit FastReader(const std::string& text) : p_(text.c_str()), end_(text.c_str() + text.size()) {}
+// An integer written "-0" somewhere: simdjson's tree keeps no sign for an
+// integer zero and nlohmann's does. Only looked for once a zero turns up.
+bool HasNegativeIntegerZero(std::string_view text) {
+  for (size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 1)) {
+    const char next = at + 2 < text.size() ? text[at + 2] : ' ';
+    if (!(next >= '0' && next <= '9') && next != '.' && next != 'e' && next != 'E') return true;
+  }
+  return false;
+}
 
-  bool Document(Node& out) {
-    // The library skips a byte order mark at the very start.
-    if (uint8_t(*p_) == 0xEF) {
-      if (uint8_t(p_[1]) != 0xBB || uint8_t(p_[2]) != 0xBF) return false;
-      p_ += 3;
+// simdjson's tree walked once into nlohmann's. simdjson checks the whole
+// text before anything is built; the walk takes only what it is sure to
+// read as nlohmann would. On anything else (an error, a nesting past the
+// limit, a number past 64 bits) it gives up and ParseJson asks nlohmann,
+// whose messages the logs keep.
+class SimdBuilder {
+ public:
+  explicit SimdBuilder(std::string_view text) : text_(text) {}
+
+  // depth: containers around this value.
+  bool Value(simdjson::dom::element v, Node& out, int depth) {
+    using Type = simdjson::dom::element_type;
+    switch (v.type()) {
+      case Type::ARRAY: {
+        if (depth + 1 > kMaxJsonDepth) return false;
+        simdjson::dom::array array = v.get_array().value_unsafe();
+        out = Node::value_t::array;
+        auto& elements = *out.get_ptr<Node::array_t*>();
+        elements.reserve(array.size());
+        for (simdjson::dom::element e : array) {
+          elements.emplace_back();
+          if (!Value(e, elements.back(), depth + 1)) return false;
+        }
+        return true;
+      }
+      case Type::OBJECT: {
+        if (depth + 1 > kMaxJsonDepth) return false;
+        simdjson::dom::object object = v.get_object().value_unsafe();
+        out = Node::value_t::object;
+        auto& members = *out.get_ptr<Node::object_t*>();
+        members.reserve(object.size());
+        for (simdjson::dom::key_value_pair field : object) {
+          // A repeated member keeps its first place and takes the last
+          // value, as nlohmann's ordered tree does.
+          Node* same = nullptr;
+          for (auto& m : members) {
+            if (m.first == field.key) {
+              same = &m.second;
+              break;
+            }
+          }
+          if (same) {
+            Node value;
+            if (!Value(field.value, value, depth + 1)) return false;
+            *same = std::move(value);
+          } else {
+            members.emplace_back(std::string(field.key), Node());
+            if (!Value(field.value, members.back().second, depth + 1)) return false;
+          }
+        }
+        return true;
+      }
+      case Type::STRING: out = std::string(v.get_string().value_unsafe()); return true;
+      case Type::BOOL: out = v.get_bool().value_unsafe(); return true;
+      case Type::NULL_VALUE: out = nullptr; return true;
+      case Type::DOUBLE: {
+        const double d = v.get_double().value_unsafe();
+        if (!std::isfinite(d)) return false;
+        out = d;
+        return true;
+      }
+      case Type::UINT64: out = Node::number_unsigned_t(v.get_uint64().value_unsafe()); return true;
+      case Type::INT64: {
+        // nlohmann's kinds: an integer without sign is unsigned, with one signed.
+        const int64_t i = v.get_int64().value_unsafe();
+        if (i < 0) {
+          out = Node::number_integer_t(i);
+        } else {
+          if (i == 0 && NegativeZeroWritten()) return false;
+          out = Node::number_unsigned_t(i);
+        }
+        return true;
+      }
     }
-    SkipSpace();
-    if (!Value(out, 0)) return false;
-    SkipSpace();
-    return p_ == end_;
+    return false;
   }
 
  private:
-  // A container's elements wait here until it closes, so it is allocated
-  // once at its final size.
-  struct Member {
-    std::string key;
-    Node value;
-  };
-
-  // Eight bytes at a time where eight are left. Bit tricks on a word: a
-  // byte of it below n (n at most 0x80), and a byte equal to c.
-  static constexpr uint64_t kOnes = 0x0101010101010101ull;
-  static uint64_t Word(const char* s) {
-    uint64_t w;
-    std::memcpy(&w, s, 8);
-    return w;
-  }
-  static uint64_t ByteBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & (kOnes * 0x80); }
-  static uint64_t ByteIs(uint64_t w, uint8_t c) { return ByteBelow(w ^ (kOnes * c), 1); }
-
-  // Most of a written scene is indentation: runs of spaces go eight at a
-  // time. Through a local, or the compiler writes p_ back on every byte.
-  void SkipSpace() {
-    const char* p = p_;
-    for (;;) {
-      if (*p == ' ') {
-        ++p;
-        if constexpr (std::endian::native == std::endian::little) {
-          while (end_ - p >= 8) {
-            uint64_t other = Word(p) ^ (kOnes * ' ');
-            if (other) {
-              p += std::countr_zero(other) / 8;
-              break;
-            }
-            p += 8;
-          }
-        }
-      } else if (*p == '\n' || *p == '\r' || *p == '\t') {
-        ++p;
-      } else {
-        break;
-      }
-    }
-    p_ = p;
+  bool NegativeZeroWritten() {
+    if (negativeZero_ < 0) negativeZero_ = HasNegativeIntegerZero(text_) ? 1 : 0;
+    return negativeZero_ == 1;
   }
 
-  bool Literal(const char* word, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      if (p_[i] != word[i]) return false;
-    }
-    p_ += n;
-    return true;
-  }
-
-  // depth: containers around this value.
-  bool Value(Node& out, int depth) {
-    switch (*p_) {
-      case '{': return Object(out, depth + 1);
-      case '[': return Array(out, depth + 1);
-      case '"':
-        out = Node::value_t::string;
-        return String(out.get_ref<std::string&>());
-      case 't':
-        out = true;
-        return Literal("true", 4);
-      case 'f':
-        out = false;
-        return Literal("false", 5);
-      case 'n':
-        out = nullptr;
-        return Literal("null", 4);
-      default: return Number(out);
-    }
-  }
-
-  bool Object(Node& out, int depth) {
-    if (depth > kMaxJsonDepth) return false;
-    ++p_;
-    SkipSpace();
-    size_t first = members_.size();
-    if (*p_ != '}') {
-      for (;;) {
-        if (*p_ != '"') return false;
-        std::string key;
-        if (!String(key)) return false;
-        SkipSpace();
-        if (*p_ != ':') return false;
-        ++p_;
-        SkipSpace();
-        Node value;
-        if (!Value(value, depth)) return false;
-        // A repeated member keeps its first place and takes the last value,
-        // as the library's tree does.
-        Member* same = nullptr;
-        for (size_t i = first; i < members_.size() && !same; ++i) {
-          if (members_[i].key == key) same = &members_[i];
-        }
-        if (same) {
-          same->value = std::move(value);
-        } else {
-          members_.push_back({std::move(key), std::move(value)});
-        }
-        SkipSpace();
-        if (*p_ == '}') break;
-        if (*p_ != ',') return false;
-        ++p_;
-        SkipSpace();
-      }
-    }
-    ++p_;
-    out = Node::value_t::object;
-    auto& object = *out.get_ptr<Node::object_t*>();
-    object.reserve(members_.size() - first);
-    for (size_t i = first; i < members_.size(); ++i) {
-      object.emplace_back(std::move(members_[i].key), std::move(members_[i].value));
-    }
-    members_.resize(first);
-    return true;
-  }
-
-  bool Array(Node& out, int depth) {
-    if (depth > kMaxJsonDepth) return false;
-    ++p_;
-    SkipSpace();
-    size_t first = elements_.size();
-    if (*p_ != ']') {
-      for (;;) {
-        Node value;
-        if (!Value(value, depth)) return false;
-        elements_.push_back(std::move(value));
-        SkipSpace();
-        if (*p_ == ']') break;
-        if (*p_ != ',') return false;
-        ++p_;
-        SkipSpace();
-      }
-    }
-    ++p_;
-    out = Node::value_t::array;
-    auto& array = *out.get_ptr<Node::array_t*>();
-    array.reserve(elements_.size() - first);
-    for (size_t i = first; i < elements_.size(); ++i) array.push_back(std::move(elements_[i]));
-    elements_.resize(first);
-    return true;
-  }
-
-  static int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  // Four hex digits after "\u" (p_ at the first); -1 when they are not.
-  int Code() {
-    int code = 0;
-    for (int i = 0; i < 4; ++i) {
-      int h = Hex(p_[i]);
-      if (h < 0) return -1;
-      code = code * 16 + h;
-    }
-    p_ += 4;
-    return code;
-  }
-
-  static void AppendUtf8(std::string& out, uint32_t code) {
-    char bytes[4];
-    size_t n;
-    if (code < 0x80) {
-      bytes[0] = char(code);
-      n = 1;
-    } else if (code < 0x800) {
-      bytes[0] = char(0xC0 | (code >> 6));
-      bytes[1] = char(0x80 | (code & 0x3F));
-      n = 2;
-    } else if (code < 0x10000) {
-      bytes[0] = char(0xE0 | (code >> 12));
-      bytes[1] = char(0x80 | ((code >> 6) & 0x3F));
-      bytes[2] = char(0x80 | (code & 0x3F));
-      n = 3;
-    } else {
-      bytes[0] = char(0xF0 | (code >> 18));
-      bytes[1] = char(0x80 | ((code >> 12) & 0x3F));
-      bytes[2] = char(0x80 | ((code >> 6) & 0x3F));
-      bytes[3] = char(0x80 | (code & 0x3F));
-      n = 4;
-    }
-    out.append(bytes, n);
-  }
-
-  static bool InRange(char c, uint8_t lo, uint8_t hi) { return uint8_t(c) >= lo && uint8_t(c) <= hi; }
-
-  // Length of the well-formed UTF-8 sequence at s (its first byte 0x80 or
-  // above), 0 when it is not one: the ranges the library checks.
-  static size_t Utf8Length(const char* s) {
-    uint8_t b = uint8_t(s[0]);
-    if (b >= 0xC2 && b <= 0xDF) return InRange(s[1], 0x80, 0xBF) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-      uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
-      return InRange(s[1], lo, hi) && InRange(s[2], 0x80, 0xBF) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-      uint8_t lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
-      return InRange(s[1], lo, hi) && InRange(s[2], 0x80, 0xBF) && InRange(s[3], 0x80, 0xBF) ? 4 : 0;
-    }
-    return 0;
-  }
-
-  // p_ at the opening quote; leaves it past the closing one.
-  bool String(std::string& out) {
-    const char* run = ++p_;
-    for (;;) {
-      // Plain printable ASCII, the whole of nearly every string, is copied
-      // in one piece.
-      const char* q = run;
-      while (end_ - q >= 8) {
-        uint64_t w = Word(q);
-        if ((w & (kOnes * 0x80)) || ByteBelow(w, 0x20) || ByteIs(w, '"') || ByteIs(w, '\\')) break;
-        q += 8;
-      }
-      while (uint8_t(*q) >= 0x20 && uint8_t(*q) < 0x80 && *q != '"' && *q != '\\') ++q;
-      out.append(run, q);
-      uint8_t c = uint8_t(*q);
-      if (c == '"') {
-        p_ = q + 1;
-        return true;
-      }
-      if (c < 0x20) return false;  // a control character, or the end of the text
-      if (c >= 0x80) {
-        size_t n = Utf8Length(q);
-        if (n == 0) return false;
-        out.append(q, n);
-        run = q + n;
-        continue;
-      }
-      // A backslash.
-      p_ = q + 2;
-      switch (q[1]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          int code = Code();
-          if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) return false;
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            if (p_[0] != '\\' || p_[1] != 'u') return false;
-            p_ += 2;
-            int low = Code();
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          }
-          AppendUtf8(out, uint32_t(code));
-          break;
-        }
-        default: return false;
-      }
-      run = p_;
-    }
-  }
-
-  static bool Digit(char c) { return c >= '0' && c <= '9'; }
-
-  // The library's kinds: an integer without sign is unsigned, with one
-  // signed; fraction, exponent or an integer past 64 bits make a double.
-  bool Number(Node& out) {
-    const char* start = p_;
-    const char* q = p_;
-    bool negative = *q == '-';
-    if (negative) ++q;
-    const char* digits = q;
-    if (*q == '0') {
-      ++q;
-    } else if (*q >= '1' && *q <= '9') {
-      while (Digit(*q)) ++q;
-    } else {
-      return false;
-    }
-    const char* digitsEnd = q;
-    bool integer = true;
-    if (*q == '.') {
-      ++q;
-      if (!Digit(*q)) return false;
-      while (Digit(*q)) ++q;
-      integer = false;
-    }
-    if (*q == 'e' || *q == 'E') {
-      ++q;
-      if (*q == '+' || *q == '-') ++q;
-      if (!Digit(*q)) return false;
-      while (Digit(*q)) ++q;
-      integer = false;
-    }
-    p_ = q;
-    if (integer && digitsEnd - digits <= 20) {
-      uint64_t value = 0;
-      bool fits = true;
-      for (const char* d = digits; d < digitsEnd && fits; ++d) {
-        fits = !__builtin_mul_overflow(value, 10u, &value) && !__builtin_add_overflow(value, uint64_t(*d - '0'), &value);
-      }
-      if (fits && !negative) {
-        out = Node::number_unsigned_t(value);
-        return true;
-      }
-      if (fits && value <= uint64_t(1) << 63) {
-        out = Node::number_integer_t(0 - value);
-        return true;
-      }
-    }
-    // Correctly rounded, as the C library's strtod the library calls. Out of
-    // range either way is the library's to decide: it refuses too large and
-    // takes too small as zero.
-    double value = 0;
-    auto r = std::from_chars(start, q, value);
-    if (r.ec != std::errc() || r.ptr != q || !std::isfinite(value)) return false;
-    out = value;
-    return true;
-  }
-
-  const char* p_;
-  const char* end_;
-  std::vector<Member> members_;
-  std::vector<Node> elements_;
+  std::string_view text_;
+  int negativeZero_ = -1;  // not looked for yet
 };
 
 }  // namespace
 
-bool FastParseJson(const std::string& text, Node& out) { return FastReader(text).Document(out); }
+bool SimdParseJson(const std::string& text, Node& out) {
+  // One parser per thread keeps its buffers from one document to the next.
+  thread_local simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  // Read where it lies when the string has room for the padding, else copied.
+  if (parser.parse(text).get(root)) return false;
+  return SimdBuilder(text).Value(root, out, 0);
+}
 
 bool LibraryParseJson(const std::string& text, Node& out, std::string& error) {
   try {
-    DepthLimitedBuilder builder(out);
-    bool done = Node::sax_parse(text, &builder);
-    if (builder.tooDeep()) {
+    DepthLimitedCheck check;
+    Node::sax_parse(text, &check);
+    if (check.tooDeep()) {
       error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       return false;
     }
-    if (!done) {
-      error = "syntax error";
+    if (!check.error().empty()) {
+      error = check.error();
       return false;
     }
+    out = Node::parse(text);
     return true;
   } catch (const nlohmann::json::parse_error& e) {
     error = ShortParseError(e.what());
@@ -584,7 +324,7 @@ JsonParseResult ParseJson(const std::string& text) {
   JsonParseResult r;
   try {
     auto root = std::make_shared<Node>();
-    if (!FastParseJson(text, *root)) {
+    if (!SimdParseJson(text, *root)) {
       *root = nullptr;
       if (!LibraryParseJson(text, *root, r.error)) return r;
     }
@@ -610,7 +350,11 @@ JsonParseResult ParseJsonFile(const std::string& path) {
   size_t have = 0;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
-    if (size > 0) text.resize(size_t(size));
+    // Room for the reader's padding, so it reads the text where it lies.
+    if (size > 0) {
+      text.reserve(size_t(size) + simdjson::SIMDJSON_PADDING);
+      text.resize(size_t(size));
+    }
     std::rewind(f);
   }
   // The size is a hint: a file that grew or shrank meanwhile is read as it is.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the web build (SDL2 and its image/ttf/mixer parts,
-# FreeType, Box2D, SQLite) with the emscripten toolchain, from Debian's
+# FreeType, Box2D, SQLite, simdjson) with the emscripten toolchain, from Debian's
 # source packages, into a cache folder outside the checkout. Each library is
 # built once and kept: a stamp holds its source version and a hash of its
 # recipe (its build settings), so a new Debian version or changed settings
@@ -128,6 +128,25 @@ if fresh sqlite3 $SQLITE_FLAGS; then
   emar rcs "$PREFIX/lib/libsqlite3.a" "$d/sqlite3.o"
   cp "$d/sqlite3.h" "$PREFIX/include/"
   done_stamp sqlite3 $SQLITE_FLAGS
+fi
+
+# simdjson: the source package's own amalgamation (one .cpp and its header),
+# compiled as one file. A page is 32-bit, so simdjson picks its portable
+# kernel there (it says so at compile time; the message is silenced).
+SIMDJSON_FLAGS="-O2 -std=c++17 -fexceptions"
+fetch simdjson
+if fresh simdjson $SIMDJSON_FLAGS; then
+  echo "== building simdjson ($VERSION) for the web"
+  d="$BUILD/simdjson"
+  rm -rf "$d" && mkdir -p "$d"
+  # shellcheck disable=SC2086
+  emcc $SIMDJSON_FLAGS -Wno-#pragma-messages -c "$SRCDIR/singleheader/simdjson.cpp" -o "$d/simdjson.o" >"$d.log" 2>&1 ||
+    { tail -40 "$d.log"; exit 1; }
+  mkdir -p "$PREFIX/lib" "$PREFIX/include"
+  rm -f "$PREFIX/lib/libsimdjson.a"
+  emar rcs "$PREFIX/lib/libsimdjson.a" "$d/simdjson.o"
+  cp "$SRCDIR/singleheader/simdjson.h" "$PREFIX/include/"
+  done_stamp simdjson $SIMDJSON_FLAGS
 fi
 
 # nlohmann-json is headers only: Debian's own, copied so that the web build

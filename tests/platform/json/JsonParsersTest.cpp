@@ -1,6 +1,6 @@
-// The fast reader against the library's parser: same tree for every shipped
+// simdjson's reader against nlohmann's parser: same tree for every shipped
 // file, and at every edge either the same tree or a refusal that leaves the
-// text to the library.
+// text to nlohmann.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/json/Json.h"
-#include "platform/json/JsonFast.h"
+#include "platform/json/JsonParsers.h"
 
 namespace plat {
 namespace {
@@ -32,7 +32,7 @@ std::string Nested(int n, const std::string& open, const std::string& inner, con
   return s;
 }
 
-TEST(JsonFast, EveryAssetReadsAsTheLibraryReadsIt) {
+TEST(JsonParsers, EveryAssetReadsAsTheLibraryReadsIt) {
   int files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(MD_SOURCE_ASSETS)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
@@ -41,7 +41,7 @@ TEST(JsonFast, EveryAssetReadsAsTheLibraryReadsIt) {
     Node fast, library;
     std::string error;
     ASSERT_TRUE(LibraryParseJson(text, library, error)) << entry.path() << ": " << error;
-    ASSERT_TRUE(FastParseJson(text, fast)) << entry.path();
+    ASSERT_TRUE(SimdParseJson(text, fast)) << entry.path();
     EXPECT_TRUE(SameJsonTree(fast, library)) << entry.path();
     EXPECT_EQ(fast, library) << entry.path();
     EXPECT_EQ(fast.dump(), library.dump()) << entry.path();
@@ -49,7 +49,7 @@ TEST(JsonFast, EveryAssetReadsAsTheLibraryReadsIt) {
   EXPECT_GE(files, 30) << "the thirty maps alone are more";
 }
 
-TEST(JsonFast, TreeComparisonSeesNumberKinds) {
+TEST(JsonParsers, TreeComparisonSeesNumberKinds) {
   // The library's == would pass each of these pairs.
   const std::pair<Node, Node> differ[] = {
       {Node(1u), Node(1)}, {Node(0.0), Node(-0.0)}, {Node(2), Node(2.0)}, {Node::parse("[0]"), Node::parse("[-0]")},
@@ -58,27 +58,27 @@ TEST(JsonFast, TreeComparisonSeesNumberKinds) {
   EXPECT_TRUE(SameJsonTree(Node::parse(R"([1,-1,0.5,"x",{"k":null}])"), Node::parse(R"([1,-1,0.5,"x",{"k":null}])")));
 }
 
-TEST(JsonFast, EdgesMatchTheLibrary) {
+TEST(JsonParsers, EdgesMatchTheLibrary) {
   struct Case {
     std::string text;
-    bool fast;  // the fast reader takes it; when false the library decides
+    bool fast;  // simdjson's reader takes it; when false nlohmann decides
   };
   const Case cases[] = {
       // Numbers: kinds, rounding, range.
-      {"-0", true},
+      {"-0", false},  // simdjson keeps no sign for an integer zero
       {"0", true},
       {"0.1", true},
       {"1E+2", true},
       {"-12.5e-3", true},
       {"18446744073709551615", true},
-      {"18446744073709551616", true},  // past 64 bits: a double
+      {"18446744073709551616", false},  // past 64 bits: nlohmann makes it a double
       {"-9223372036854775808", true},
-      {"-9223372036854775809", true},
-      {"123456789012345678901234567890", true},
+      {"-9223372036854775809", false},
+      {"123456789012345678901234567890", false},
       {"4.9e-324", true},
       {"2.2250738585072011e-308", true},
       {"1e400", false},    // the library refuses it
-      {"-1e-400", false},  // the library takes it as -0.0
+      {"-1e-400", true},  // -0.0 in both
       {"01", false},
       {"1.", false},
       {".5", false},
@@ -148,7 +148,7 @@ TEST(JsonFast, EdgesMatchTheLibrary) {
       {"[1]]", false},
       {"{}\0"s, false},  // the library stops at the NUL
       {"{}\0junk"s, false},
-      {"\xEF\xBB\xBF{\"a\": 1}", true},
+      {"\xEF\xBB\xBF{\"a\": 1}", false},  // nlohmann skips the byte order mark
       {"\xEF\xBB{}", false},
       {" \xEF\xBB\xBF{}", false},
       {"\xEF\xBB\xBF", false},
@@ -157,7 +157,7 @@ TEST(JsonFast, EdgesMatchTheLibrary) {
     std::string shown = c.text.substr(0, 40);
     Node fast, library;
     std::string error;
-    bool fastOk = FastParseJson(c.text, fast);
+    bool fastOk = SimdParseJson(c.text, fast);
     bool libraryOk = LibraryParseJson(c.text, library, error);
     EXPECT_EQ(fastOk, c.fast) << shown;
     if (fastOk) {

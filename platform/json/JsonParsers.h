@@ -1,23 +1,22 @@
 #pragma once
-// Inside the JSON reader: its two parsers, apart, for the tests, the fuzzer
-// and the benchmark that hold one against the other. Everything else calls
-// ParseJson.
+// Inside the JSON reader: its two parsers, apart, for the tests and the
+// benchmark that hold one against the other. Everything else calls ParseJson.
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace plat {
 
-// The single-pass reader ParseJson tries first. True: out is the very tree
-// the library's parser builds from text (member order, duplicate members,
+// simdjson's reader, which ParseJson tries first. True: out is the very tree
+// nlohmann's parser builds from text (member order, duplicate members,
 // number kinds and values, strings). False, with out left unspecified, for
-// every text the library refuses and for a few it takes but this reader
-// leaves to it (a NUL byte, a float out of double's range, a nesting past
-// kMaxJsonDepth).
-bool FastParseJson(const std::string& text, nlohmann::ordered_json& out);
+// every text nlohmann refuses and for a few it takes but this reader leaves
+// to it (an integer past 64 bits, a float below double's range, a nesting
+// past kMaxJsonDepth).
+bool SimdParseJson(const std::string& text, nlohmann::ordered_json& out);
 
-// The library's parser, nesting limited to kMaxJsonDepth, as ParseJson ran
-// before the fast reader: it words every error ParseJson reports.
+// nlohmann's parser, nesting limited to kMaxJsonDepth: it words every error
+// ParseJson reports.
 bool LibraryParseJson(const std::string& text, nlohmann::ordered_json& out, std::string& error);
 
 // Equal and of the same kinds throughout: the library's == takes 1 for 1u
