@@ -5,6 +5,7 @@
 
 #include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
+#include "game/ui/Juice.h"
 #include "game/ui/Shake.h"
 #include "game/ui/UIManager.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -157,6 +158,9 @@ void Shop::BuyPowerups(int powerupsType) {
   if (!bought) return;
   ShowCarrotTotal();
   RefreshPowerUpCounts();
+  // The new count pops out of its card.
+  if (plat::UIText* count = At(powerUpCount, size_t(powerupsType))) Pop::Start(count->object(), 1.7f);
+  Pop::Start(At(powerUpPriceTag, size_t(powerupsType)), 1.2f);
 }
 
 PLAT_REGISTER(Shop);

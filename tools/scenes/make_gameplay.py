@@ -367,6 +367,18 @@ def pause_panel():
     ])
 
 
+def counting(o):
+    """The result panel counts this number (or time) up from zero."""
+    o["components"].append(game("CountUp", label=".", seconds=0.8))
+    return o
+
+
+def flourish(o):
+    """Pops each time it is shown."""
+    o["components"].append(game("Pop", peak=1.5, seconds=0.45, onShow=True))
+    return o
+
+
 def record(name, sprite, caption, x):
     return ui(name, (0.5, 0.5), (120, 120), (x, -75), (0.5, 0.5), image(G + sprite, raycast=False), children=[
         label("Label", caption, 28, anchor=(0.5, 0), box=(260, 44), position=(0, -26)),
@@ -435,11 +447,11 @@ def finish_panel():
         win,
         obj("Score", rect(size=(1100, 820)), position=(0, -40), children=[
             label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
-            label("Value", "0", 96, box=(360, 120), position=(-230, 80)),
+            counting(label("Value", "0", 96, box=(360, 120), position=(-230, 80))),
             # The run's time, with a note when it is the map's fastest finish.
             label("TimeLabel", "Time", 36, box=(120, 50), position=(-330, 0), align="right"),
-            label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0)),
-            label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff"),
+            counting(label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0))),
+            flourish(label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff")),
             # In NewBest's place: an assisted run sets no best time.
             obj("AssistBadge", rect(size=(200, 50)), {"type": "UIImage", "color": "#4a2a10b0", "raycastTarget": False},
                 position=(170, 0), active=False, children=[
@@ -692,6 +704,12 @@ def add_worn_skin(hud):
         _add(_child(hud, path), game("WornSkin", looks=[G + base] + [f"{G}{base}{i}" for i in range(1, 5)]))
 
 
+def juice():
+    # Last, so its jolt of the camera comes after the camera kept to its rig.
+    return obj("Juice", components_extra=[game("DeathJolt", view="Main Camera", hitStop=0.06, shake=0.12,
+                                               shakeSeconds=0.3)])
+
+
 def check_point_flags():
     # After the HUD, so its first frame finds the bar's check-point markers.
     return obj("CheckPointFlags", components_extra=[
@@ -719,7 +737,7 @@ def main():
     add_run_prompt(hud)
     add_worn_skin(hud)
     objects = [o for o in (ui_manager(), game_manager(), camera(), player, camera_rig(), ghost(), audio_manager(), hud,
-                           check_point_flags(), ads_handler(), settings_panel()) if o]
+                           check_point_flags(), ads_handler(), settings_panel(), juice()) if o]
     assets = assets_dir()
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)
     os.makedirs(os.path.join(assets, "animations"), exist_ok=True)
