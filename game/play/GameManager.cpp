@@ -52,8 +52,6 @@ float LowestCollider(plat::SceneObject* root) {
 }
 constexpr float kPausedTimeScale = 0;
 constexpr float kNormalTimeScale = 1;
-constexpr int kMenuLevel = 3;
-constexpr int kLastMap = 9;
 constexpr float kItemSeconds = 10;
 
 void ResetRun() {
@@ -94,7 +92,7 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
       .Field("useFlash", &GameManager::useFlash)
       .Field("useMagnet", &GameManager::useMagnet)
       .Field("useCheckPoint", &GameManager::useCheckPoint)
-      .Field("cup", &GameManager::cup)
+      .Static("cup", &GameManager::cup)
       .Field("scrollBGSpeed", &GameManager::scrollBGSpeed)
       .Field("springs", &GameManager::springs)
       .Static("loadShopFromGamePlay", &GameManager::loadShopFromGamePlay)
@@ -113,6 +111,8 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
 }
 
 void GameManager::OnCreate() {
+  // Each scene is a new attempt; the cups are counted afresh.
+  RunState::cups = 0;
   if (plat::App* app = plat::App::Current()) {
     pauseListener_ = app->AddPauseListener([this](bool paused) { OnAppPause(paused); });
     focusListener_ = app->AddFocusListener([this](bool focused) { OnAppPause(!focused); });
@@ -245,16 +245,16 @@ void GameManager::Next() {
   }
   if (RunState::life < 1) return;
 
-  if (RunChoice::map < kLastMap) {
+  if (RunChoice::map < RunChoice::kLastMap) {
     RunChoice::map += 1;
-  } else if (RunChoice::map == kLastMap) {
+  } else if (RunChoice::map == RunChoice::kLastMap) {
     RunChoice::level += 1;
     RunChoice::map = 0;
   }
   plat::Log::Write("LEVEL " + std::to_string(RunChoice::level));
   plat::Log::Write("MAP " + std::to_string(RunChoice::map));
   ResetRun();
-  if (RunChoice::level < kMenuLevel) {
+  if (RunChoice::level < RunChoice::kLevels) {
     // The reloaded scene's set-up restarts game time.
     plat::Scenes::Load(plat::Scenes::ActiveIndex());
   } else {

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/data/RunChoice.h"
+#include "game/data/RunState.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 #include "platform/time/Routine.h"
@@ -27,7 +28,7 @@ class GameManager : public plat::Behaviour {
   bool useFlash = false;
   bool useMagnet = false;
   bool useCheckPoint = false;
-  int cup = 0;
+  static inline int& cup = RunState::cups;  // cups counted in this attempt
   float scrollBGSpeed = 0;
   plat::Sprite* springs = nullptr;
   // Set when the player leaves a map through the shop button.

@@ -8,9 +8,13 @@
 #include "game/data/RunChoice.h"
 #include "game/data/SaveKeys.h"
 #include "game/data/Tags.h"
+#include "game/data/RunRecords.h"
+#include "game/play/Carrot.h"
+#include "game/play/Cup.h"
 #include "game/play/GameManager.h"
 #include "game/play/RunTuning.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Presentation.h"
 #include "game/ui/UIManager.h"
 #include "platform/ads/Toast.h"
 #include "platform/anim/Animator.h"
@@ -41,39 +45,31 @@ constexpr float kDeathTime = 0.5f;
 constexpr float kContinueDelay = 1;
 constexpr float kCupLock = 1;
 
-enum Sfx { kSfxCarrot = 0, kSfxCup = 1, kSfxCheckPoint = 2, kSfxDeath = 3, kSfxEnd = 4 };
-
 const plat::JsonValue* LevelDocument() {
   return UIManager::_uiManager ? &UIManager::_uiManager->_dataMap : nullptr;
 }
 
-// One effect on the effects channel; false when the audio service or the slot is missing.
-bool PlaySfx(int slot) {
-  AudioManager* a = AudioManager::audioManager;
-  if (!a || !a->audioMan1 || slot >= int(a->audioEff.size()) || !a->audioEff[size_t(slot)]) return false;
-  a->audioMan1->PlayOneShot(a->audioEff[size_t(slot)]);
-  return true;
-}
-
-bool SetActive(plat::SceneObject* o, bool on) {
-  if (!o) return false;
-  o->SetActive(on);
-  return true;
+void SetActive(plat::SceneObject* o, bool on) {
+  if (Presentation::Need(o, "A piece of the end panel")) o->SetActive(on);
 }
 
 // The end-of-map panel as a game over: its buttons retry or leave.
 void ShowLosePanel(UIManager* ui) {
-  if (!SetActive(ui->finishGame, true) || !SetActive(ui->loseGame, true)) return;
+  for (plat::SceneObject* o : {ui->finishGame, ui->loseGame}) SetActive(o, true);
   for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->score, ui->achivement, ui->totalRespawn})
-    if (!SetActive(o, false)) return;
+    SetActive(o, false);
 }
 
 }  // namespace
 
 void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
+  // The body and the ground-check point are the movement itself; everything
+  // else is look and sound, skipped with a line when missing.
   c.Field("_body", &PlayerController::_body)
+      .Required()
       .Field("_anim", &PlayerController::_anim)
       .Field("checkGroundPos", &PlayerController::checkGroundPos)
+      .Required()
       .Field("bunnyTexture", &PlayerController::bunnyTexture)
       .Field("materialBunny", &PlayerController::materialBunny)
       .Field("skate", &PlayerController::skate)
@@ -101,7 +97,7 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
       .Field("checkSide", &PlayerController::checkSide)
       .Field("canDie", &PlayerController::canDie)
       .Field("jumpType", &PlayerController::jumpType)
-      .Field("colletectedCarrot", &PlayerController::colletectedCarrot)
+      .Static("colletectedCarrot", &PlayerController::colletectedCarrot)
       .Field("canGetCup", &PlayerController::canGetCup)
       .Op("StartSprint", &PlayerController::StartSprint)
       .Op("StopSprint", &PlayerController::StopSprint)
@@ -114,46 +110,40 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
 // ---- set-up and the run -----------------------------------------------------
 
 void PlayerController::OnStart() {
+  // The attempt's state first; the look after it.
+  life = RunState::kLives;
+  colletectedCarrot = 0;
+  UIManager* ui = UIManager::_uiManager;
+  // Without its content or its carrot count a map cannot be played: a bunny
+  // falling forever or one that cannot die is no attempt.
+  std::optional<int> total;
+  if (GameManager::mapMissing) {
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " could not be loaded");
+  } else if (!ui || !(total = LevelData::CarrotCount(ui->_dataMap, RunChoice::map))) {
+    plat::Log::Write("No carrot count for map " + std::to_string(RunChoice::map) + " in the level data");
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " has no level data");
+  } else {
+    totalCarrotOfCurrentMap = *total;
+    canDie = true;
+  }
+  if (ui) {
+    ui->SetLife(life);
+    ui->SetAchive(colletectedCarrot);
+  }
+
   // The stored skin; a number outside 0..4 keeps the scene's sprites.
   const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
   if (skin < 0 || skin > 4) plat::Log::Write("Stored bunny " + std::to_string(skin) + " is no skin; keeping the scene's look");
-  for (int i = 0; i < 5; ++i) {
-    if (plat::Prefs::GetInt(SaveKeys::kBunny) != i) continue;
-    const size_t k = size_t(i);
-    if (!leftLeg || !rightLeg || !leftHand || !rightHand || !body) return;
-    if (k >= bunnyLeftLeg.size() || k >= bunnyRightLeg.size() || k >= bunnyLeftHand.size() ||
-        k >= bunnyRightHand.size() || k >= bunnyBody.size())
-      return;
+  const size_t k = size_t(skin);
+  if (skin >= 0 && skin <= 4 && leftLeg && rightLeg && leftHand && rightHand && body && k < bunnyLeftLeg.size() &&
+      k < bunnyRightLeg.size() && k < bunnyLeftHand.size() && k < bunnyRightHand.size() && k < bunnyBody.size()) {
     leftLeg->SetSprite(bunnyLeftLeg[k]);
     rightLeg->SetSprite(bunnyRightLeg[k]);
     leftHand->SetSprite(bunnyLeftHand[k]);
     rightHand->SetSprite(bunnyRightHand[k]);
     body->SetSprite(bunnyBody[k]);
   }
-  if (!materialBunny || bunnyTexture.size() < 2) return;
-  materialBunny->mainTexture = bunnyTexture[1];
-
-  UIManager* ui = UIManager::_uiManager;
-  life = 3;
-  if (!ui) return;
-  ui->SetLife(3);
-  colletectedCarrot = 0;
-  ui->SetAchive(0);
-
-  // Without its content or its carrot count a map cannot be played: a bunny
-  // falling forever or one that cannot die is no attempt.
-  if (GameManager::mapMissing) {
-    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " could not be loaded");
-    return;
-  }
-  auto total = LevelData::CarrotCount(ui->_dataMap, RunChoice::map);
-  if (!total) {
-    plat::Log::Write("No carrot count for map " + std::to_string(RunChoice::map) + " in the level data");
-    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " has no level data");
-    return;
-  }
-  totalCarrotOfCurrentMap = *total;
-  canDie = true;
+  if (materialBunny && bunnyTexture.size() >= 2) materialBunny->mainTexture = bunnyTexture[1];
 }
 
 void PlayerController::OnFrame() {
@@ -261,7 +251,7 @@ void PlayerController::OnTriggerEnter(plat::Collider* other) {
     _anim->SetBool("Slide", false);
     _anim->SetBool("Slide1", false);
   } else if (tag == Tags::kCarrot) {
-    TakeCarrot(o);
+    Carrot::Take(o, totalCarrotOfCurrentMap);
   } else if (tag == Tags::kCup) {
     TakeCup(o);
   } else if (tag == Tags::kCheckPoint) {
@@ -285,49 +275,25 @@ void PlayerController::OnTriggerLeave(plat::Collider* other) {
   if (tag == Tags::kSlopeDown) checkSide = false;
 }
 
-void PlayerController::TakeCarrot(plat::SceneObject* carrot) {
-  if (!PlaySfx(kSfxCarrot)) return;
-  UIManager* ui = UIManager::_uiManager;
-  if (!ui || !ui->carrotStatus) return;
-  // 1 / 0 is +inf in floating point: a map without carrots fills the meter at once.
-  ui->carrotStatus->fillAmount += 1.0f / float(totalCarrotOfCurrentMap);
-  plat::Animator* anim = carrot->Get<plat::Animator>();
-  if (!anim) return;
-  anim->SetEnabled(true);
-  colletectedCarrot += 1;
-  // Added inside the store, so runs sharing it add up; the total saturates.
-  // The line tells what a killed run had saved.
-  plat::Log::Write("Carrot total " + std::to_string(plat::Prefs::AddInt(SaveKeys::kCarrot, 1)));
-  ui->SetAchive(colletectedCarrot);
-}
-
 void PlayerController::TakeCup(plat::SceneObject* cupObject) {
-  if (!PlaySfx(kSfxCup)) return;
-  if (canGetCup) return;
-  canGetCup = true;
-  GameManager* gm = GameManager::_gameManager;
-  if (!gm) return;
-  const int c = ++gm->cup;
-  UIManager* ui = UIManager::_uiManager;
-  if (!ui) return;
-  if (c >= 1 && c <= int(ui->cupImage.size())) {
-    plat::SceneObject* icon = ui->cupImage[size_t(c - 1)];
-    plat::Animator* a = icon ? icon->Get<plat::Animator>() : nullptr;
-    if (!a) return;
-    a->Play("getcup" + std::to_string(c));
+  // Within the lock a cup only sounds.
+  if (canGetCup) {
+    AudioManager::PlayEffect(AudioManager::kCup);
+    return;
   }
-  plat::Animator* anim = cupObject->Get<plat::Animator>();
-  if (!anim) return;
-  anim->Play("cupdisappear");
+  canGetCup = true;
   StartRoutine(WaitToGetCup());
+  Cup::Take(cupObject);
 }
 
 void PlayerController::PassCheckPoint(plat::Collider* trigger) {
-  if (!PlaySfx(kSfxCheckPoint)) return;
   GameManager* gm = GameManager::_gameManager;
-  if (!gm || gm->useCheckPoint) return;
-  currentPoint += 1;
-  trigger->SetEnabled(false);
+  // After the skip power-up check points no longer count.
+  if (gm && !gm->useCheckPoint) {
+    currentPoint += 1;
+    trigger->SetEnabled(false);
+  }
+  AudioManager::PlayEffect(AudioManager::kCheckPoint);
 }
 
 void PlayerController::Die() {
@@ -337,39 +303,37 @@ void PlayerController::Die() {
   }
   if (!canDie) return;
   plat::Log::Write("DIED");
-  if (!PlaySfx(kSfxDeath)) return;
   canDie = false;
+  isDie = true;
+  life -= 1;
+  const bool gameOver = life < 1;
+  if (gameOver) start = false;
+  else StartRoutine(ContinousGame());
+  // The spin and the fling.
   plat::SceneObject* self = object();
   const plat::Vec3 p = self->position();
   plat::Tweens::RotateTo(self, {0, 0, kDeathSpin}, kDeathTime, plat::Ease::Linear);
   plat::Tweens::MoveTo(self, {p.x + 5, p.y + 5, 0}, kDeathTime, plat::Ease::Linear);
-  isDie = true;
-  life -= 1;
-  UIManager* ui = UIManager::_uiManager;
-  if (life >= 1) {
-    if (!ui) return;
-    ui->SetLife(life);
-    StartRoutine(ContinousGame());
-    return;
+
+  AudioManager::PlayEffect(AudioManager::kDeath);
+  UIManager* ui = Presentation::Need(UIManager::_uiManager, "The HUD");
+  if (gameOver) {
+    AudioManager::StopMusic();
+    AudioManager::PlayEffect(AudioManager::kEnd);
   }
-  start = false;
-  AudioManager* audio = AudioManager::audioManager;
-  if (!audio || !audio->audioMan) return;
-  audio->audioMan->Stop();
-  if (!PlaySfx(kSfxEnd)) return;
   if (!ui) return;
   ui->SetLife(life);
-  ShowLosePanel(ui);
+  if (gameOver) ShowLosePanel(ui);
 }
 
 void PlayerController::EndAttempt(const std::string& why) {
   plat::Log::Write(why + "; the attempt ends");
-  plat::Toast::Show(why, plat::Toast::kLong);
   canDie = false;
   start = false;
   isDie = true;
   life = 0;
-  UIManager* ui = UIManager::_uiManager;
+  plat::Toast::Show(why, plat::Toast::kLong);
+  UIManager* ui = Presentation::Need(UIManager::_uiManager, "The HUD");
   if (!ui) return;
   ui->SetLife(life);
   ShowLosePanel(ui);
@@ -377,48 +341,33 @@ void PlayerController::EndAttempt(const std::string& why) {
 
 void PlayerController::Finish() {
   finish = true;
-  AudioManager* audio = AudioManager::audioManager;
-  if (!audio || !audio->audioMan) return;
-  audio->audioMan->Stop();
-  if (!PlaySfx(kSfxEnd)) return;
-  UIManager* ui = UIManager::_uiManager;
-  if (!ui) return;
-  if (!SetActive(ui->winGameButtons, false) || !SetActive(ui->looseGameButtons, false) ||
-      !SetActive(ui->finishGame, true) || !SetActive(ui->winGame, true) || !SetActive(ui->totalRespawn, false))
-    return;
-  if (!ui->levelorCheckPointBtn || ui->levelOrCheckPoint.empty()) return;
-  ui->levelorCheckPointBtn->SetSprite(ui->levelOrCheckPoint[0]);
-
-  const int L = RunChoice::level, M = RunChoice::map;
   const int score = plat::Random::Range(250, 299);
-  if (!ui->gameScore) return;
-  ui->gameScore->SetText(std::to_string(score));
-  const std::string bestKey = SaveKeys::MapKey(SaveKeys::kBest, L, M);
-  const int32_t best = plat::Prefs::SetIntMax(bestKey, score);
-  if (!ui->bestScore) return;
-  ui->bestScore->SetText(std::to_string(best));
-
   GameManager* gm = GameManager::_gameManager;
-  if (!gm || !ui->fullCup || ui->fullCupSpr.size() < 2) return;
-  if (gm->cup == 4) {
-    ui->fullCup->SetSprite(ui->fullCupSpr[1]);
-    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kCup, L, M), 1);
-  } else {
-    ui->fullCup->SetSprite(ui->fullCupSpr[0]);
-  }
-  if (!ui->noSlam || ui->noSlamSpr.size() < 2) return;
-  if (life == 3) {
-    ui->noSlam->SetSprite(ui->noSlamSpr[1]);
-    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kLife, L, M), 1);
-  } else {
-    ui->noSlam->SetSprite(ui->noSlamSpr[0]);
-  }
-  if (colletectedCarrot == totalCarrotOfCurrentMap) plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kAllCarrots, L, M), 1);
-  plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kMap, L, M + 1), 1);
-  if (M == 9 && plat::Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kMap, L, M)) == 1) {
-    plat::Prefs::SetInt(SaveKeys::LevelKey(L + 1), 1);
-    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kMap, L + 1, 0), 1);
-  }
+  const RunRecords::Earned earned = RunRecords::RecordFinish({RunChoice::level, RunChoice::map, score,
+                                                              gm ? gm->cup : 0, life, colletectedCarrot,
+                                                              totalCarrotOfCurrentMap});
+
+  AudioManager::StopMusic();
+  AudioManager::PlayEffect(AudioManager::kEnd);
+  UIManager* ui = Presentation::Need(UIManager::_uiManager, "The HUD");
+  if (!ui) return;
+  for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->totalRespawn}) SetActive(o, false);
+  for (plat::SceneObject* o : {ui->finishGame, ui->winGame}) SetActive(o, true);
+  if (ui->levelorCheckPointBtn && !ui->levelOrCheckPoint.empty())
+    ui->levelorCheckPointBtn->SetSprite(ui->levelOrCheckPoint[0]);
+  else
+    Presentation::Missing("The end panel's level button (levelorCheckPointBtn, levelOrCheckPoint)");
+  if (Presentation::Need(ui->gameScore, "The end panel's score (gameScore)")) ui->gameScore->SetText(std::to_string(score));
+  if (Presentation::Need(ui->bestScore, "The end panel's best score (bestScore)"))
+    ui->bestScore->SetText(std::to_string(earned.best));
+  if (ui->fullCup && ui->fullCupSpr.size() >= 2)
+    ui->fullCup->SetSprite(ui->fullCupSpr[earned.allCups ? 1 : 0]);
+  else
+    Presentation::Missing("The end panel's cup record icon (fullCup, fullCupSpr)");
+  if (ui->noSlam && ui->noSlamSpr.size() >= 2)
+    ui->noSlam->SetSprite(ui->noSlamSpr[earned.noLifeLost ? 1 : 0]);
+  else
+    Presentation::Missing("The end panel's life record icon (noSlam, noSlamSpr)");
 }
 
 // ---- routines ---------------------------------------------------------------

@@ -36,6 +36,7 @@ class PlayerController : public plat::Behaviour {
   static inline int& life = RunState::life;
   static inline bool& isDie = RunState::isDie;
   static inline bool& finish = RunState::finish;
+  static inline int& colletectedCarrot = RunState::carrots;  // carrots taken in this attempt
   plat::SpriteRenderer* leftLeg = nullptr;
   plat::SpriteRenderer* rightLeg = nullptr;
   plat::SpriteRenderer* leftHand = nullptr;
@@ -70,8 +71,8 @@ class PlayerController : public plat::Behaviour {
 
  private:
   void ChooseJumpAnimation();
-  // The contact branches.
-  void TakeCarrot(plat::SceneObject* carrot);
+  // The contact branches. Each changes the run state and the store first and
+  // then shows and sounds it, so a missing piece of presentation costs nothing.
   void TakeCup(plat::SceneObject* cupObject);
   void PassCheckPoint(plat::Collider* trigger);
   void Die();
@@ -86,6 +87,5 @@ class PlayerController : public plat::Behaviour {
   bool checkSide = false;
   bool canDie = false;
   int jumpType = 0;
-  int colletectedCarrot = 0;
   bool canGetCup = false;
 };
