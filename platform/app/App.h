@@ -67,6 +67,11 @@ struct ParsedArgs {
   std::string error;
 };
 ParsedArgs ParseArgs(int argc, const char* const* argv);
+// Empty, or why the run's files cannot be what they are: an output (record,
+// screenshot, log) that names an input, a store or another output, or a store
+// (the named one or the player's own, with the files beside it) that names an
+// input. Compared by device and inode, else by normalised path.
+std::string PathConflict(const AppOptions& options, const std::string& defaultStore);
 std::string HelpText();
 
 // An engine facility driven by the frame loop (window and rendering, physics,
@@ -196,6 +201,7 @@ class App {
 
   AppOptions options_;
   std::string tempDir_;
+  int tempDirLock_ = -1;
   std::unique_ptr<World> world_;
   std::unique_ptr<PreferenceStore> prefs_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;

@@ -170,6 +170,8 @@ TEST_F(MenuTest, GameplayShopButtonOpensTheShopOnce) {
   app->StepFrames(2);
   ASSERT_EQ(app->world().activeSceneName(), "Gameplay");
   ASSERT_NE(GameManager::_gameManager, nullptr);
+  // A gameplay scene without a shop of its own leaves for the menu's.
+  GameManager::_gameManager->shopPanel = nullptr;
   GameManager::_gameManager->Shop();
   app->StepFrames(2);
   ASSERT_EQ(app->world().activeSceneName(), "Mainmenu");
