@@ -10,6 +10,7 @@
 #include "platform/input/KeyMap.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"

@@ -17,7 +17,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/ads/Toast.h"
 #include "platform/app/Driver.h"
 #include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
@@ -25,14 +24,15 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/Registry.h"
+#include "platform/scene/Routine.h"
 #include "platform/scene/StepMotion.h"
+#include "platform/scene/Tween.h"
 #include "platform/scene/World.h"
-#include "platform/time/Routine.h"
 #include "platform/time/StepClock.h"
 #include "platform/time/Time.h"
-#include "platform/time/Tween.h"
+#include "platform/ui/Toast.h"
 
 #ifndef MD_SOURCE_ASSETS
 #define MD_SOURCE_ASSETS "assets"
@@ -43,16 +43,6 @@ namespace {
 
 App* g_app = nullptr;
 constexpr float kStep = float(StepClock::kStep);
-
-struct SystemEntry {
-  int order;
-  std::string name;
-  SystemFactory factory;
-};
-std::vector<SystemEntry>& SystemEntries() {
-  static std::vector<SystemEntry> e;
-  return e;
-}
 
 // Throwaway stores live in a run folder of their own in the temporary
 // directory. The run holds a lock on it while it lives; a folder nobody
@@ -93,11 +83,6 @@ double NowSeconds() {
 
 }  // namespace
 
-bool RegisterSystem(int order, const char* name, SystemFactory factory) {
-  SystemEntries().push_back({order, name, std::move(factory)});
-  return true;
-}
-
 std::string FindAssetsDir(const std::string& requested) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -113,6 +98,7 @@ std::string FindAssetsDir(const std::string& requested) {
 
 App::App(AppOptions options) : options_(std::move(options)) {
   g_app = this;
+  SetCurrent(this);
   // Each run starts as a fresh process would, also inside one test process.
   Registry::Get().ResetStatics();
   Time::Reset();
@@ -190,9 +176,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // Only a window draws between steps, so only it keeps the moved objects.
   StepMotion::SetTracking(!options_.headless);
 
-  auto entries = SystemEntries();
-  std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.order < b.order; });
-  for (auto& e : entries) systems_.push_back(e.factory());
+  systems_ = MakeSystems();
   for (auto& s : systems_) s->Start(*this);
 
   if (replay_ && replay_->screenWidth > 0 &&
@@ -228,6 +212,7 @@ App::~App() {
   Log::OpenFile("");
   StepMotion::SetTracking(false);
   if (g_app == this) g_app = nullptr;
+  if (Engine::Current() == this) SetCurrent(nullptr);
 }
 
 App* App::Current() { return g_app; }

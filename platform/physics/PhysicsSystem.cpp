@@ -100,7 +100,7 @@ PhysicsSystem::~PhysicsSystem() {
 
 PhysicsSystem* PhysicsSystem::Current() { return g_current; }
 
-void PhysicsSystem::Start(App& app) {
+void PhysicsSystem::Start(Engine& app) {
   g_current = this;
   const JsonValue cfg = app.project()["physics"];
   Vec2 gravity(0, -9.81f);
@@ -147,7 +147,7 @@ void PhysicsSystem::Start(App& app) {
   static_ = world_->CreateBody(&bd);
 }
 
-void PhysicsSystem::Shutdown(App&) {
+void PhysicsSystem::Shutdown(Engine&) {
   CompactColliders();
   doomedStatic_.clear();  // they go with the world
   for (Collider* c : colliders_) {
@@ -222,7 +222,7 @@ void PhysicsSystem::SetGravity(Vec2 g) {
 
 // ---- frame ----------------------------------------------------------------
 
-void PhysicsSystem::Simulate(App&, float scaledDelta) {
+void PhysicsSystem::Simulate(Engine&, float scaledDelta) {
   if (!world_) return;
   if (Finite(scaledDelta) && scaledDelta > 0) {
     // A frame within a tenth of a step of a whole number of steps counts as

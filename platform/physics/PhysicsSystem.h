@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Physics.h"
 
@@ -41,9 +41,9 @@ class PhysicsSystem : public EngineSystem {
   // The running application's physics; nullptr when there is none.
   static PhysicsSystem* Current();
 
-  void Start(App& app) override;
-  void Simulate(App& app, float scaledDelta) override;
-  void Shutdown(App& app) override;
+  void Start(Engine& app) override;
+  void Simulate(Engine& app, float scaledDelta) override;
+  void Shutdown(Engine& app) override;
 
   float fixedStep() const { return fixedStep_; }
   uint64_t stepCount() const { return steps_; }
