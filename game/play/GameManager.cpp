@@ -76,6 +76,14 @@ AudioManager* AudioService() {
   return found;
 }
 
+// A dying or dead bunny takes no power-up: one spent now would be wasted on
+// the death (or skip the continue's own return to the check point).
+bool DownNow(const char* powerUp) {
+  if (!RunState::Dying()) return false;
+  plat::Log::Write(std::string("No ") + powerUp + " while the bunny is down");
+  return true;
+}
+
 void Show(plat::SceneObject* o, bool on) {
   if (o) o->SetActive(on);
 }
@@ -386,7 +394,7 @@ void GameManager::BackToMenu() {
 }
 
 void GameManager::FlashItem() {
-  if (useFlash || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
+  if (DownNow("flash") || useFlash || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
   useFlash = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
@@ -397,7 +405,7 @@ void GameManager::FlashItem() {
 }
 
 void GameManager::MagnetItem() {
-  if (useMagnet || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1)) return;
+  if (DownNow("magnet") || useMagnet || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1)) return;
   useMagnet = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
@@ -422,6 +430,7 @@ void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
 }
 
 void GameManager::CheckPointItem() {
+  if (DownNow("check-point skip")) return;
   RunState::start = false;
   useCheckPoint = true;
   if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) return;

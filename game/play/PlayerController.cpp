@@ -153,9 +153,12 @@ void PlayerController::OnFrame() {
   const plat::Vec3 feet = checkGroundPos->position();
   isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, Layers::kGround);
 
-  if (plat::Input::KeyWentDown(plat::Key::D)) start = true;
   if (plat::Input::KeyHeld(plat::Key::D)) isFast = true;
   if (plat::Input::KeyWentUp(plat::Key::D)) isFast = false;
+  // A sprint held (the key, a finger on the sprint button, a pad) starts the
+  // run whenever it may go on: after a continue, a respawn or a check-point
+  // skip as at the start, without letting go and pressing again.
+  if (plat::Input::KeyWentDown(plat::Key::D) || (isFast && !isDie && !finish)) start = true;
 
   if (!isDie && start && !finish) {
     float speed = kRunSpeed;
@@ -250,6 +253,10 @@ void PlayerController::OnTriggerEnter(plat::Collider* other) {
     if (!_anim) return;
     _anim->SetBool("Slide", false);
     _anim->SetBool("Slide1", false);
+  } else if (RunState::Dying() && (tag == Tags::kCarrot || tag == Tags::kCup || tag == Tags::kCheckPoint ||
+                                    tag == Tags::kFinish)) {
+    // Flung up or fallen, a dying or dead bunny takes nothing and reaches no goal.
+    return;
   } else if (tag == Tags::kCarrot) {
     Carrot::Take(o, totalCarrotOfCurrentMap);
   } else if (tag == Tags::kCup) {
