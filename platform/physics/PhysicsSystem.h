@@ -34,6 +34,10 @@ class RigidBody;
 // bodies, the step runs, dynamic and kinematic bodies are written back, then
 // contact events are delivered to the components of both objects (and of the
 // objects holding their bodies), in the order the solver found them.
+//
+// One file per concept: PhysicsSystem.cpp (settings, layers, start and end),
+// PhysicsStep.cpp (the step and its contacts), PhysicsBodies.cpp (bodies),
+// PhysicsShapes.cpp (colliders' shape sync), PhysicsQueries.cpp (queries).
 class PhysicsSystem : public EngineSystem {
  public:
   PhysicsSystem();
