@@ -27,6 +27,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIText.h"
 
 using plat::Prefs;
@@ -76,14 +77,6 @@ AudioManager* AudioService() {
   return found;
 }
 
-// A dying or dead bunny takes no power-up: one spent now would be wasted on
-// the death (or skip the continue's own return to the check point).
-bool DownNow(const char* powerUp) {
-  if (!RunState::Dying()) return false;
-  plat::Log::Write(std::string("No ") + powerUp + " while the bunny is down");
-  return true;
-}
-
 void Show(plat::SceneObject* o, bool on) {
   if (o) o->SetActive(on);
 }
@@ -108,6 +101,7 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
       .Field("resumeCount", &GameManager::resumeCount)
       .Field("shopPanel", &GameManager::shopPanel)
       .Field("gear", &GameManager::gear)
+      .Field("magnetTimeLeft", &GameManager::magnetTimeLeft)
       .Static("loadShopFromGamePlay", &GameManager::loadShopFromGamePlay)
       .Field("map", &GameManager::map)
       .Op("PauseGame", &GameManager::PauseGame)
@@ -244,6 +238,7 @@ void GameManager::OnFrame() {
   if (held_ && PanelOver() && plat::Time::timeScale() != kPausedTimeScale) plat::Time::SetTimeScale(kPausedTimeScale);
   ReleaseHold();
   TickResume(plat::Time::unscaledDeltaTime());
+  ShowMagnetTimeLeft();
 
   // The power-up keys do what their HUD buttons do, in a run that is going.
   if (!PanelOver() && !Resuming() && !EndPanelShown()) {
@@ -393,8 +388,29 @@ void GameManager::BackToMenu() {
   plat::Scenes::Load("Mainmenu");
 }
 
+bool GameManager::CanSpend(const char* key, bool inUse, const char* many, const char* what) {
+  if (Prefs::GetInt(key) < 1) return Refuse(std::string("No ") + many + " \u2014 get some in the shop");
+  if (inUse) return Refuse(std::string("The ") + what + " is on already");
+  // Spent standing still, its ten seconds would tick away before the run.
+  if (!RunState::start || RunState::isDie || RunState::finish)
+    return Refuse(std::string("Run first: the ") + what + " lasts " + std::to_string(int(kItemSeconds)) + " s");
+  return true;
+}
+
+bool GameManager::Refuse(const std::string& why) {
+  // Once per refusal: pressing on while it shows does not restart the toast.
+  const float now = plat::Time::unscaledTime();
+  if (why != refusal_ || now - refusalAt_ > kRefusalSeconds) {
+    plat::Toast::Show(why, plat::Toast::kShort);
+    refusalAt_ = now;
+  }
+  refusal_ = why;
+  plat::Log::Write("Power-up refused: " + why);
+  return false;
+}
+
 void GameManager::FlashItem() {
-  if (DownNow("flash") || useFlash || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
+  if (!CanSpend(SaveKeys::kItemFlash, useFlash, "flashes", "flash") || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
   useFlash = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
@@ -405,12 +421,23 @@ void GameManager::FlashItem() {
 }
 
 void GameManager::MagnetItem() {
-  if (DownNow("magnet") || useMagnet || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1)) return;
+  if (!CanSpend(SaveKeys::kItemMagnet, useMagnet, "magnets", "magnet") || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1))
+    return;
   useMagnet = true;
+  magnetSince_ = plat::Time::time();
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
   hud->SetItemMagnet(Prefs::GetInt(SaveKeys::kItemMagnet));
   StartRoutine(TimeUSeItem());
+}
+
+void GameManager::ShowMagnetTimeLeft() {
+  if (!magnetTimeLeft) return;
+  plat::SceneObject* o = magnetTimeLeft->object();
+  if (o->activeSelf() != useMagnet) o->SetActive(useMagnet);
+  if (!useMagnet) return;
+  const float left = std::max(0.0f, kItemSeconds - (plat::Time::time() - magnetSince_));
+  magnetTimeLeft->SetText(std::to_string(int(std::ceil(left))));
 }
 
 plat::Routine GameManager::TimeUSeItem() {
@@ -430,7 +457,25 @@ void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
 }
 
 void GameManager::CheckPointItem() {
-  if (DownNow("check-point skip")) return;
+  // A dying or dead bunny takes no skip: the continue (or the respawn) puts
+  // it back where it belongs.
+  if (RunState::Dying()) {
+    Refuse("No check point skip while the bunny is down");
+    return;
+  }
+  // A skip that cannot happen says why and changes nothing: the run goes on
+  // and the check points it passes still count.
+  if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) {
+    Refuse("No check point skips \u2014 get some in the shop");
+    return;
+  }
+  if (UIManager* hud = UIManager::_uiManager) {
+    auto n = LevelData::CheckPointCount(hud->_dataMap, RunChoice::map);
+    if (n && RunState::currentPoint >= *n) {
+      Refuse("No check point left to skip to");
+      return;
+    }
+  }
   RunState::start = false;
   useCheckPoint = true;
   if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) return;

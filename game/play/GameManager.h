@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "game/data/RunChoice.h"
 #include "game/data/RunState.h"
 #include "platform/scene/Behaviour.h"
@@ -45,6 +47,8 @@ class GameManager : public plat::Behaviour {
   plat::SceneObject* shopPanel = nullptr;
   // The HUD's gear and its drop-down.
   GameSetting* gear = nullptr;
+  // The magnet's seconds left, over its button while it is on.
+  plat::UIText* magnetTimeLeft = nullptr;
   // Seconds each number of the resume count stands.
   static constexpr float kResumeStepSeconds = 0.5f;
   static constexpr int kResumeSteps = 3;
@@ -101,6 +105,16 @@ class GameManager : public plat::Behaviour {
   void TickResume(float dt);
   void ShowPowerUpCounts();
   void LeaveRun();
+  // A power-up may be spent: one owned, not on already, the bunny running.
+  // Otherwise false, and the player is told why.
+  bool CanSpend(const char* key, bool inUse, const char* many, const char* what);
+  bool Refuse(const std::string& why);
+  void ShowMagnetTimeLeft();
+
+  static constexpr float kRefusalSeconds = 2;
+  std::string refusal_;
+  float refusalAt_ = -1e9f;
+  float magnetSince_ = 0;
 
   bool held_ = false;
   float resumeLeft_ = 0;

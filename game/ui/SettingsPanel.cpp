@@ -177,8 +177,10 @@ void SettingsPanel::OnFrame() {
     Controls::Bind(action, slot, Key::Unknown);
   } else if (k == Key::Escape && action != Controls::Pause) {
     // Escape stays the back key: it keeps the binding as it was.
-  } else if (!Controls::Bind(action, slot, k)) {
+  } else if (std::string swapped; !Controls::Bind(action, slot, k, &swapped)) {
     message = plat::KeyName(k) + " cannot be bound to " + Controls::Name(action);
+  } else if (!swapped.empty()) {
+    message = swapped;
   }
   Refresh();
   Say(hint, message);

@@ -43,8 +43,8 @@ def title_panel():
         obj("PlayButton", rect(anchor=(0.5, 0.5), size=(300, 300)), image("menu/btn_play"),
             button(MENU, "StartGame"), position=(0, -170)),
         obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
-            text("Tap play, or press D to sprint and A to jump in a run", 34, color="#2f4a1cff",
-                 outline="#ffffffb0"), position=(0, 100)),
+            text("", 34, color="#2f4a1cff", outline="#ffffffb0"), position=(0, 100),
+            components_extra=[{"type": "KeyHint", "label": ".", "text": "Tap play, or press {Sprint} to sprint and {Jump} to jump in a run"}]),
         settings_kit.open_button("SettingsButton", "gameplay/btn_settings", (-40, -40), (150, 150),
                                  anchor=(1, 1), pivot=(1, 1)),
     ])
