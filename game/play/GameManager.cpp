@@ -12,6 +12,7 @@
 #include "game/data/Tags.h"
 #include "game/play/KillPlane.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Controls.h"
 #include "game/ui/GameSetting.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
@@ -242,15 +243,15 @@ void GameManager::OnFrame() {
 
   // The power-up keys do what their HUD buttons do, in a run that is going.
   if (!PanelOver() && !Resuming() && !EndPanelShown()) {
-    if (plat::Input::KeyWentDown(plat::Key::Num1)) FlashItem();
-    if (plat::Input::KeyWentDown(plat::Key::Num2)) MagnetItem();
-    if (plat::Input::KeyWentDown(plat::Key::Num3)) CheckPointItem();
+    if (Controls::WentDown(Controls::Flash)) FlashItem();
+    if (Controls::WentDown(Controls::Magnet)) MagnetItem();
+    if (Controls::WentDown(Controls::CheckPoint)) CheckPointItem();
   }
   // Escape is the phone's back key: it closes the top panel, else pauses and
   // resumes, but leaves the end-of-map panel to its own buttons (a shop over
   // it closes). An open settings or help panel goes first, so the run never
   // resumes hidden behind it.
-  if (!plat::Input::KeyWentDown(plat::Key::Escape)) return;
+  if (!Controls::WentDown(Controls::Pause)) return;
   if (SettingsPanel::BackKey()) return;
   if (shopPanel && shopPanel->activeInHierarchy())
     CloseShop();

@@ -14,13 +14,13 @@
 #include "game/play/GameManager.h"
 #include "game/play/RunTuning.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Controls.h"
 #include "game/services/Presentation.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/input/Input.h"
 #include "platform/json/Json.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -101,7 +101,7 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
       .Field("canGetCup", &PlayerController::canGetCup)
       .Op("StartSprint", &PlayerController::StartSprint)
       .Op("StopSprint", &PlayerController::StopSprint)
-      .Op("Jump", &PlayerController::Jump)
+      .Op("Jump", static_cast<void (PlayerController::*)()>(&PlayerController::Jump))
       .Op("CheckGround", &PlayerController::CheckGround)
       .Op("NoticeFinish", &PlayerController::NoticeFinish)
       .Op("Revive", &PlayerController::Revive);
@@ -153,12 +153,12 @@ void PlayerController::OnFrame() {
   const plat::Vec3 feet = checkGroundPos->position();
   isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, Layers::kGround);
 
-  if (plat::Input::KeyHeld(plat::Key::D)) isFast = true;
-  if (plat::Input::KeyWentUp(plat::Key::D)) isFast = false;
+  if (Controls::Held(Controls::Sprint)) isFast = true;
+  if (Controls::WentUp(Controls::Sprint)) isFast = false;
   // A sprint held (the key, a finger on the sprint button, a pad) starts the
   // run whenever it may go on: after a continue, a respawn or a check-point
   // skip as at the start, without letting go and pressing again.
-  if (plat::Input::KeyWentDown(plat::Key::D) || (isFast && !isDie && !finish)) start = true;
+  if (Controls::WentDown(Controls::Sprint) || (isFast && !isDie && !finish)) start = true;
 
   if (!isDie && start && !finish) {
     float speed = kRunSpeed;
@@ -181,13 +181,8 @@ void PlayerController::OnFrame() {
     self->SetPosition({p.x + std::cos(a) * step, p.y + std::sin(a) * step, p.z});
   }
 
-  if (plat::Input::KeyWentDown(plat::Key::A)) {
-    if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kKeyJumpBridgeRadius, Layers::kBridge)) return;
-    if (!_body) return;
-    _body->SetVelocity({_body->velocity().x, kKeyJumpVelocity});
-    ChooseJumpAnimation();
-    if (_anim) _anim->SetBool("Slide", false);
-  }
+  // From where the ground test looked, before this step's run moved the bunny.
+  if (Controls::WentDown(Controls::Jump)) Jump(kKeyboardJump, {feet.x, feet.y});
 }
 
 void PlayerController::StartSprint() {
@@ -197,11 +192,18 @@ void PlayerController::StartSprint() {
 
 void PlayerController::StopSprint() { isFast = false; }
 
-void PlayerController::Jump() {
-  if (!checkGroundPos || !_body) return;
+void PlayerController::Jump() { Jump(kJump); }
+
+void PlayerController::Jump(const RunTuning::JumpStrength& strength) {
+  if (!checkGroundPos) return;
   const plat::Vec3 feet = checkGroundPos->position();
-  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kJumpBridgeRadius, Layers::kBridge)) return;
-  _body->SetVelocity({_body->velocity().x, kJumpVelocity});
+  Jump(strength, {feet.x, feet.y});
+}
+
+void PlayerController::Jump(const RunTuning::JumpStrength& strength, plat::Vec2 feet) {
+  if (!_body) return;
+  if (!isGround && !plat::Physics::OverlapCircle(feet, strength.bridgeRadius, Layers::kBridge)) return;
+  _body->SetVelocity({_body->velocity().x, strength.velocity});
   ChooseJumpAnimation();
   if (_anim) _anim->SetBool("Slide", false);
 }

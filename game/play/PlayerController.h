@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "game/data/RunState.h"
+#include "game/play/RunTuning.h"
+#include "platform/core/Math.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Routine.h"
@@ -61,7 +63,9 @@ class PlayerController : public plat::Behaviour {
 
   void StartSprint();
   void StopSprint();
+  // The on-screen `Jump`; the keyboard's is the same jump with its own strength.
   void Jump();
+  void Jump(const RunTuning::JumpStrength& strength);
   void CheckGround();
   void NoticeFinish();
 
@@ -70,6 +74,9 @@ class PlayerController : public plat::Behaviour {
   void Revive();
 
  private:
+  // The one jump: off the ground, or near a bridge within the strength's
+  // radius of `feet` (the ground-check point).
+  void Jump(const RunTuning::JumpStrength& strength, plat::Vec2 feet);
   void ChooseJumpAnimation();
   // The contact branches. Each changes the run state and the store first and
   // then shows and sounds it, so a missing piece of presentation costs nothing.
