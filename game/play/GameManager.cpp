@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/Assist.h"
 #include "game/data/LevelData.h"
 #include "game/data/RunChoice.h"
 #include "game/data/RunState.h"
@@ -102,6 +103,7 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
       .Field("resumeCount", &GameManager::resumeCount)
       .Field("shopPanel", &GameManager::shopPanel)
       .Field("gear", &GameManager::gear)
+      .Field("assistBadges", &GameManager::assistBadges)
       .Field("magnetTimeLeft", &GameManager::magnetTimeLeft)
       .Static("loadShopFromGamePlay", &GameManager::loadShopFromGamePlay)
       .Field("map", &GameManager::map)
@@ -120,8 +122,11 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
 }
 
 void GameManager::OnCreate() {
-  // Each scene is a new attempt; the cups are counted afresh.
+  // Each attempt is a new load of this scene: the cups are counted afresh.
   RunState::cups = 0;
+  Assist::Load();
+  RunState::assisted = false;
+  NoteAssists();
   if (plat::App* app = plat::App::Current()) {
     pauseListener_ = app->AddPauseListener([this](bool paused) { OnAppPause(paused); });
     focusListener_ = app->AddFocusListener([this](bool focused) { OnAppPause(!focused); });
@@ -166,6 +171,8 @@ void GameManager::OnCreate() {
 
 void GameManager::OnDestroy() {
   mapMissing = false;
+  // Menus run at full speed.
+  plat::Time::SetPace(1);
   if (plat::App* app = plat::App::Current()) {
     app->RemovePauseListener(pauseListener_);
     app->RemoveFocusListener(focusListener_);
@@ -228,7 +235,18 @@ void GameManager::TickResume(float dt) {
   resumeCount->object()->SetLocalScale({k, k, 1});
 }
 
+void GameManager::NoteAssists() {
+  plat::Time::SetPace(float(Assist::SpeedPercent()) / 100.0f);
+  if (Assist::AnyOn()) RunState::assisted = true;
+  if (badgesShown_ == int(RunState::assisted)) return;
+  badgesShown_ = int(RunState::assisted);
+  for (plat::SceneObject* o : assistBadges)
+    if (o) o->SetActive(RunState::assisted);
+}
+
 void GameManager::OnFrame() {
+  // Settings may change an assist in the middle of a run.
+  NoteAssists();
   // A panel opened by a pick in the gear's drop-down folds the drop-down away.
   if (gear && gear->showSetiing &&
       (Paused() || SettingsPanel::AnyOpen() || (help && help->activeInHierarchy()) ||

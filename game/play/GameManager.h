@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "game/data/RunChoice.h"
 #include "game/data/RunState.h"
@@ -47,6 +48,9 @@ class GameManager : public plat::Behaviour {
   plat::SceneObject* shopPanel = nullptr;
   // The HUD's gear and its drop-down.
   GameSetting* gear = nullptr;
+  // "Assist" badges (the HUD's, the result panel's): shown while the
+  // attempt is an assisted one.
+  std::vector<plat::SceneObject*> assistBadges;
   // The magnet's seconds left, over its button while it is on.
   plat::UIText* magnetTimeLeft = nullptr;
   // Seconds each number of the resume count stands.
@@ -116,6 +120,9 @@ class GameManager : public plat::Behaviour {
   float refusalAt_ = -1e9f;
   float magnetSince_ = 0;
 
+  // Applies the game speed and marks the attempt assisted once any assist is on.
+  void NoteAssists();
+  int badgesShown_ = -1;  // -1: not set yet
   bool held_ = false;
   float resumeLeft_ = 0;
   // The shop was opened from the pause panel, which comes back with it.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "game/data/Assist.h"
 #include "game/data/LevelData.h"
 #include "game/data/RunChoice.h"
 #include "game/data/SaveKeys.h"
@@ -21,6 +22,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/input/Input.h"
 #include "platform/json/Json.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -33,6 +35,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UISystem.h"
 #include "platform/ui/UIText.h"
 
 
@@ -44,6 +47,18 @@ constexpr float kDeathSpin = -150;
 constexpr float kDeathTime = 0.5f;
 constexpr float kContinueDelay = 1;
 constexpr float kCupLock = 1;
+
+// One-button mode: every key but pause and the power-ups' jumps.
+bool AnyJumpKeyWentDown() {
+  for (const plat::InputEvent& e : plat::Input::FrameEvents()) {
+    if (e.type != plat::InputEvent::Type::KeyDown) continue;
+    bool other = false;
+    for (Controls::Action a : {Controls::Pause, Controls::Flash, Controls::Magnet, Controls::CheckPoint})
+      other = other || e.key == Controls::StreamKey(a);
+    if (!other) return true;
+  }
+  return false;
+}
 
 const plat::JsonValue* LevelDocument() {
   return UIManager::_uiManager ? &UIManager::_uiManager->_dataMap : nullptr;
@@ -110,6 +125,7 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
 // ---- set-up and the run -----------------------------------------------------
 
 void PlayerController::OnStart() {
+  Assist::Load();
   // The attempt's state first; the look after it.
   life = RunState::kLives;
   colletectedCarrot = 0;
@@ -153,12 +169,25 @@ void PlayerController::OnFrame() {
   const plat::Vec3 feet = checkGroundPos->position();
   isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, Layers::kGround);
 
-  if (Controls::Held(Controls::Sprint)) isFast = true;
-  if (Controls::WentUp(Controls::Sprint)) isFast = false;
-  // A sprint held (the key, a finger on the sprint button, a pad) starts the
-  // run whenever it may go on: after a continue, a respawn or a check-point
-  // skip as at the start, without letting go and pressing again.
-  if (Controls::WentDown(Controls::Sprint) || (isFast && !isDie && !finish)) start = true;
+  const bool oneButton = Assist::OneButton();
+  if (oneButton) {
+    // The run walks by itself once game time runs (after the start count,
+    // after each continue).
+    if (!isDie && !finish && plat::Time::timeScale() > 0) start = true;
+    isFast = false;
+  } else {
+    if (Assist::SprintToggle()) {
+      if (Controls::WentDown(Controls::Sprint)) isFast = !isFast;
+    } else {
+      if (Controls::Held(Controls::Sprint)) isFast = true;
+      if (Controls::WentUp(Controls::Sprint)) isFast = false;
+    }
+    // A sprint held (the key, a finger on the sprint button, a pad; or
+    // switched on, as a toggle) starts the run whenever it may go on: after
+    // a continue, a respawn or a check-point skip as at the start, without
+    // letting go and pressing again.
+    if (Controls::WentDown(Controls::Sprint) || (isFast && !isDie && !finish)) start = true;
+  }
 
   if (!isDie && start && !finish) {
     float speed = kRunSpeed;
@@ -181,28 +210,31 @@ void PlayerController::OnFrame() {
     self->SetPosition({p.x + std::cos(a) * step, p.y + std::sin(a) * step, p.z});
   }
 
-  // From where the ground test looked, before this step's run moved the bunny.
-  if (Controls::WentDown(Controls::Jump)) Jump(kKeyboardJump, {feet.x, feet.y});
+  if (oneButton) {
+    // A tap on the open screen is the on-screen jump (the jump button calls it itself).
+    if (AnyJumpKeyWentDown()) Jump(kKeyboardJump);
+    else if (plat::UISystem::OpenPresses() > 0) Jump();
+    return;
+  }
+  if (Controls::WentDown(Controls::Jump)) Jump(kKeyboardJump);
 }
 
 void PlayerController::StartSprint() {
   start = true;
-  isFast = true;
+  // As a toggle, each press of the button flips it; its release does nothing.
+  isFast = Assist::SprintToggle() ? !isFast : true;
 }
 
-void PlayerController::StopSprint() { isFast = false; }
+void PlayerController::StopSprint() {
+  if (!Assist::SprintToggle()) isFast = false;
+}
 
 void PlayerController::Jump() { Jump(kJump); }
 
 void PlayerController::Jump(const RunTuning::JumpStrength& strength) {
-  if (!checkGroundPos) return;
+  if (!checkGroundPos || !_body) return;
   const plat::Vec3 feet = checkGroundPos->position();
-  Jump(strength, {feet.x, feet.y});
-}
-
-void PlayerController::Jump(const RunTuning::JumpStrength& strength, plat::Vec2 feet) {
-  if (!_body) return;
-  if (!isGround && !plat::Physics::OverlapCircle(feet, strength.bridgeRadius, Layers::kBridge)) return;
+  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, strength.bridgeRadius, Layers::kBridge)) return;
   _body->SetVelocity({_body->velocity().x, strength.velocity});
   ChooseJumpAnimation();
   if (_anim) _anim->SetBool("Slide", false);
@@ -314,7 +346,8 @@ void PlayerController::Die() {
   plat::Log::Write("DIED");
   canDie = false;
   isDie = true;
-  life -= 1;
+  // Practice: the last life is never lost; the run goes on from the check point.
+  if (!(Assist::Practice() && life <= 1)) life -= 1;
   const bool gameOver = life < 1;
   if (gameOver) start = false;
   else StartRoutine(ContinousGame());
@@ -387,6 +420,8 @@ plat::Routine PlayerController::ContinousGame() {
   isDie = false;
   start = false;
   canDie = true;
+  // A toggled sprint is off after a continue: the next tap sets off sprinting.
+  if (Assist::SprintToggle()) isFast = false;
   const plat::JsonValue* doc = LevelDocument();
   plat::SceneObject* self = object();
   if (currentPoint == 0) {

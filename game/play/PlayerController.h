@@ -63,7 +63,9 @@ class PlayerController : public plat::Behaviour {
 
   void StartSprint();
   void StopSprint();
-  // The on-screen `Jump`; the keyboard's is the same jump with its own strength.
+  // The on-screen `Jump`; the keyboard's (and the pad's) is the same jump
+  // with its own strength: off the ground, or near a bridge within the
+  // strength's radius of the ground-check point.
   void Jump();
   void Jump(const RunTuning::JumpStrength& strength);
   void CheckGround();
@@ -74,9 +76,6 @@ class PlayerController : public plat::Behaviour {
   void Revive();
 
  private:
-  // The one jump: off the ground, or near a bridge within the strength's
-  // radius of `feet` (the ground-check point).
-  void Jump(const RunTuning::JumpStrength& strength, plat::Vec2 feet);
   void ChooseJumpAnimation();
   // The contact branches. Each changes the run state and the store first and
   // then shows and sounds it, so a missing piece of presentation costs nothing.

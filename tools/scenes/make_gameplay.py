@@ -297,7 +297,8 @@ def settings_entry(i):
 
 def settings_panel():
     controls = [f"{C}/{c['name']}" for c in run_controls()]
-    return settings_kit.settings_panel(controls)
+    sprint = [c for c in controls if c.endswith("/SprintButton")]
+    return settings_kit.settings_panel(controls, sprint[0] if sprint else None)
 
 
 def cups_group():
@@ -429,6 +430,11 @@ def finish_panel():
             label("TimeLabel", "Time", 36, box=(120, 50), position=(-330, 0), align="right"),
             label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0)),
             label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff"),
+            # In NewBest's place: an assisted run sets no best time.
+            obj("AssistBadge", rect(size=(200, 50)), {"type": "UIImage", "color": "#4a2a10b0", "raycastTarget": False},
+                position=(170, 0), active=False, children=[
+                    obj("Label", rect(size=(200, 50)), text("Assist", 32, color=CREAM)),
+                ]),
         ]),
         obj("Achivement", rect(size=(1100, 820)), position=(0, -40), children=[
             label("Label", "Best", 40, box=(360, 60), position=(230, 170)),
@@ -456,6 +462,12 @@ def hud_canvas():
         # Outlined: it sits over the sky and its white clouds.
         obj("RunClock", rect(anchor=(0.5, 1), size=(300, 60)), text("00:00.00", 44, color=CREAM, outline=WOOD),
             position=(ROAD_X, -136)),
+        # Under the clock while the attempt is an assisted one (GameManager).
+        obj("AssistBadge", rect(anchor=(0.5, 1), size=(170, 48)),
+            {"type": "UIImage", "color": "#4a2a10b0", "raycastTarget": False}, position=(ROAD_X, -196),
+            active=False, children=[
+                obj("Label", rect(size=(170, 48)), text("Assist", 30, color=CREAM)),
+            ]),
         status_group(),
         cups_group(),
         *run_controls(),
@@ -533,6 +545,7 @@ def game_manager():
     return obj(GM, canvas(20), components_extra=[
         game(GM, pausePanel=f"{GM}/PausePanel", help=f"{GM}/Help", anim=GM, flash="Bunny/Flash",
              resumeCount=f"{GM}/ResumeCount", magnetTimeLeft=f"{C}/Status/Magnet/TimeLeft", shopPanel=f"{GM}/Shop", gear=f"{C}/Cups/Settings",
+             assistBadges=[f"{C}/AssistBadge", f"{C}/FinishGame/Score/AssistBadge"],
              **spring_sprite()),
         animator("gameplay_manager", unscaled=True),
         game("StartGameAnim", ready=f"{GM}/Ready", go=f"{GM}/Go"),
