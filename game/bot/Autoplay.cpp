@@ -8,6 +8,7 @@
 #include "game/play/GameManager.h"
 #include "game/play/PlayerController.h"
 #include "game/play/RunTuning.h"
+#include "game/services/Controls.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
@@ -34,7 +35,8 @@ constexpr int kReadyTimeout = 8 * 60; // the start animation never said it ended
 // Stress runs: when in an attempt's run the chores happen.
 constexpr int kAttempts = 4;
 constexpr int kPauseAt = 90, kPauseFrames = 20, kRetryAt = 330, kRetrySettle = 30;
-constexpr std::pair<int, const char*> kPowerUps[] = {{120, "FlashItem"}, {200, "MagnetItem"}, {280, "CheckPointItem"}};
+constexpr std::pair<int, Controls::Action> kPowerUps[] = {
+    {120, Controls::Flash}, {200, Controls::Magnet}, {280, Controls::CheckPoint}};
 
 // The visible, usable button bound to `op` (with `arg`, when it takes one).
 plat::UIButton* FindButton(plat::World& w, const std::string& op, int arg) {
@@ -64,11 +66,11 @@ void Autoplay::Prepare(plat::App& app) {
       if (app.prefs().Read(item) < 50) app.prefs().Write(item, 50);
 }
 
-void Autoplay::Press(plat::Key k, bool down) { plat::Input::QueueKey(k, down); }
+void Autoplay::Press(Controls::Action a, bool down) { plat::Input::QueueKey(Controls::StreamKey(a), down); }
 
 RunPilot::Tuning Autoplay::TuningFor(Hands hands) {
   RunPilot::Tuning t;
-  if (hands == Hands::Touch) t.jumpSpeed = RunTuning::kJumpVelocity;
+  if (hands == Hands::Touch) t.jumpSpeed = RunTuning::kJump.velocity;
   return t;
 }
 
@@ -84,11 +86,11 @@ std::optional<plat::Vec2> Autoplay::HudButton(plat::App& app, const char* pressO
 void Autoplay::Sprint(plat::App& app, bool down) {
   dHeld_ = down;
   if (hands_ == Hands::Keys) {
-    Press(plat::Key::D, down);
+    Press(Controls::Sprint, down);
     return;
   }
   // The finger comes up where it went down; the button lets go wherever that is.
-  if (down) sprintAt_ = HudButton(app, "StartSprint");
+  if (down) sprintAt_ = HudButton(app, Controls::Operation(Controls::Sprint));
   if (!sprintAt_) {
     std::cerr << "autoplay: no sprint button on screen\n";
     gaveUp_ = true;
@@ -101,8 +103,8 @@ void Autoplay::Sprint(plat::App& app, bool down) {
 // A tap: down now, up in the next frame (LetGoOfJump).
 void Autoplay::Jump(plat::App& app) {
   if (hands_ == Hands::Keys) {
-    Press(plat::Key::A, true);
-  } else if (auto at = HudButton(app, "Jump")) {
+    Press(Controls::Jump, true);
+  } else if (auto at = HudButton(app, Controls::Operation(Controls::Jump))) {
     plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, at->x, at->y, kJumpFinger);
     jumpAt_ = *at;
   } else {
@@ -116,7 +118,7 @@ void Autoplay::Jump(plat::App& app) {
 void Autoplay::LetGoOfJump() {
   if (!aHeld_) return;
   aHeld_ = false;
-  if (hands_ == Hands::Keys) Press(plat::Key::A, false);
+  if (hands_ == Hands::Keys) Press(Controls::Jump, false);
   else plat::Input::QueuePointer(plat::InputEvent::Type::PointerUp, jumpAt_.x, jumpAt_.y, kJumpFinger);
 }
 
@@ -200,7 +202,7 @@ bool Autoplay::Click(plat::App& app, const std::string& op) {
 // True when the chores took this frame.
 bool Autoplay::DriveChores(plat::App& app) {
   if (escapeHeld_) {
-    Press(plat::Key::Escape, false);
+    Press(Controls::Pause, false);
     escapeHeld_ = false;
   }
   // After a resume the run comes back through a count: wait it out, as a
@@ -215,19 +217,19 @@ bool Autoplay::DriveChores(plat::App& app) {
       inRun_ = false;
       return true;
     }
-    Press(plat::Key::Escape, true);  // resume
+    Press(Controls::Pause, true);  // resume
     escapeHeld_ = true;
     return true;
   }
   ++runFrame_;
   if (runFrame_ == kPauseAt || (runFrame_ == kRetryAt && attempt_ < kAttempts)) {
-    Press(plat::Key::Escape, true);
+    Press(Controls::Pause, true);
     escapeHeld_ = true;
     pausedFrames_ = 0;
     return true;
   }
   for (auto [at, op] : kPowerUps)
-    if (runFrame_ == at) return Click(app, op);
+    if (runFrame_ == at) return Click(app, Controls::Operation(op));
   return false;
 }
 
@@ -263,7 +265,7 @@ void Autoplay::DriveRun(plat::App& app) {
   plat::Vec3 p = o->position();
   body_.position = {p.x, p.y};
   // Either jump also works near a bridge, which the game's ground test leaves out.
-  body_.reach = hands_ == Hands::Touch ? RunTuning::kJumpBridgeRadius : RunTuning::kKeyJumpBridgeRadius;
+  body_.reach = (hands_ == Hands::Touch ? RunTuning::kJump : RunTuning::kKeyboardJump).bridgeRadius;
   body_.grounded = pc->isGround;
   if (!body_.grounded && pc->checkGroundPos) {
     plat::Vec3 g = pc->checkGroundPos->position();

@@ -4,6 +4,7 @@
 
 #include "game/bot/HumanPilot.h"
 #include "game/bot/RunPilot.h"
+#include "game/services/Controls.h"
 #include "platform/app/Driver.h"
 #include "platform/core/Math.h"
 #include "platform/input/Input.h"
@@ -59,7 +60,8 @@ class Autoplay : public plat::Driver {
   bool Ready(plat::App& app);
   bool DriveChores(plat::App& app);
   bool Click(plat::App& app, const std::string& op);
-  void Press(plat::Key k, bool down);
+  // The action's key, as the keyboard's bindings would send it.
+  void Press(Controls::Action a, bool down);
   // The run's two controls, by key or by finger.
   void Sprint(plat::App& app, bool down);
   void Jump(plat::App& app);

@@ -25,7 +25,7 @@ class RunPilot {
   struct Tuning {
     float runSpeed = RunTuning::kRunSpeed;
     float sprintSpeed = RunTuning::kSprintSpeed;
-    float jumpSpeed = RunTuning::kKeyJumpVelocity;  // the A key
+    float jumpSpeed = RunTuning::kKeyboardJump.velocity;
     float springSpeed = RunTuning::kSpringVelocity;
     float horizon = 1.25f;    // seconds looked ahead
   };
@@ -44,7 +44,7 @@ class RunPilot {
     // The ground-check point around the origin: a jump needs ground within
     // `reach` of it.
     plat::Vec2 groundCheck{0, -0.7f};
-    float reach = RunTuning::kKeyJumpBridgeRadius;
+    float reach = RunTuning::kKeyboardJump.bridgeRadius;
   };
 
   struct Decision {

@@ -1,4 +1,6 @@
 #include "game/data/RunRecords.h"
+#include "game/data/RunChoice.h"
+#include "game/data/RunState.h"
 #include "game/data/SaveKeys.h"
 
 #include <cmath>
@@ -14,6 +16,30 @@ namespace {
 constexpr int kSaneMinMs = 1000;
 constexpr int kSaneMaxMs = 60 * 60 * 1000;
 }  // namespace
+
+int AddCarrot() {
+  const int total = plat::Prefs::AddInt(SaveKeys::kCarrot, 1);
+  plat::Log::Write("Carrot total " + std::to_string(total));
+  return total;
+}
+
+Earned RecordFinish(const Finish& f) {
+  using SaveKeys::MapKey;
+  Earned e;
+  e.best = plat::Prefs::SetIntMax(MapKey(SaveKeys::kBest, f.level, f.map), f.score);
+  e.allCups = f.cups == RunState::kAllCups;
+  if (e.allCups) plat::Prefs::SetInt(MapKey(SaveKeys::kCup, f.level, f.map), 1);
+  e.noLifeLost = f.lives == RunState::kLives;
+  if (e.noLifeLost) plat::Prefs::SetInt(MapKey(SaveKeys::kLife, f.level, f.map), 1);
+  if (f.carrots == f.mapCarrots) plat::Prefs::SetInt(MapKey(SaveKeys::kAllCarrots, f.level, f.map), 1);
+  // For the last map the key ends in 10, which nothing reads.
+  plat::Prefs::SetInt(MapKey(SaveKeys::kMap, f.level, f.map + 1), 1);
+  if (f.map == RunChoice::kLastMap && plat::Prefs::GetInt(MapKey(SaveKeys::kMap, f.level, f.map)) == 1) {
+    plat::Prefs::SetInt(SaveKeys::LevelKey(f.level + 1), 1);
+    plat::Prefs::SetInt(MapKey(SaveKeys::kMap, f.level + 1, 0), 1);
+  }
+  return e;
+}
 
 std::string BestTimeKey(int level, int map) { return SaveKeys::MapKey(SaveKeys::kBestTime, level, map); }
 

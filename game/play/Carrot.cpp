@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "game/data/RunRecords.h"
+#include "game/data/RunState.h"
 #include "game/data/Tags.h"
 #include "game/play/GameManager.h"
+#include "game/services/AudioManager.h"
+#include "game/services/Presentation.h"
+#include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
+#include "platform/ui/UIImage.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -48,5 +54,19 @@ void Carrot::OnFrame() {
 }
 
 void Carrot::Hide() { object()->SetActive(false); }
+
+void Carrot::Take(plat::SceneObject* carrot, int mapCarrots) {
+  RunState::carrots += 1;
+  RunRecords::AddCarrot();
+
+  AudioManager::PlayEffect(AudioManager::kCarrot);
+  UIManager* ui = Presentation::Need(UIManager::_uiManager, "The HUD");
+  // 1 / 0 is +inf in floating point: a map without carrots fills the meter at once.
+  if (ui && Presentation::Need(ui->carrotStatus, "The HUD's carrot meter (carrotStatus)"))
+    ui->carrotStatus->fillAmount += 1.0f / float(mapCarrots);
+  if (plat::Animator* anim = Presentation::Need(carrot->Get<plat::Animator>(), "A carrot's collect animation"))
+    anim->SetEnabled(true);
+  if (ui) ui->SetAchive(RunState::carrots);
+}
 
 PLAT_REGISTER(Carrot);

@@ -21,6 +21,12 @@ class Carrot : public plat::Behaviour {
   void OnFrame() override;
   void Hide();
 
+  // The bunny took the carrot on `carrot` (a carrot's trigger, with or
+  // without this behaviour): the run's count and the stored total first,
+  // then the sound, the meter (1 / mapCarrots of it), the HUD counter and
+  // the collect animation, which removes it.
+  static void Take(plat::SceneObject* carrot, int mapCarrots);
+
  private:
   plat::SpriteRenderer* _spr = nullptr;
 };

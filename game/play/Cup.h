@@ -18,4 +18,9 @@ class Cup : public plat::Behaviour {
 
   void OnStart() override;
   void DestroyCup();
+
+  // The bunny took the cup on `cup` (a cup's trigger, with or without this
+  // behaviour) while the cup lock was free: counted first, then the sound,
+  // the HUD's next cup icon ("getcup" + n) and its disappear animation.
+  static void Take(plat::SceneObject* cup);
 };

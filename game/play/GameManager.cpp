@@ -13,6 +13,7 @@
 #include "game/data/Tags.h"
 #include "game/play/KillPlane.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Controls.h"
 #include "game/ui/GameSetting.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
@@ -56,8 +57,6 @@ float LowestCollider(plat::SceneObject* root) {
 }
 constexpr float kPausedTimeScale = 0;
 constexpr float kNormalTimeScale = 1;
-constexpr int kMenuLevel = 3;
-constexpr int kLastMap = 9;
 constexpr float kItemSeconds = 10;
 
 void ResetRun() {
@@ -98,7 +97,7 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
       .Field("useFlash", &GameManager::useFlash)
       .Field("useMagnet", &GameManager::useMagnet)
       .Field("useCheckPoint", &GameManager::useCheckPoint)
-      .Field("cup", &GameManager::cup)
+      .Static("cup", &GameManager::cup)
       .Field("scrollBGSpeed", &GameManager::scrollBGSpeed)
       .Field("springs", &GameManager::springs)
       .Field("resumeCount", &GameManager::resumeCount)
@@ -123,7 +122,8 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
 }
 
 void GameManager::OnCreate() {
-  // Each attempt is a new load of this scene.
+  // Each attempt is a new load of this scene: the cups are counted afresh.
+  RunState::cups = 0;
   Assist::Load();
   RunState::assisted = false;
   NoteAssists();
@@ -261,15 +261,15 @@ void GameManager::OnFrame() {
 
   // The power-up keys do what their HUD buttons do, in a run that is going.
   if (!PanelOver() && !Resuming() && !EndPanelShown()) {
-    if (plat::Input::KeyWentDown(plat::Key::Num1)) FlashItem();
-    if (plat::Input::KeyWentDown(plat::Key::Num2)) MagnetItem();
-    if (plat::Input::KeyWentDown(plat::Key::Num3)) CheckPointItem();
+    if (Controls::WentDown(Controls::Flash)) FlashItem();
+    if (Controls::WentDown(Controls::Magnet)) MagnetItem();
+    if (Controls::WentDown(Controls::CheckPoint)) CheckPointItem();
   }
   // Escape is the phone's back key: it closes the top panel, else pauses and
   // resumes, but leaves the end-of-map panel to its own buttons (a shop over
   // it closes). An open settings or help panel goes first, so the run never
   // resumes hidden behind it.
-  if (!plat::Input::KeyWentDown(plat::Key::Escape)) return;
+  if (!Controls::WentDown(Controls::Pause)) return;
   if (SettingsPanel::BackKey()) return;
   if (shopPanel && shopPanel->activeInHierarchy())
     CloseShop();
@@ -338,9 +338,9 @@ void GameManager::Next() {
   }
   if (RunState::life < 1) return;
 
-  if (RunChoice::map < kLastMap) {
+  if (RunChoice::map < RunChoice::kLastMap) {
     RunChoice::map += 1;
-  } else if (RunChoice::map == kLastMap) {
+  } else if (RunChoice::map == RunChoice::kLastMap) {
     RunChoice::level += 1;
     RunChoice::map = 0;
   }
@@ -348,7 +348,7 @@ void GameManager::Next() {
   plat::Log::Write("MAP " + std::to_string(RunChoice::map));
   LeaveRun();
   ResetRun();
-  if (RunChoice::level < kMenuLevel) {
+  if (RunChoice::level < RunChoice::kLevels) {
     // The reloaded scene's set-up restarts game time.
     plat::Scenes::Load(plat::Scenes::ActiveIndex());
   } else {
@@ -476,6 +476,12 @@ void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
 }
 
 void GameManager::CheckPointItem() {
+  // A dying or dead bunny takes no skip: the continue (or the respawn) puts
+  // it back where it belongs.
+  if (RunState::Dying()) {
+    Refuse("No check point skip while the bunny is down");
+    return;
+  }
   // A skip that cannot happen says why and changes nothing: the run goes on
   // and the check points it passes still count.
   if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/data/RunChoice.h"
+#include "game/data/RunState.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Routine.h"
@@ -37,7 +38,7 @@ class GameManager : public plat::Behaviour {
   bool useFlash = false;
   bool useMagnet = false;
   bool useCheckPoint = false;
-  int cup = 0;
+  static inline int& cup = RunState::cups;  // cups counted in this attempt
   float scrollBGSpeed = 0;
   plat::Sprite* springs = nullptr;
   // The count shown while a held run comes back ("3", "2", "1").

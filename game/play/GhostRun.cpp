@@ -90,15 +90,20 @@ void GhostRun::ShowGhost() {
 void GhostRun::OnFrame() {
   if (!player) return;
   const float dt = plat::Time::deltaTime();
-  // The step that starts the run is time 0: its move is the path's first sample.
-  const bool running = started_;
+  // The clock counts the steps that go on from a step of the run (running
+  // or dying): the step that starts the run is time 0 (its move is the path's
+  // first sample), and the bunny standing at the start or a check point for
+  // the sprint that sets it going again adds nothing.
+  const bool going = PlayerController::start || PlayerController::isDie;
+  const bool counting = going && wasGoing_;
+  wasGoing_ = going;
   if (!started_ && PlayerController::start) started_ = true;
   if (started_ && !finished_) {
     if (PlayerController::finish) {
       finished_ = true;
       OnFinish();
     } else {
-      if (running) clock_ += double(dt);
+      if (counting) clock_ += double(dt);
       Record();
     }
   }

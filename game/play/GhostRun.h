@@ -19,9 +19,10 @@ class PlayerController;
 // The run clock and the ghost of the map's fastest finish. Sits on the ghost
 // bunny, after the player in the scene, so each step it sees where the
 // player's own step left the bunny. The clock runs on game time from the
-// run's first start to the finish (deaths and continues included, pauses
-// not); a finish faster than the stored best keeps its time and its path in
-// one store transaction. The ghost follows that path on the same clock and
+// run's first start to the finish while the bunny runs or dies (pauses,
+// and the waits for the sprint after a continue, a respawn or a skip, not);
+// a finish faster than the stored best keeps its time and its path in one
+// store transaction. The ghost follows that path on the same clock and
 // touches nothing: it has no collider and changes nothing of the run.
 class GhostRun : public plat::Behaviour {
  public:
@@ -55,7 +56,7 @@ class GhostRun : public plat::Behaviour {
   void OnFinish();
 
   int level_ = 0, map_ = 0;
-  bool started_ = false, finished_ = false;
+  bool started_ = false, finished_ = false, wasGoing_ = false;
   double clock_ = 0;
   double nextSample_ = 0;
   bool recordFull_ = false;

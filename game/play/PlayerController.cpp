@@ -9,9 +9,14 @@
 #include "game/data/RunChoice.h"
 #include "game/data/SaveKeys.h"
 #include "game/data/Tags.h"
+#include "game/data/RunRecords.h"
+#include "game/play/Carrot.h"
+#include "game/play/Cup.h"
 #include "game/play/GameManager.h"
 #include "game/play/RunTuning.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Controls.h"
+#include "game/services/Presentation.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -43,15 +48,14 @@ constexpr float kDeathTime = 0.5f;
 constexpr float kContinueDelay = 1;
 constexpr float kCupLock = 1;
 
-enum Sfx { kSfxCarrot = 0, kSfxCup = 1, kSfxCheckPoint = 2, kSfxDeath = 3, kSfxEnd = 4 };
-
-// One-button mode: every key but pause and the power-ups' keys jumps.
+// One-button mode: every key but pause and the power-ups' jumps.
 bool AnyJumpKeyWentDown() {
   for (const plat::InputEvent& e : plat::Input::FrameEvents()) {
     if (e.type != plat::InputEvent::Type::KeyDown) continue;
-    if (e.key == plat::Key::Escape || e.key == plat::Key::Num1 || e.key == plat::Key::Num2 || e.key == plat::Key::Num3)
-      continue;
-    return true;
+    bool other = false;
+    for (Controls::Action a : {Controls::Pause, Controls::Flash, Controls::Magnet, Controls::CheckPoint})
+      other = other || e.key == Controls::StreamKey(a);
+    if (!other) return true;
   }
   return false;
 }
@@ -60,33 +64,27 @@ const plat::JsonValue* LevelDocument() {
   return UIManager::_uiManager ? &UIManager::_uiManager->_dataMap : nullptr;
 }
 
-// One effect on the effects channel; false when the audio service or the slot is missing.
-bool PlaySfx(int slot) {
-  AudioManager* a = AudioManager::audioManager;
-  if (!a || !a->audioMan1 || slot >= int(a->audioEff.size()) || !a->audioEff[size_t(slot)]) return false;
-  a->audioMan1->PlayOneShot(a->audioEff[size_t(slot)]);
-  return true;
-}
-
-bool SetActive(plat::SceneObject* o, bool on) {
-  if (!o) return false;
-  o->SetActive(on);
-  return true;
+void SetActive(plat::SceneObject* o, bool on) {
+  if (Presentation::Need(o, "A piece of the end panel")) o->SetActive(on);
 }
 
 // The end-of-map panel as a game over: its buttons retry or leave.
 void ShowLosePanel(UIManager* ui) {
-  if (!SetActive(ui->finishGame, true) || !SetActive(ui->loseGame, true)) return;
+  for (plat::SceneObject* o : {ui->finishGame, ui->loseGame}) SetActive(o, true);
   for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->score, ui->achivement, ui->totalRespawn})
-    if (!SetActive(o, false)) return;
+    SetActive(o, false);
 }
 
 }  // namespace
 
 void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
+  // The body and the ground-check point are the movement itself; everything
+  // else is look and sound, skipped with a line when missing.
   c.Field("_body", &PlayerController::_body)
+      .Required()
       .Field("_anim", &PlayerController::_anim)
       .Field("checkGroundPos", &PlayerController::checkGroundPos)
+      .Required()
       .Field("bunnyTexture", &PlayerController::bunnyTexture)
       .Field("materialBunny", &PlayerController::materialBunny)
       .Field("skate", &PlayerController::skate)
@@ -114,11 +112,11 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
       .Field("checkSide", &PlayerController::checkSide)
       .Field("canDie", &PlayerController::canDie)
       .Field("jumpType", &PlayerController::jumpType)
-      .Field("colletectedCarrot", &PlayerController::colletectedCarrot)
+      .Static("colletectedCarrot", &PlayerController::colletectedCarrot)
       .Field("canGetCup", &PlayerController::canGetCup)
       .Op("StartSprint", &PlayerController::StartSprint)
       .Op("StopSprint", &PlayerController::StopSprint)
-      .Op("Jump", &PlayerController::Jump)
+      .Op("Jump", static_cast<void (PlayerController::*)()>(&PlayerController::Jump))
       .Op("CheckGround", &PlayerController::CheckGround)
       .Op("NoticeFinish", &PlayerController::NoticeFinish)
       .Op("Revive", &PlayerController::Revive);
@@ -128,46 +126,40 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
 
 void PlayerController::OnStart() {
   Assist::Load();
+  // The attempt's state first; the look after it.
+  life = RunState::kLives;
+  colletectedCarrot = 0;
+  UIManager* ui = UIManager::_uiManager;
+  // Without its content or its carrot count a map cannot be played: a bunny
+  // falling forever or one that cannot die is no attempt.
+  std::optional<int> total;
+  if (GameManager::mapMissing) {
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " could not be loaded");
+  } else if (!ui || !(total = LevelData::CarrotCount(ui->_dataMap, RunChoice::map))) {
+    plat::Log::Write("No carrot count for map " + std::to_string(RunChoice::map) + " in the level data");
+    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " has no level data");
+  } else {
+    totalCarrotOfCurrentMap = *total;
+    canDie = true;
+  }
+  if (ui) {
+    ui->SetLife(life);
+    ui->SetAchive(colletectedCarrot);
+  }
+
   // The stored skin; a number outside 0..4 keeps the scene's sprites.
   const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
   if (skin < 0 || skin > 4) plat::Log::Write("Stored bunny " + std::to_string(skin) + " is no skin; keeping the scene's look");
-  for (int i = 0; i < 5; ++i) {
-    if (plat::Prefs::GetInt(SaveKeys::kBunny) != i) continue;
-    const size_t k = size_t(i);
-    if (!leftLeg || !rightLeg || !leftHand || !rightHand || !body) return;
-    if (k >= bunnyLeftLeg.size() || k >= bunnyRightLeg.size() || k >= bunnyLeftHand.size() ||
-        k >= bunnyRightHand.size() || k >= bunnyBody.size())
-      return;
+  const size_t k = size_t(skin);
+  if (skin >= 0 && skin <= 4 && leftLeg && rightLeg && leftHand && rightHand && body && k < bunnyLeftLeg.size() &&
+      k < bunnyRightLeg.size() && k < bunnyLeftHand.size() && k < bunnyRightHand.size() && k < bunnyBody.size()) {
     leftLeg->SetSprite(bunnyLeftLeg[k]);
     rightLeg->SetSprite(bunnyRightLeg[k]);
     leftHand->SetSprite(bunnyLeftHand[k]);
     rightHand->SetSprite(bunnyRightHand[k]);
     body->SetSprite(bunnyBody[k]);
   }
-  if (!materialBunny || bunnyTexture.size() < 2) return;
-  materialBunny->mainTexture = bunnyTexture[1];
-
-  UIManager* ui = UIManager::_uiManager;
-  life = 3;
-  if (!ui) return;
-  ui->SetLife(3);
-  colletectedCarrot = 0;
-  ui->SetAchive(0);
-
-  // Without its content or its carrot count a map cannot be played: a bunny
-  // falling forever or one that cannot die is no attempt.
-  if (GameManager::mapMissing) {
-    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " could not be loaded");
-    return;
-  }
-  auto total = LevelData::CarrotCount(ui->_dataMap, RunChoice::map);
-  if (!total) {
-    plat::Log::Write("No carrot count for map " + std::to_string(RunChoice::map) + " in the level data");
-    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " has no level data");
-    return;
-  }
-  totalCarrotOfCurrentMap = *total;
-  canDie = true;
+  if (materialBunny && bunnyTexture.size() >= 2) materialBunny->mainTexture = bunnyTexture[1];
 }
 
 void PlayerController::OnFrame() {
@@ -183,15 +175,18 @@ void PlayerController::OnFrame() {
     // after each continue).
     if (!isDie && !finish && plat::Time::timeScale() > 0) start = true;
     isFast = false;
-  } else if (Assist::SprintToggle()) {
-    if (plat::Input::KeyWentDown(plat::Key::D)) {
-      start = true;
-      isFast = !isFast;
-    }
   } else {
-    if (plat::Input::KeyWentDown(plat::Key::D)) start = true;
-    if (plat::Input::KeyHeld(plat::Key::D)) isFast = true;
-    if (plat::Input::KeyWentUp(plat::Key::D)) isFast = false;
+    if (Assist::SprintToggle()) {
+      if (Controls::WentDown(Controls::Sprint)) isFast = !isFast;
+    } else {
+      if (Controls::Held(Controls::Sprint)) isFast = true;
+      if (Controls::WentUp(Controls::Sprint)) isFast = false;
+    }
+    // A sprint held (the key, a finger on the sprint button, a pad; or
+    // switched on, as a toggle) starts the run whenever it may go on: after
+    // a continue, a respawn or a check-point skip as at the start, without
+    // letting go and pressing again.
+    if (Controls::WentDown(Controls::Sprint) || (isFast && !isDie && !finish)) start = true;
   }
 
   if (!isDie && start && !finish) {
@@ -217,20 +212,11 @@ void PlayerController::OnFrame() {
 
   if (oneButton) {
     // A tap on the open screen is the on-screen jump (the jump button calls it itself).
-    if (AnyJumpKeyWentDown()) KeyJump();
+    if (AnyJumpKeyWentDown()) Jump(kKeyboardJump);
     else if (plat::UISystem::OpenPresses() > 0) Jump();
     return;
   }
-  if (plat::Input::KeyWentDown(plat::Key::A)) KeyJump();
-}
-
-void PlayerController::KeyJump() {
-  if (!checkGroundPos || !_body) return;
-  const plat::Vec3 feet = checkGroundPos->position();
-  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kKeyJumpBridgeRadius, Layers::kBridge)) return;
-  _body->SetVelocity({_body->velocity().x, kKeyJumpVelocity});
-  ChooseJumpAnimation();
-  if (_anim) _anim->SetBool("Slide", false);
+  if (Controls::WentDown(Controls::Jump)) Jump(kKeyboardJump);
 }
 
 void PlayerController::StartSprint() {
@@ -243,11 +229,13 @@ void PlayerController::StopSprint() {
   if (!Assist::SprintToggle()) isFast = false;
 }
 
-void PlayerController::Jump() {
+void PlayerController::Jump() { Jump(kJump); }
+
+void PlayerController::Jump(const RunTuning::JumpStrength& strength) {
   if (!checkGroundPos || !_body) return;
   const plat::Vec3 feet = checkGroundPos->position();
-  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kJumpBridgeRadius, Layers::kBridge)) return;
-  _body->SetVelocity({_body->velocity().x, kJumpVelocity});
+  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, strength.bridgeRadius, Layers::kBridge)) return;
+  _body->SetVelocity({_body->velocity().x, strength.velocity});
   ChooseJumpAnimation();
   if (_anim) _anim->SetBool("Slide", false);
 }
@@ -299,8 +287,12 @@ void PlayerController::OnTriggerEnter(plat::Collider* other) {
     if (!_anim) return;
     _anim->SetBool("Slide", false);
     _anim->SetBool("Slide1", false);
+  } else if (RunState::Dying() && (tag == Tags::kCarrot || tag == Tags::kCup || tag == Tags::kCheckPoint ||
+                                    tag == Tags::kFinish)) {
+    // Flung up or fallen, a dying or dead bunny takes nothing and reaches no goal.
+    return;
   } else if (tag == Tags::kCarrot) {
-    TakeCarrot(o);
+    Carrot::Take(o, totalCarrotOfCurrentMap);
   } else if (tag == Tags::kCup) {
     TakeCup(o);
   } else if (tag == Tags::kCheckPoint) {
@@ -324,49 +316,25 @@ void PlayerController::OnTriggerLeave(plat::Collider* other) {
   if (tag == Tags::kSlopeDown) checkSide = false;
 }
 
-void PlayerController::TakeCarrot(plat::SceneObject* carrot) {
-  if (!PlaySfx(kSfxCarrot)) return;
-  UIManager* ui = UIManager::_uiManager;
-  if (!ui || !ui->carrotStatus) return;
-  // 1 / 0 is +inf in floating point: a map without carrots fills the meter at once.
-  ui->carrotStatus->fillAmount += 1.0f / float(totalCarrotOfCurrentMap);
-  plat::Animator* anim = carrot->Get<plat::Animator>();
-  if (!anim) return;
-  anim->SetEnabled(true);
-  colletectedCarrot += 1;
-  // Added inside the store, so runs sharing it add up; the total saturates.
-  // The line tells what a killed run had saved.
-  plat::Log::Write("Carrot total " + std::to_string(plat::Prefs::AddInt(SaveKeys::kCarrot, 1)));
-  ui->SetAchive(colletectedCarrot);
-}
-
 void PlayerController::TakeCup(plat::SceneObject* cupObject) {
-  if (!PlaySfx(kSfxCup)) return;
-  if (canGetCup) return;
-  canGetCup = true;
-  GameManager* gm = GameManager::_gameManager;
-  if (!gm) return;
-  const int c = ++gm->cup;
-  UIManager* ui = UIManager::_uiManager;
-  if (!ui) return;
-  if (c >= 1 && c <= int(ui->cupImage.size())) {
-    plat::SceneObject* icon = ui->cupImage[size_t(c - 1)];
-    plat::Animator* a = icon ? icon->Get<plat::Animator>() : nullptr;
-    if (!a) return;
-    a->Play("getcup" + std::to_string(c));
+  // Within the lock a cup only sounds.
+  if (canGetCup) {
+    AudioManager::PlayEffect(AudioManager::kCup);
+    return;
   }
-  plat::Animator* anim = cupObject->Get<plat::Animator>();
-  if (!anim) return;
-  anim->Play("cupdisappear");
+  canGetCup = true;
   StartRoutine(WaitToGetCup());
+  Cup::Take(cupObject);
 }
 
 void PlayerController::PassCheckPoint(plat::Collider* trigger) {
-  if (!PlaySfx(kSfxCheckPoint)) return;
   GameManager* gm = GameManager::_gameManager;
-  if (!gm || gm->useCheckPoint) return;
-  currentPoint += 1;
-  trigger->SetEnabled(false);
+  // After the skip power-up check points no longer count.
+  if (gm && !gm->useCheckPoint) {
+    currentPoint += 1;
+    trigger->SetEnabled(false);
+  }
+  AudioManager::PlayEffect(AudioManager::kCheckPoint);
 }
 
 void PlayerController::Die() {
@@ -376,40 +344,38 @@ void PlayerController::Die() {
   }
   if (!canDie) return;
   plat::Log::Write("DIED");
-  if (!PlaySfx(kSfxDeath)) return;
   canDie = false;
+  isDie = true;
+  // Practice: the last life is never lost; the run goes on from the check point.
+  if (!(Assist::Practice() && life <= 1)) life -= 1;
+  const bool gameOver = life < 1;
+  if (gameOver) start = false;
+  else StartRoutine(ContinousGame());
+  // The spin and the fling.
   plat::SceneObject* self = object();
   const plat::Vec3 p = self->position();
   plat::Tweens::RotateTo(self, {0, 0, kDeathSpin}, kDeathTime, plat::Ease::Linear);
   plat::Tweens::MoveTo(self, {p.x + 5, p.y + 5, 0}, kDeathTime, plat::Ease::Linear);
-  isDie = true;
-  // Practice: the last life is never lost; the run goes on from the check point.
-  if (!(Assist::Practice() && life <= 1)) life -= 1;
-  UIManager* ui = UIManager::_uiManager;
-  if (life >= 1) {
-    if (!ui) return;
-    ui->SetLife(life);
-    StartRoutine(ContinousGame());
-    return;
+
+  AudioManager::PlayEffect(AudioManager::kDeath);
+  UIManager* ui = Presentation::Need(UIManager::_uiManager, "The HUD");
+  if (gameOver) {
+    AudioManager::StopMusic();
+    AudioManager::PlayEffect(AudioManager::kEnd);
   }
-  start = false;
-  AudioManager* audio = AudioManager::audioManager;
-  if (!audio || !audio->audioMan) return;
-  audio->audioMan->Stop();
-  if (!PlaySfx(kSfxEnd)) return;
   if (!ui) return;
   ui->SetLife(life);
-  ShowLosePanel(ui);
+  if (gameOver) ShowLosePanel(ui);
 }
 
 void PlayerController::EndAttempt(const std::string& why) {
   plat::Log::Write(why + "; the attempt ends");
-  plat::Toast::Show(why, plat::Toast::kLong);
   canDie = false;
   start = false;
   isDie = true;
   life = 0;
-  UIManager* ui = UIManager::_uiManager;
+  plat::Toast::Show(why, plat::Toast::kLong);
+  UIManager* ui = Presentation::Need(UIManager::_uiManager, "The HUD");
   if (!ui) return;
   ui->SetLife(life);
   ShowLosePanel(ui);
@@ -417,48 +383,33 @@ void PlayerController::EndAttempt(const std::string& why) {
 
 void PlayerController::Finish() {
   finish = true;
-  AudioManager* audio = AudioManager::audioManager;
-  if (!audio || !audio->audioMan) return;
-  audio->audioMan->Stop();
-  if (!PlaySfx(kSfxEnd)) return;
-  UIManager* ui = UIManager::_uiManager;
-  if (!ui) return;
-  if (!SetActive(ui->winGameButtons, false) || !SetActive(ui->looseGameButtons, false) ||
-      !SetActive(ui->finishGame, true) || !SetActive(ui->winGame, true) || !SetActive(ui->totalRespawn, false))
-    return;
-  if (!ui->levelorCheckPointBtn || ui->levelOrCheckPoint.empty()) return;
-  ui->levelorCheckPointBtn->SetSprite(ui->levelOrCheckPoint[0]);
-
-  const int L = RunChoice::level, M = RunChoice::map;
   const int score = plat::Random::Range(250, 299);
-  if (!ui->gameScore) return;
-  ui->gameScore->SetText(std::to_string(score));
-  const std::string bestKey = SaveKeys::MapKey(SaveKeys::kBest, L, M);
-  const int32_t best = plat::Prefs::SetIntMax(bestKey, score);
-  if (!ui->bestScore) return;
-  ui->bestScore->SetText(std::to_string(best));
-
   GameManager* gm = GameManager::_gameManager;
-  if (!gm || !ui->fullCup || ui->fullCupSpr.size() < 2) return;
-  if (gm->cup == 4) {
-    ui->fullCup->SetSprite(ui->fullCupSpr[1]);
-    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kCup, L, M), 1);
-  } else {
-    ui->fullCup->SetSprite(ui->fullCupSpr[0]);
-  }
-  if (!ui->noSlam || ui->noSlamSpr.size() < 2) return;
-  if (life == 3) {
-    ui->noSlam->SetSprite(ui->noSlamSpr[1]);
-    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kLife, L, M), 1);
-  } else {
-    ui->noSlam->SetSprite(ui->noSlamSpr[0]);
-  }
-  if (colletectedCarrot == totalCarrotOfCurrentMap) plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kAllCarrots, L, M), 1);
-  plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kMap, L, M + 1), 1);
-  if (M == 9 && plat::Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kMap, L, M)) == 1) {
-    plat::Prefs::SetInt(SaveKeys::LevelKey(L + 1), 1);
-    plat::Prefs::SetInt(SaveKeys::MapKey(SaveKeys::kMap, L + 1, 0), 1);
-  }
+  const RunRecords::Earned earned = RunRecords::RecordFinish({RunChoice::level, RunChoice::map, score,
+                                                              gm ? gm->cup : 0, life, colletectedCarrot,
+                                                              totalCarrotOfCurrentMap});
+
+  AudioManager::StopMusic();
+  AudioManager::PlayEffect(AudioManager::kEnd);
+  UIManager* ui = Presentation::Need(UIManager::_uiManager, "The HUD");
+  if (!ui) return;
+  for (plat::SceneObject* o : {ui->winGameButtons, ui->looseGameButtons, ui->totalRespawn}) SetActive(o, false);
+  for (plat::SceneObject* o : {ui->finishGame, ui->winGame}) SetActive(o, true);
+  if (ui->levelorCheckPointBtn && !ui->levelOrCheckPoint.empty())
+    ui->levelorCheckPointBtn->SetSprite(ui->levelOrCheckPoint[0]);
+  else
+    Presentation::Missing("The end panel's level button (levelorCheckPointBtn, levelOrCheckPoint)");
+  if (Presentation::Need(ui->gameScore, "The end panel's score (gameScore)")) ui->gameScore->SetText(std::to_string(score));
+  if (Presentation::Need(ui->bestScore, "The end panel's best score (bestScore)"))
+    ui->bestScore->SetText(std::to_string(earned.best));
+  if (ui->fullCup && ui->fullCupSpr.size() >= 2)
+    ui->fullCup->SetSprite(ui->fullCupSpr[earned.allCups ? 1 : 0]);
+  else
+    Presentation::Missing("The end panel's cup record icon (fullCup, fullCupSpr)");
+  if (ui->noSlam && ui->noSlamSpr.size() >= 2)
+    ui->noSlam->SetSprite(ui->noSlamSpr[earned.noLifeLost ? 1 : 0]);
+  else
+    Presentation::Missing("The end panel's life record icon (noSlam, noSlamSpr)");
 }
 
 // ---- routines ---------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "game/data/RunState.h"
+#include "game/play/RunTuning.h"
+#include "platform/core/Math.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Routine.h"
@@ -36,6 +38,7 @@ class PlayerController : public plat::Behaviour {
   static inline int& life = RunState::life;
   static inline bool& isDie = RunState::isDie;
   static inline bool& finish = RunState::finish;
+  static inline int& colletectedCarrot = RunState::carrots;  // carrots taken in this attempt
   plat::SpriteRenderer* leftLeg = nullptr;
   plat::SpriteRenderer* rightLeg = nullptr;
   plat::SpriteRenderer* leftHand = nullptr;
@@ -60,7 +63,11 @@ class PlayerController : public plat::Behaviour {
 
   void StartSprint();
   void StopSprint();
+  // The on-screen `Jump`; the keyboard's (and the pad's) is the same jump
+  // with its own strength: off the ground, or near a bridge within the
+  // strength's radius of the ground-check point.
   void Jump();
+  void Jump(const RunTuning::JumpStrength& strength);
   void CheckGround();
   void NoticeFinish();
 
@@ -70,10 +77,8 @@ class PlayerController : public plat::Behaviour {
 
  private:
   void ChooseJumpAnimation();
-  // The keyboard's and the controller's jump (a little higher than the on-screen one).
-  void KeyJump();
-  // The contact branches.
-  void TakeCarrot(plat::SceneObject* carrot);
+  // The contact branches. Each changes the run state and the store first and
+  // then shows and sounds it, so a missing piece of presentation costs nothing.
   void TakeCup(plat::SceneObject* cupObject);
   void PassCheckPoint(plat::Collider* trigger);
   void Die();
@@ -88,6 +93,5 @@ class PlayerController : public plat::Behaviour {
   bool checkSide = false;
   bool canDie = false;
   int jumpType = 0;
-  int colletectedCarrot = 0;
   bool canGetCup = false;
 };

@@ -9,17 +9,22 @@ namespace RunTuning {
 inline constexpr float kRunSpeed = 5;
 inline constexpr float kSprintSpeed = 10;
 
-// Upward speeds set at once, world units per second: the A key's jump, the
-// jump button's, and a spring's throw.
-inline constexpr float kKeyJumpVelocity = 13.5f;
-inline constexpr float kJumpVelocity = 12;
+// A jump: how near a bridge it still lifts off when not on the ground, and
+// the upward speed it sets at once. The keyboard jump and the on-screen
+// `Jump` are one jump with two sets.
+struct JumpStrength {
+  float bridgeRadius;
+  float velocity;
+};
+inline constexpr JumpStrength kKeyboardJump{0.3f, 13.5f};
+inline constexpr JumpStrength kJump{0.2f, 12};
+
+// A spring's throw, world units per second upwards.
 inline constexpr float kSpringVelocity = 40;
 
-// Radii around the ground-check point: the ground test, how near a bridge
-// the A key and the jump button still jump, and the bridge test of the slide.
+// Radii around the ground-check point: the ground test and the bridge test
+// of the slide.
 inline constexpr float kGroundRadius = 0.3f;
-inline constexpr float kKeyJumpBridgeRadius = 0.3f;
-inline constexpr float kJumpBridgeRadius = 0.2f;
 inline constexpr float kCheckGroundRadius = 0.1f;
 
 // The steepest slope, degrees, and its tangent.

@@ -1,5 +1,7 @@
 #include "game/services/AudioManager.h"
 
+#include "game/services/Presentation.h"
+
 #include "game/data/SaveKeys.h"
 #include <algorithm>
 
@@ -125,6 +127,22 @@ void AudioManager::MusicAndSound(int type) {
       Prefs::SetInt(KKeyMusic, 0);
     }
   }
+}
+
+void AudioManager::PlayEffect(Effect slot) {
+  static const char* const kNames[] = {"carrot", "cup", "check point", "death", "finish and game over"};
+  AudioManager* a = audioManager;
+  const size_t k = size_t(slot);
+  if (!a || !a->audioMan1 || k >= a->audioEff.size() || !a->audioEff[k]) {
+    Presentation::Missing(std::string("The ") + kNames[k] + " sound (effect slot " + std::to_string(k) + ")");
+    return;
+  }
+  a->audioMan1->PlayOneShot(a->audioEff[k]);
+}
+
+void AudioManager::StopMusic() {
+  if (audioManager && audioManager->audioMan) audioManager->audioMan->Stop();
+  else Presentation::Missing("The music channel");
 }
 
 PLAT_REGISTER(AudioManager);

@@ -43,6 +43,14 @@ class AudioManager : public plat::Behaviour {
   static inline AudioSwitches switches;
   static bool isSoundMute;
 
+  // The effect slots of `audioEff`.
+  enum Effect { kCarrot = 0, kCup = 1, kCheckPoint = 2, kDeath = 3, kEnd = 4 };
+  // One effect on the effects channel; without the service, the channel or
+  // the slot's clip, nothing plays and one line says so.
+  static void PlayEffect(Effect slot);
+  // Stops the music channel (the finish and the game over).
+  static void StopMusic();
+
   static void Reflect(plat::ClassBuilder<AudioManager>& c);
   void OnCreate() override;
   void OnDestroy() override;

@@ -19,7 +19,14 @@ const Controls::Slots kDefaults[Controls::kActions] = {
     {Key::Num3, Key::Unknown, Key::Unknown, Key::Unknown},
     {Key::Escape, Key::P, Key::Unknown, Key::Unknown},
 };
+constexpr const char* kOperations[Controls::kActions] = {"Jump",       "StartSprint",    "FlashItem",
+                                                        "MagnetItem", "CheckPointItem", "PauseGame"};
 int version_ = 0;
+// Scripts may name an action wherever they name a key.
+const bool named [[maybe_unused]] = [] {
+  for (int a = 0; a < Controls::kActions; ++a) plat::KeyMap::NameAction(kNames[a], kActionKeys[a]);
+  return true;
+}();
 bool ValidAction(int a) { return a >= 0 && a < Controls::kActions; }
 bool ValidSlot(int s) { return s >= 0 && s < Controls::kSlots; }
 bool Allowed(int action, Key k) {
@@ -28,6 +35,12 @@ bool Allowed(int action, Key k) {
   return true;
 }
 }  // namespace
+
+bool Controls::WentDown(Action a) { return plat::Input::KeyWentDown(StreamKey(a)); }
+bool Controls::Held(Action a) { return plat::Input::KeyHeld(StreamKey(a)); }
+bool Controls::WentUp(Action a) { return plat::Input::KeyWentUp(StreamKey(a)); }
+Key Controls::StreamKey(Action a) { return ActionKey(a); }
+const char* Controls::Operation(Action a) { return ValidAction(a) ? kOperations[a] : ""; }
 
 const char* Controls::Name(int action) { return ValidAction(action) ? kNames[action] : ""; }
 Key Controls::ActionKey(int action) { return ValidAction(action) ? kActionKeys[action] : Key::Unknown; }

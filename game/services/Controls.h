@@ -4,20 +4,40 @@
 
 #include "platform/input/Input.h"
 
-// The player's key bindings. Each action has a fixed action key that the
-// game code reads (A jump, D sprint, 1 2 3 the power-ups, Escape pause) and
-// up to four keyboard keys bound to it, kept in the store as key numbers
+// The controls layer: the one vocabulary of what the player does, `Action`
+// (run and sprint, jump, each power-up, pause), and the player's key
+// bindings for it.
+//
+// Every source speaks it. An action travels through the input layer as its
+// stream key (A jump, D sprint, 1 2 3 the power-ups, Escape pause): the
+// keyboard's bindings turn the keys pressed into it, pads send it, scripts
+// name the action or the key, recordings hold it (so old ones replay as they
+// were) and the bots press it. Game code asks WentDown/Held/WentUp of the
+// action, never of a key. The on-screen buttons call the action's operation
+// (Operation), which does what the key does.
+//
+// Each action has up to four keyboard keys, kept in the store as key numbers
 // under "key<Action><slot>" ("keyJump0"); a slot never written has its
-// default. Apply() hands them to the keyboard's key map, so recordings hold
-// action keys and the bot's D and A work under any bindings.
+// default. Apply() hands them to the keyboard's key map.
 class Controls {
  public:
   enum Action { Jump, Sprint, Flash, Magnet, CheckPoint, Pause, kActions };
+
+  // This step's input for the action, from any source.
+  static bool WentDown(Action a);
+  static bool Held(Action a);
+  static bool WentUp(Action a);
+  // The key the action travels as in the input stream.
+  static plat::Key StreamKey(Action a);
+  // The operation its on-screen button calls (the sprint's on press; its
+  // release calls "StopSprint"): "Jump", "StartSprint", "FlashItem",
+  // "MagnetItem", "CheckPointItem", "PauseGame".
+  static const char* Operation(Action a);
   static constexpr int kSlots = 4;
   using Slots = std::array<plat::Key, kSlots>;
 
   static const char* Name(int action);           // "Jump"...
-  static plat::Key ActionKey(int action);
+  static plat::Key ActionKey(int action);        // StreamKey, by number
   static Slots Defaults(int action);
   static std::string PrefKey(int action, int slot);
 

@@ -146,7 +146,7 @@ void UIManager::OnStart() {
   // The advertising banner is hidden before the level data is read.
   if (AdsHandler* ads = AdsHandler::GetInstance()) ads->ShowBannerAd(false);
   const int map = RunChoice::map;
-  const size_t entries = _dataMap["Esp0"].Count();
+  const size_t entries = LevelData::EntryCount(_dataMap).value_or(0);
   for (size_t e = 0; e < entries; ++e) {
     if (e != size_t(map)) continue;
     auto sx = LevelData::StartLocalX(_dataMap, map);

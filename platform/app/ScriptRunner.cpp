@@ -1,5 +1,7 @@
 #include "platform/app/ScriptRunner.h"
 
+#include "platform/input/KeyMap.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "platform/core/FileText.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyMap.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/SceneLoader.h"
@@ -215,8 +218,8 @@ bool ScriptRunner::Parse(const std::string& text, std::string& error) {
       return false;
     }
     if (w0 == "key" && ((c.words[1] != "down" && c.words[1] != "up" && c.words[1] != "tap") ||
-                        KeyFromName(c.words[2]) == Key::Unknown)) {
-      error = "line " + std::to_string(lineNo) + ": expected key down|up|tap KEY";
+                        KeyMap::Named(c.words[2]) == Key::Unknown)) {
+      error = "line " + std::to_string(lineNo) + ": expected key down|up|tap KEY (a key or an action)";
       return false;
     }
     if (w0 == "expect-object" && c.words[2] != "active" && c.words[2] != "inactive" && c.words[2] != "missing") {
@@ -265,7 +268,7 @@ bool ScriptRunner::Execute(App& app, const Command& c, std::string& found) {
   if (cmd == "frames") { Frames(app, *ParseInt32(w[1])); return true; }
   if (cmd == "seconds") { Frames(app, int(std::lround(*ParseFloat(w[1]) * 60.0))); return true; }
   if (cmd == "key") {
-    Key k = KeyFromName(w[2]);
+    Key k = KeyMap::Named(w[2]);
     if (w[1] == "down" || w[1] == "tap") Input::QueueKey(k, true);
     if (w[1] == "up") Input::QueueKey(k, false);
     app.Step();

@@ -1,6 +1,7 @@
 #include "platform/input/KeyMap.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <utility>
 
@@ -21,7 +22,32 @@ MapState& M() {
   return m;
 }
 bool Valid(Key k) { return k > Key::Unknown && size_t(k) < kKeys; }
+std::vector<std::pair<std::string, Key>>& ActionNames() {
+  static std::vector<std::pair<std::string, Key>> names;
+  return names;
+}
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 }  // namespace
+
+void KeyMap::NameAction(const std::string& name, Key streamKey) {
+  if (!Valid(streamKey)) return;
+  for (auto& [n, k] : ActionNames())
+    if (n == Lower(name)) {
+      k = streamKey;
+      return;
+    }
+  ActionNames().push_back({Lower(name), streamKey});
+}
+
+Key KeyMap::Named(const std::string& name) {
+  if (Key k = KeyFromName(name); k != Key::Unknown) return k;
+  for (auto& [n, k] : ActionNames())
+    if (n == Lower(name)) return k;
+  return Key::Unknown;
+}
 
 void KeyMap::Bind(Key physical, Key action) {
   if (!Valid(physical)) return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/input/Input.h"
@@ -19,6 +20,14 @@ class KeyMap {
   static void SetActionKeys(const std::vector<Key>& keys);
   // No bindings, no action keys, no capture (every new app).
   static void Clear();
+
+  // The game's actions by name ("Jump"), each with the key it travels as in
+  // the input stream: scripts may name an action wherever they name a key.
+  // Named once at start-up; kept across apps.
+  static void NameAction(const std::string& name, Key streamKey);
+  // A key's name ("D", "Escape") or an action's ("Sprint", "Pause"), either
+  // case; Unknown for neither.
+  static Key Named(const std::string& name);
   static Key Translate(Key physical);
 
   // The keyboard's entry point (window key events). Several keys bound to

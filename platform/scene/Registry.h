@@ -38,6 +38,9 @@ struct CopyContext {
 struct FieldInfo {
   std::string name;
   bool isStatic = false;
+  // A reference the class cannot work without: a scene that leaves it unbound
+  // fails to load, naming the field.
+  bool required = false;
   std::function<bool(Component*, const JsonValue&, BindContext&)> bind;
   std::function<std::string(const Component*)> get;
   std::function<bool(Component*, const std::string&)> set;
@@ -337,6 +340,14 @@ template <class T> class ClassBuilder {
     return *this;
   }
 
+  // The field just listed is a reference the scene data must bind.
+  ClassBuilder& Required() {
+    if (!last_.empty())
+      for (auto& f : info_.fields)
+        if (f.name == last_) f.required = true;
+    return *this;
+  }
+
   // Takes over the fields and operations of an engine base class, which lists
   // them in `template <class T> static void ReflectBase(ClassBuilder<T>&)`.
   template <class Base>
@@ -348,11 +359,13 @@ template <class T> class ClassBuilder {
 
  private:
   void Replace(FieldInfo fi) {
+    last_ = fi.name;
     for (auto& f : info_.fields)
       if (f.name == fi.name) { f = std::move(fi); return; }
     info_.fields.push_back(std::move(fi));
   }
   ClassInfo& info_;
+  std::string last_;
 };
 
 template <class T>

@@ -123,6 +123,9 @@ class SceneLoader::Builder {
         ctx.error.clear();
         if (!f->bind(p.component, p.desc.ValueAt(i), ctx)) return Fail(error, self->Path(), key, ctx.error);
       }
+      for (const FieldInfo& f : p.component->info_->fields)
+        if (f.required && !f.refObject(p.component))
+          return Fail(error, self->Path(), f.name, "class " + p.component->info_->name + " needs it bound");
     }
     return true;
   }

@@ -27,4 +27,10 @@ def floats(path):
     found = re.findall(r"constexpr float (k\w+) = (-?[0-9.]+)f?;", text)
     if not found:
         raise SystemExit(f"{path}: no float constants found")
-    return {k: float(v) for k, v in found}
+    values = {k: float(v) for k, v in found}
+    # Jump strengths, {bridgeRadius, velocity}: "kKeyboardJump.velocity".
+    for k, radius, velocity in re.findall(
+            r"constexpr JumpStrength (k\w+)\{(-?[0-9.]+)f?, (-?[0-9.]+)f?\};", text):
+        values[k + ".bridgeRadius"] = float(radius)
+        values[k + ".velocity"] = float(velocity)
+    return values

@@ -19,13 +19,13 @@ import cpp_consts  # noqa: E402
 _TUNING = cpp_consts.floats(cpp_consts.RUN_TUNING_H)
 FRAME = 1 / 60
 GRAVITY = -40.0
-JUMP = _TUNING["kKeyJumpVelocity"]
+JUMP = _TUNING["kKeyboardJump.velocity"]
 SPRING = _TUNING["kSpringVelocity"]
 HALF_W, TOP, CHAMFER = 0.3, 1.1, 0.15   # body: x +-0.3, bottom to top 1.1, corners cut 0.15
-GROUND_CHECK = _TUNING["kKeyJumpBridgeRadius"]  # ground within this of the feet allows a jump
+GROUND_CHECK = _TUNING["kKeyboardJump.bridgeRadius"]  # ground within this of the feet allows a jump
 # The two jumps: the A key's, and the on-screen button's (weaker, and nearer a bridge).
-CONTROLS = {"keys": (_TUNING["kKeyJumpVelocity"], _TUNING["kKeyJumpBridgeRadius"]),
-            "touch": (_TUNING["kJumpVelocity"], _TUNING["kJumpBridgeRadius"])}
+CONTROLS = {"keys": (_TUNING["kKeyboardJump.velocity"], _TUNING["kKeyboardJump.bridgeRadius"]),
+            "touch": (_TUNING["kJump.velocity"], _TUNING["kJump.bridgeRadius"])}
 
 
 def use_controls(name):

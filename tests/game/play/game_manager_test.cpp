@@ -133,7 +133,9 @@ TEST_F(GameManagerTest, MissingMapContentStopsTheSetUp) {
   EXPECT_FALSE(AudioManager::audioManager->audioMan->isPlaying());
   EXPECT_EQ(GameManager::_gameManager, nullptr);
   EXPECT_EQ(hud->itemFlash->text, "");
-  EXPECT_TRUE(PC::start) << "the run state is not cleared";
+  // The manager leaves the run state alone; the character ends the attempt.
+  EXPECT_TRUE(PC::isDie && PC::finish) << "the run state is not cleared";
+  EXPECT_EQ(PC::life, 0);
   EXPECT_EQ(plat::Time::timeScale(), 0.5f);
 }
 

@@ -201,7 +201,9 @@ TEST_F(Movement, SlopeStartsTiltAndStraightenOverTheirTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trigger);
     Boot();
-    pc->isFast = c.fastIn;  // not started: the bunny stays on the trigger
+    // Finished, so a held sprint does not set it going: the bunny stays on the trigger.
+    PlayerController::finish = true;
+    pc->isFast = c.fastIn;
     PutOn(c.trigger);
     Seconds(c.inTime / 2);
     EXPECT_NEAR(bunny->euler().z, c.angle / 2, 2.5f);

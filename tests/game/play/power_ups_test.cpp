@@ -236,6 +236,9 @@ class RespawnTest : public PowerUpsTest {
     PC::life = 0;
     PC::isDie = true;
     PC::currentPoint = currentPoint;
+    // As the last death leaves it: the death guard down.
+    PC* pc = Bunny()->Get<PC>();
+    ASSERT_TRUE(pc->classInfo()->FindField("canDie")->set(pc, "false"));
     hud->finishGame->SetActive(true);
     hud->loseGame->SetActive(true);
     Seconds(1.1f);

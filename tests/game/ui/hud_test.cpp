@@ -133,7 +133,7 @@ TEST_F(HudTest, CheckPointMarkersComeFromTheSelectedEntry) {
 // The zeros are rebuilt only when the carrot text changes length.
 TEST_F(HudTest, CarrotCountGetsLeadingZeros) {
   Open(0, 1);
-  EXPECT_EQ(hud->temp, 0);
+  EXPECT_EQ(hud->achivedCarrot->text, "0") << "the character's set-up shows none taken";
   hud->SetAchive(0);
   app->Step();
   EXPECT_EQ(hud->zero->text, "00") << "the first frame after SetAchive(0)";
