@@ -6,6 +6,7 @@
 #include "game/data/SaveKeys.h"
 #include "game/ui/Shake.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/text/Catalog.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/UIImage.h"
@@ -33,7 +34,7 @@ void RespawnButton::Refresh() {
 void RespawnButton::Refused() {
   Refresh();
   Shake::Start(object());
-  plat::Toast::Show("No respawns left: get them in the shop", plat::Toast::kShort);
+  plat::Toast::Show(plat::N_("No respawns left: get them in the shop"), plat::Toast::kShort);
 }
 
 PLAT_REGISTER(RespawnButton);
