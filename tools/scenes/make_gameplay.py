@@ -374,32 +374,42 @@ def record(name, sprite, caption, x):
 
 
 def respawn_button(x, y):
-    # The owned count on a badge; with none the button greys and a line under
-    # it points to the shop (RespawnButton).
+    # The owned count on a badge; with none the button greys and the panel's
+    # line says where to get one, in place of its usual line (RespawnButton).
     b = round_button("Respawn", "btn_respawn", "Next", x, y)
     path = f"{C}/FinishGame/LoseButtons/Respawn"
     b["children"] = [
         ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
             label("Count", "0", 36, box=(70, 66), position=(0, 3)),
         ]),
-        # Beside the button, inside the panel's right edge.
-        label("ShopHint", "Get respawns\nin the shop", 28, anchor=(1, 0.5), box=(220, 80), position=(120, 0)),
     ]
-    extra = game("RespawnButton", art=path, count=f"{path}/Badge/Count", shopHint=f"{path}/ShopHint")
+    extra = game("RespawnButton", art=path, count=f"{path}/Badge/Count", shopHint=f"{C}/FinishGame/LoseButtons/ShopHint",
+                 plainHint=f"{C}/FinishGame/LoseGame/Hint")
     b["components"].append(extra) if extra else None
     return b
 
 
+def shop_hint():
+    # Where the lose banner's own line stands (its y -150 on the panel).
+    o = label("ShopHint", "No respawns left: get some in the shop,\nor try the map again.", 38, box=(900, 110),
+              position=(0, -110))
+    o["active"] = False
+    return o
+
+
 def finish_panel():
     win_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -285),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
-        round_button("Next", "btn_next", "Next", 230, -285),
+        round_button("Retry", "btn_retry", "Retry", -230, -272),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -272),
+        round_button("Next", "btn_next", "Next", 230, -272),
     ]
     lose_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -285),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
-        respawn_button(230, -285),
+        # The respawn's count badge stays inside the frame.
+        round_button("Retry", "btn_retry", "Retry", -300, -272),
+        round_button("Menu", "btn_menu", "BackToMenu", -100, -272),
+        round_button("Shop", "menu/btn_shop", "Shop", 100, -272),
+        respawn_button(300, -272),
+        shop_hint(),
     ]
     fp = f"{C}/FinishGame"
     lose = ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
