@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -51,7 +52,9 @@ std::string Nested(int depth, const std::string& open, const std::string& inner,
 // shipped files, so a row can replace one file without copying the rest.
 class Scratch {
  public:
-  explicit Scratch(const std::string& name) : dir_(fs::path(testing::TempDir()) / ("bad_data_" + name)) {
+  // The process id keeps rows of two builds' suites running at once apart.
+  explicit Scratch(const std::string& name)
+      : dir_(fs::path(testing::TempDir()) / ("bad_data_" + name + "_" + std::to_string(getpid()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
