@@ -25,6 +25,7 @@ ORDER = [
     "time",     # game time and the fixed-step clock
     "input",    # the input queue, key map, pads, recordings, the window's event pump
     "scene",    # objects, components, the registry, assets, the loader; routines and tweens
+    "text",     # message catalogs (gettext .po) and the language spoken
     "physics",  # colliders, bodies, queries
     "render",   # painter, textures, fonts, sprites, camera, the window
     "ui",       # canvases, rects, images, texts, buttons, toasts

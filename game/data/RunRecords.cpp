@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/core/Log.h"
+#include "platform/text/Catalog.h"
 #include "platform/prefs/PreferenceStore.h"
 
 namespace RunRecords {
@@ -67,7 +68,9 @@ std::string ClockText(double seconds) {
   const long secs = (cs / 100) % 60, hundredths = cs % 100;
   std::string text = std::to_string(cs / 6000);
   if (text.size() < 2) text.insert(text.begin(), '0');
-  const char rest[] = {':', char('0' + secs / 10), char('0' + secs % 10), '.', char('0' + hundredths / 10),
+  // The decimal mark of the player's language (00:20,78 in German).
+  const char rest[] = {':', char('0' + secs / 10), char('0' + secs % 10), plat::Catalog::current().decimal,
+                       char('0' + hundredths / 10),
                        char('0' + hundredths % 10)};
   return text.append(rest, sizeof rest);
 }

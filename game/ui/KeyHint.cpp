@@ -4,6 +4,7 @@
 
 #include "game/services/Controls.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/text/Catalog.h"
 #include "platform/ui/UIText.h"
 
 namespace {
@@ -19,14 +20,16 @@ void KeyHint::Reflect(plat::ClassBuilder<KeyHint>& c) {
 void KeyHint::OnEnable() { Refresh(); }
 
 void KeyHint::OnFrame() {
-  if (shown_ != Controls::Version()) Refresh();
+  if (shown_ != Controls::Version() || language_ != plat::Catalog::version()) Refresh();
 }
 
 void KeyHint::Refresh() {
   shown_ = Controls::Version();
+  language_ = plat::Catalog::version();
   plat::UIText* t = label ? label : object()->Get<plat::UIText>();
   if (!t) return;
-  const std::string shown = Controls::Hint(text);
+  // Translated with its placeholders, then the keys filled in.
+  const std::string shown = Controls::Hint(plat::Tr(text));
   t->SetText(shown);
   if (capSize > 0) {
     const float letters = float(std::max<size_t>(1, shown.size()));

@@ -26,4 +26,5 @@ class KeyHint : public plat::Behaviour {
 
  private:
   int shown_ = -1;
+  int language_ = -1;
 };

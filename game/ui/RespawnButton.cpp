@@ -7,6 +7,7 @@
 #include "game/ui/Shake.h"
 #include "game/ui/UIManager.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/text/Catalog.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/UIImage.h"
@@ -38,7 +39,7 @@ void RespawnButton::Refresh() {
 void RespawnButton::Refused() {
   Refresh();
   Shake::Start(object());
-  plat::Toast::Show("No respawns left: get them in the shop", plat::Toast::kShort);
+  plat::Toast::Show(plat::N_("No respawns left: get them in the shop"), plat::Toast::kShort);
 }
 
 PLAT_REGISTER(RespawnButton);

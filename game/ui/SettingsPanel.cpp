@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/data/Assist.h"
+#include "game/data/Language.h"
 #include "game/data/SaveKeys.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
@@ -14,6 +15,8 @@
 #include "platform/render/Screen.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/text/Catalog.h"
+#include "platform/text/PoFile.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UIText.h"
 
@@ -30,7 +33,7 @@ void Say(plat::UIText* t, const std::string& s) {
   if (t) t->SetText(s);
 }
 std::string KeyLabel(Key k) { return k == Key::Unknown ? "-" : plat::KeyName(k); }
-std::string DefaultHint() { return "Click a key to change it"; }
+std::string DefaultHint() { return plat::N_("Click a key to change it"); }
 }  // namespace
 
 void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
@@ -50,6 +53,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("sprintValue", &SettingsPanel::sprintValue)
       .Field("oneButtonValue", &SettingsPanel::oneButtonValue)
       .Field("motionValue", &SettingsPanel::motionValue)
+      .Field("languageValue", &SettingsPanel::languageValue)
       .Op("Open", &SettingsPanel::Open)
       .Op("Close", &SettingsPanel::Close)
       .Op("MusicVolume", &SettingsPanel::MusicVolume)
@@ -65,7 +69,8 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("Practice", &SettingsPanel::Practice)
       .Op("SprintToggle", &SettingsPanel::SprintToggle)
       .Op("OneButton", &SettingsPanel::OneButton)
-      .Op("ReducedMotion", &SettingsPanel::ReducedMotion);
+      .Op("ReducedMotion", &SettingsPanel::ReducedMotion)
+      .Op("Language", &SettingsPanel::Language);
 }
 
 void SettingsPanel::ApplyStoredFullScreen() {
@@ -75,6 +80,7 @@ void SettingsPanel::ApplyStoredFullScreen() {
 bool SettingsPanel::ControlsShown() { return Prefs::GetInt(kShowControls, 1) != 0; }
 
 void SettingsPanel::OnCreate() {
+  Language::Apply();
   Assist::Load();
   Controls::Apply();
   ApplyControlsShown();
@@ -196,6 +202,11 @@ void SettingsPanel::OneButton() {
   Refresh();
 }
 
+void SettingsPanel::Language() {
+  Language::Next();
+  Refresh();
+}
+
 void SettingsPanel::ReducedMotion() {
   Assist::SetReducedMotion(!Assist::ReducedMotion());
   Refresh();
@@ -206,8 +217,8 @@ void SettingsPanel::Rebind(int index) {
   if (index < 0 || index >= Controls::kActions * Controls::kSlots) return;
   rebinding_ = index;
   plat::KeyMap::BeginCapture();
-  Say(hint, std::string("Press a key for ") + Controls::Name(index / Controls::kSlots) +
-                " (Backspace clears, Escape keeps it)");
+  Say(hint, plat::FormatText(plat::Tr("Press a key for {0} (Backspace clears, Escape keeps it)"),
+                            {plat::Tr(Controls::Name(index / Controls::kSlots))}));
   if (size_t(index) < keyTexts.size()) Say(keyTexts[size_t(index)], "...");
 }
 
@@ -236,7 +247,7 @@ void SettingsPanel::OnFrame() {
   } else if (k == Key::Escape && action != Controls::Pause) {
     // Escape stays the back key: it keeps the binding as it was.
   } else if (std::string swapped; !Controls::Bind(action, slot, k, &swapped)) {
-    message = plat::KeyName(k) + " cannot be bound to " + Controls::Name(action);
+    message = plat::FormatText(plat::Tr("{0} cannot be bound to {1}"), {plat::KeyName(k), plat::Tr(Controls::Name(action))});
   } else if (!swapped.empty()) {
     message = swapped;
   }
@@ -247,21 +258,23 @@ void SettingsPanel::OnFrame() {
 void SettingsPanel::Refresh() {
   Say(musicValue, std::to_string(AudioManager::StoredVolume(kMusicVolume)));
   Say(soundValue, std::to_string(AudioManager::StoredVolume(kSoundVolume)));
-  Say(fullScreenValue, plat::Screen::fullScreen() ? "On" : "Off");
-  Say(controlsValue, ControlsShown() ? "Shown" : "Hidden");
-  Say(ghostValue, Prefs::GetInt(SaveKeys::kHideGhosts) == 1 ? "Hidden" : "Shown");
+  Say(fullScreenValue, plat::Screen::fullScreen() ? plat::N_("On") : plat::N_("Off"));
+  Say(controlsValue, ControlsShown() ? plat::N_("Shown") : plat::N_("Hidden"));
+  Say(ghostValue, Prefs::GetInt(SaveKeys::kHideGhosts) == 1 ? plat::N_("Hidden") : plat::N_("Shown"));
   for (int a = 0; a < Controls::kActions; ++a)
     for (int s = 0; s < Controls::kSlots; ++s) {
       const size_t i = size_t(a * Controls::kSlots + s);
       if (i < keyTexts.size()) Say(keyTexts[i], KeyLabel(Controls::Bound(a, s)));
     }
   if (rebinding_ < 0) Say(hint, DefaultHint());
-  auto onOff = [](bool on) { return on ? "On" : "Off"; };
+  auto onOff = [](bool on) { return on ? plat::N_("On") : plat::N_("Off"); };
   Say(speedValue, std::to_string(Assist::SpeedPercent()) + " %");
   Say(practiceValue, onOff(Assist::Practice()));
-  Say(sprintValue, Assist::SprintToggle() ? "Tap" : "Hold");
+  Say(sprintValue, Assist::SprintToggle() ? plat::N_("Tap") : plat::N_("Hold"));
   Say(oneButtonValue, onOff(Assist::OneButton()));
   Say(motionValue, onOff(Assist::ReducedMotion()));
+  // Each language's name in its own words: not translated.
+  Say(languageValue, plat::Catalog::current().name);
 }
 
 PLAT_REGISTER(SettingsPanel);

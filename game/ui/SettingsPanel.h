@@ -37,6 +37,7 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* sprintValue = nullptr;
   plat::UIText* oneButtonValue = nullptr;
   plat::UIText* motionValue = nullptr;
+  plat::UIText* languageValue = nullptr;
 
   static constexpr int kVolumeStep = 10;
 
@@ -64,6 +65,8 @@ class SettingsPanel : public plat::Behaviour {
   void SprintToggle();
   void OneButton();
   void ReducedMotion();
+  // The next of the game's languages.
+  void Language();
 
   bool isOpen() const;
   bool assistOpen() const;

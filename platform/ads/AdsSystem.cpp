@@ -1,4 +1,5 @@
 #include "platform/ads/AdsSystem.h"
+#include "platform/text/Catalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,7 @@ void AdsSystem::DrawAds(Painter& p) {
 }
 
 void AdsSystem::DrawToast(Painter& p) {
-  const std::string text = Toast::current();
+  const std::string text = Tr(Toast::current());
   const float alpha = Toast::opacity();
   if (text.empty() || alpha <= 0) return;
   Font* font = PlaceholderFont();

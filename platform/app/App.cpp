@@ -30,6 +30,7 @@
 #include "platform/scene/StepMotion.h"
 #include "platform/scene/Tween.h"
 #include "platform/scene/World.h"
+#include "platform/text/Catalog.h"
 #include "platform/time/StepClock.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Toast.h"
@@ -102,6 +103,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // Each run starts as a fresh process would, also inside one test process.
   Registry::Get().ResetStatics();
   Time::Reset();
+  Catalog::Reset();
   Input::Reset();
   Scheduler::Get().Clear();
   Tweens::Get().Clear();

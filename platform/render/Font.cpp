@@ -71,6 +71,23 @@ Vec2 SdlFont::Measure(const std::string& text, int pixelSize) {
   return {float(wmax), float(int(lines.size() - 1) * TTF_FontLineSkip(f) + TTF_FontHeight(f))};
 }
 
+std::u32string SdlFont::Missing(const std::string& utf8) {
+  std::u32string missing;
+  TTF_Font* f = At(24);
+  if (!f) return U"?";
+  for (size_t i = 0; i < utf8.size();) {
+    // UTF-8 by hand: lead byte, then continuation bytes.
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k) cp = (cp << 6) | (uint32_t(utf8[i + size_t(k)]) & 0x3F);
+    i += size_t(n);
+    if (cp == '\n' || cp == ' ') continue;
+    if (!TTF_GlyphIsProvided32(f, cp)) missing += char32_t(cp);
+  }
+  return missing;
+}
+
 int SdlFont::LineHeight(int pixelSize) {
   TTF_Font* f = At(pixelSize);
   return f ? TTF_FontLineSkip(f) : Font::LineHeight(pixelSize);

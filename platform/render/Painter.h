@@ -53,6 +53,8 @@ class Font : public Asset {
   virtual Vec2 Measure(const std::string& text, int pixelSize) = 0;
   // Distance between the baselines of two lines at `pixelSize`.
   virtual int LineHeight(int pixelSize) { return int(pixelSize * 1.17f + 0.5f); }
+  // The characters of `utf8` the font has no glyph for (empty: it covers them all).
+  virtual std::u32string Missing(const std::string& utf8) { return {}; }
 };
 
 // Draws in screen pixels during the frame's draw passes. Implemented by the

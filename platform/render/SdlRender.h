@@ -59,6 +59,7 @@ class SdlFont : public Font {
   ~SdlFont() override;
   Vec2 Measure(const std::string& text, int pixelSize) override;
   int LineHeight(int pixelSize) override;
+  std::u32string Missing(const std::string& utf8) override;
   // Null (logged once per size) when the size is out of range or the file fails.
   TTF_Font* At(int pixelSize);
   uint64_t uid() const { return uid_; }

@@ -1,8 +1,10 @@
 #include "platform/ui/UIText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/scene/Assets.h"
+#include "platform/text/Catalog.h"
 
 namespace plat {
 
@@ -30,12 +32,31 @@ TextVAlign UIText::verticalAlign() const {
 
 Font* UIText::resolvedFont() const { return font ? font : AssetLibrary::Get().Load<Font>("DejaVuSans-Bold"); }
 
+float UIText::FitScale(Font* font, const std::string& shown, int pixelSize, float w, float h) {
+  if (!font || pixelSize <= 0) return 1;
+  const Vec2 size = font->Measure(shown, pixelSize);
+  float k = 1;
+  if (size.x > w + 1 && size.x > 0) k = std::min(k, w / size.x);
+  if (size.y > h + 1 && size.y > 0) k = std::min(k, h / size.y);
+  return std::max(k, 0.0f);
+}
+
 void UIText::Draw(Painter& p, Rect rect, float scale) const {
   if (text.empty() || color.a <= 0) return;
+  // In the player's language; the field keeps the words as written.
+  const std::string& text = Tr(this->text);
   int px = int(std::lround(float(fontSize) * scale));
   if (px <= 0 || rect.w <= 0 || rect.h <= 0) return;
   Font* f = resolvedFont();
   if (!f) return;  // the library logged the missing font once
+  if (fitFor_ != px || fitW_ != rect.w || fitH_ != rect.h || fitText_ != text) {
+    fitText_ = text;
+    fitFor_ = px;
+    fitW_ = rect.w;
+    fitH_ = rect.h;
+    fitPx_ = std::max(1, int(std::floor(float(px) * FitScale(f, text, px, rect.w, rect.h))));
+  }
+  px = fitPx_;
   TextAlign a = horizontalAlign();
   TextVAlign va = verticalAlign();
   if (outline.a > 0) {

@@ -24,12 +24,22 @@ class UIText : public Component {
   static void Reflect(ClassBuilder<UIText>& c);
 
   void SetText(std::string t) { text = std::move(t); }
+  // A text wider or taller than its box (a long translation) is drawn that
+  // much smaller, so it never spills out: the share of its size it is drawn
+  // at, 0..1, for `shown` at `pixelSize` in a box of `w` x `h` pixels.
+  static float FitScale(Font* font, const std::string& shown, int pixelSize, float w, float h);
   // `scale` converts reference pixels to screen pixels.
   void Draw(Painter& p, Rect rect, float scale) const;
 
   TextAlign horizontalAlign() const;
   TextVAlign verticalAlign() const;
   Font* resolvedFont() const;
+
+ private:
+  // The last fit worked out (a measure per text per frame would add up).
+  mutable std::string fitText_;
+  mutable int fitFor_ = 0, fitPx_ = 0;
+  mutable float fitW_ = 0, fitH_ = 0;
 };
 
 }  // namespace plat

@@ -449,7 +449,7 @@ def finish_panel():
             label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
             counting(label("Value", "0", 96, box=(360, 120), position=(-230, 80))),
             # The run's time, with a note when it is the map's fastest finish.
-            label("TimeLabel", "Time", 36, box=(120, 50), position=(-330, 0), align="right"),
+            label("TimeLabel", "Time", 36, box=(200, 50), position=(-370, 0), align="right"),
             counting(label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0))),
             flourish(label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff")),
             # In NewBest's place: an assisted run sets no best time.

@@ -45,8 +45,9 @@ def _volume_row(name, caption, op, y):
 
 
 def _toggle_row(name, caption, op, y):
+    # The caption reaches up to the switch: translations run longer.
     return obj(name, rect(size=(760, BTN)), position=(-470, y), children=[
-        _label("Caption", caption, 40, (-230, 0), (300, 80), align="left"),
+        _label("Caption", caption, 40, (-180, 0), (400, 80), align="left"),
         _button("Switch", op, None, (180, 0), (300, BTN), "", caption_size=40),
     ])
 
@@ -75,10 +76,19 @@ def _option_row(name, caption, op, x, y):
     ])
 
 
+def _language_row(x, y):
+    # Wider: a language's own name ("Português (Brasil)") is long.
+    return obj("Language", rect(size=(840, BTN)), position=(x, y), children=[
+        _label("Caption", "Language", 38, (-260, 0), (300, 80), align="left"),
+        _button("Switch", "Language", None, (200, 0), (420, BTN), "", caption_size=34),
+    ])
+
+
 def assist_page():
     """Over the panel's first page: assist options and comfort settings."""
     rows = [_option_row(n, c, op, -450, 200 - 140 * i) for i, (n, c, op) in enumerate(ASSISTS)]
     rows += [_option_row(n, c, op, 450, 200 - 140 * i) for i, (n, c, op) in enumerate(COMFORT)]
+    rows.append(_language_row(450, 200 - 140 * len(COMFORT)))
     return obj("Assist", active=False, children=[
         obj("Plate", rect(size=(1840, 1050)), image("menu/panel")),
         obj("Header", rect(anchor=(0.5, 0.5), size=(1000, 100)),
@@ -113,6 +123,7 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
         "sprintValue": f"{ASSIST}/SprintToggle/Switch/Label",
         "oneButtonValue": f"{ASSIST}/OneButton/Switch/Label",
         "motionValue": f"{ASSIST}/Motion/Switch/Label",
+        "languageValue": f"{ASSIST}/Language/Switch/Label",
     }
     if sprint_control:
         behaviour["sprintControl"] = sprint_control
