@@ -19,20 +19,64 @@
   Module.arguments = args;
 
   // IndexedDB writes are asynchronous; one at a time, and one more after it
-  // when a write came in meanwhile, so the last commit always reaches it.
-  var syncing = false, again = false;
+  // when a write came in meanwhile, so the last commit always reaches it. Each
+  // copy is one IndexedDB transaction: a refused one (storage full or blocked)
+  // leaves the progress saved before it as it was, and is tried again.
+  var syncing = false, again = false, retryTimer = 0, retryDelay = 0;
+  // Progress that could not be read must not be overwritten by a fresh store.
+  var readFailed = false;
   function syncOut() {
+    if (readFailed) return;
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function (err) {
       syncing = false;
-      if (err) console.warn('Saving progress to the browser storage failed: ' + err);
+      if (err) {
+        storeTrouble(err, 'save');
+        // A later commit tries at once; without one, a retry comes by itself.
+        retryDelay = Math.min(retryDelay ? retryDelay * 2 : 2000, 30000);
+        clearTimeout(retryTimer);
+        retryTimer = setTimeout(syncOut, retryDelay);
+        again = false;
+        return;
+      }
+      if (retryDelay) {
+        retryDelay = 0;
+        clearTimeout(retryTimer);
+        console.log('Progress saved to the browser storage again');
+        if (Module.mdStoreRecovered) Module.mdStoreRecovered();
+      }
       if (again) { again = false; syncOut(); }
       else if (Module.onStoreSynced) Module.onStoreSynced();
     });
   }
   Module.mdStoreCommitted = syncOut;
   Module.mdStoreSyncing = function () { return syncing || again; };
+  Module.mdStoreFailing = function () { return readFailed || retryDelay > 0; };
+
+  // The console gets the browser's reason; the player gets the notice once.
+  function storeTrouble(err, what) {
+    var name = (err && err.name) || '';
+    console.log((what === 'read' ? 'Could not read saved progress from' : 'Saving progress to') +
+                ' the browser storage ' + (what === 'read' ? '' : 'failed') + ': ' + (err && err.message || err));
+    var full = /Quota/i.test(name + ' ' + (err && err.message));
+    var text = what === 'read'
+      ? 'This browser does not let Meadow Dash reach its saved games (private browsing or blocked site data). ' +
+        'You can play; this visit\'s progress lasts until the page is closed, and earlier progress stays as it was.'
+      : full
+        ? 'Your progress could not be saved: the browser\'s storage is full. Free some space, or allow this ' +
+          'site more; the game keeps trying.'
+        : 'Your progress could not be saved: this browser blocks the game\'s storage (private browsing or ' +
+          'blocked site data). The game keeps trying.';
+    if (Module.mdStoreNotice) Module.mdStoreNotice(text);
+  }
+
+  // Asked once: a browser may then keep the saved games when space runs low.
+  if (typeof navigator !== 'undefined' && navigator.storage && navigator.storage.persist) {
+    navigator.storage.persisted().then(function (yes) {
+      if (!yes) return navigator.storage.persist();
+    }).catch(function () {});
+  }
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
@@ -44,11 +88,15 @@
     if (persistent) {
       addRunDependency('md-store');
       FS.syncfs(true, function (err) {
-        if (err) console.warn('Could not read saved progress from the browser storage: ' + err);
+        if (err) {
+          readFailed = true;
+          storeTrouble(err, 'read');
+        }
         removeRunDependency('md-store');
       });
     } else {
-      console.warn('No persistent browser storage: progress is kept for this visit only');
+      readFailed = true;
+      storeTrouble({ name: 'NoStorage', message: 'no IndexedDB' }, 'read');
     }
     if (replayUrl) {
       addRunDependency('md-replay');
@@ -58,7 +106,7 @@
       }).then(function (text) {
         FS.writeFile('/replay.input', text);
       }).catch(function (e) {
-        console.warn('Could not fetch the recording ' + replayUrl + ': ' + e);
+        console.log('Could not fetch the recording ' + replayUrl + ': ' + e);
       }).finally(function () { removeRunDependency('md-replay'); });
     }
   });

@@ -95,6 +95,24 @@ EMSCRIPTEN_KEEPALIVE int md_pref(const char* key) {
   return plat::Prefs::HasKey(key) ? plat::Prefs::GetInt(key) : -1;
 }
 
+// The world x of the object at `path` (NaN when there is none): how far the
+// bunny ran.
+EMSCRIPTEN_KEEPALIVE double md_x_of(const char* path) {
+  if (plat::App* app = plat::App::Current())
+    if (plat::SceneObject* o = app->world().FindPath(path)) return o->position().x;
+  return __builtin_nan("");
+}
+
+// Scaled game time: it stands still while the run is paused.
+EMSCRIPTEN_KEEPALIVE double md_game_time() { return plat::Time::time(); }
+
+// The page covers the game (a phone held upright): to the game that is the
+// window losing its focus, told at once; taking the cover away gives it back,
+// and a paused run waits for the player.
+EMSCRIPTEN_KEEPALIVE void md_covered(int covered) {
+  if (plat::App* app = plat::App::Current()) app->NotifyFocus(!covered);
+}
+
 EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }
 // Unscaled seconds since the run started: frames of a page vary, time does not.
 EMSCRIPTEN_KEEPALIVE double md_time() { return plat::Time::unscaledTime(); }
