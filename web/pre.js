@@ -78,8 +78,75 @@
     }).catch(function () {});
   }
 
+  // The toolchain's IndexedDB copy reads its errors from the wrong `this` (in
+  // a page that is `window.error`, our error cover) and never listens for an
+  // aborted transaction, which is how a browser refuses a save when its
+  // storage is full: the copy then never finishes and no one hears of it. The
+  // same steps, with the request's own error and the abort heard; any error
+  // aborts the whole transaction, so a copy lands whole or not at all.
+  function request(req, callback) {
+    req.onsuccess = function () { callback(null, req.result); };
+    req.onerror = function (e) { e.preventDefault(); callback(req.error || new Error('the browser storage refused')); };
+  }
+  function loadRemoteEntry(store, path, callback) { request(store.get(path), callback); }
+  function storeRemoteEntry(store, path, entry, callback) {
+    try { request(store.put(entry, path), callback); } catch (e) { callback(e); }
+  }
+  function removeRemoteEntry(store, path, callback) {
+    try { request(store.delete(path), callback); } catch (e) { callback(e); }
+  }
+  function reconcile(src, dst, callback) {
+    var create = [], remove = [];
+    Object.keys(src.entries).forEach(function (key) {
+      var e = src.entries[key], e2 = dst.entries[key];
+      if (!e2 || e.timestamp.getTime() != e2.timestamp.getTime()) create.push(key);
+    });
+    Object.keys(dst.entries).forEach(function (key) { if (!src.entries[key]) remove.push(key); });
+    if (!create.length && !remove.length) return callback(null);
+    var db = src.type === 'remote' ? src.db : dst.db, errored = false, transaction, store;
+    try {
+      transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    } catch (e) { return callback(e); }
+    function done(err) {
+      if (!err || errored) return;
+      errored = true;
+      // A refused commit aborts its requests first; the transaction knows why.
+      err = transaction.error || err;
+      try { transaction.abort(); } catch (e) { /* already over */ }
+      callback(err);
+    }
+    transaction.onerror = function (e) {
+      e.preventDefault();
+      done(transaction.error || (e.target && e.target.error) || new Error('the browser storage refused the save'));
+    };
+    transaction.onabort = function () { done(transaction.error || new Error('the browser storage aborted the save')); };
+    transaction.oncomplete = function () { if (!errored) callback(null); };
+    create.sort().forEach(function (path) {
+      if (dst.type === 'local') {
+        IDBFS.loadRemoteEntry(store, path, function (err, entry) {
+          if (err) return done(err);
+          IDBFS.storeLocalEntry(path, entry, done);
+        });
+      } else {
+        IDBFS.loadLocalEntry(path, function (err, entry) {
+          if (err) return done(err);
+          IDBFS.storeRemoteEntry(store, path, entry, done);
+        });
+      }
+    });
+    remove.sort().reverse().forEach(function (path) {
+      if (dst.type === 'local') IDBFS.removeLocalEntry(path, done);
+      else IDBFS.removeRemoteEntry(store, path, done);
+    });
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    IDBFS.reconcile = reconcile;
+    IDBFS.loadRemoteEntry = loadRemoteEntry;
+    IDBFS.storeRemoteEntry = storeRemoteEntry;
+    IDBFS.removeRemoteEntry = removeRemoteEntry;
     FS.mkdir(STORE_DIR);
     var persistent = typeof indexedDB !== 'undefined';
     if (persistent) {

@@ -106,11 +106,11 @@ EMSCRIPTEN_KEEPALIVE double md_x_of(const char* path) {
 // Scaled game time: it stands still while the run is paused.
 EMSCRIPTEN_KEEPALIVE double md_game_time() { return plat::Time::time(); }
 
-// The page covers the game (a phone held upright): to the game that is the
-// window losing its focus, told at once; taking the cover away gives it back,
-// and a paused run waits for the player.
-EMSCRIPTEN_KEEPALIVE void md_covered(int covered) {
-  if (plat::App* app = plat::App::Current()) app->NotifyFocus(!covered);
+// The page is out of play (its cover up for a phone held upright, or the
+// page without focus): to the game that is the window losing its focus, told
+// at once; coming back gives it back, and a paused run waits for the player.
+EMSCRIPTEN_KEEPALIVE void md_away(int away) {
+  if (plat::App* app = plat::App::Current()) app->NotifyFocus(!away);
 }
 
 EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }

@@ -37,9 +37,10 @@ digest.update(worker.encode())
 version = digest.hexdigest()[:12]
 
 sizes = {name: os.path.getsize(os.path.join(site, name)) for name in ('index.js', 'index.wasm', 'index.data')}
-page = page.replace(PLACEHOLDER, version).replace('@MD_SIZES@', json.dumps(sizes))
+page = page.replace(PLACEHOLDER, version)
 for name in ('index.js', 'title_logo.png', 'icon.png', 'manifest.webmanifest'):
     page = page.replace('"' + name + '"', '"' + name + '?v=' + version + '"')
+page = page.replace('@MD_SIZES@', json.dumps(sizes))
 with open(page_path, 'w', encoding='utf-8') as f:
     f.write(page)
 worker = worker.replace(PLACEHOLDER, version).replace('@MD_FILES@', json.dumps(files))

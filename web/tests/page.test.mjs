@@ -208,25 +208,40 @@ async function quieter(page, touch) {
 }
 const noticeText = page => page.locator('#notice.shown').textContent({ timeout: 10000 });
 
+// A full storage as the browser reports it: the write transaction aborts with
+// QuotaExceededError when it would commit. (Chromium's quota override for an
+// origin does not reach IndexedDB writes, so the page's database is told.)
+function fullStorage() {
+  const real = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
+    const tx = real.call(this, stores, mode, ...rest);
+    if (window.mdQuotaFull && mode === 'readwrite') {
+      const error = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      Object.defineProperty(tx, 'error', { get: () => error });
+      Promise.resolve().then(() => tx.abort());
+    }
+    return tx;
+  };
+}
+
 test('a save the browser refuses is told once and retried; what was saved before stays', async () => {
   const context = await browser.newContext(phone);
+  await context.addInitScript(fullStorage);
   const page = await openPage(context, server.url);
   const touch = await Touch.on(page);
   const saved = await quieter(page, touch);
   await page.waitForFunction(() => !Module.mdStoreSyncing(), null, { timeout: 10000 });
 
   // The site's storage full: the next save fails, the player is told in words.
-  const cdp = await context.newCDPSession(page);
-  const origin = server.url.replace(/\/$/, '');
-  await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+  await page.evaluate(() => { window.mdQuotaFull = true; });
   const unsaved = await quieter(page, touch);
-  assert.match(await noticeText(page), /could not be saved: the browser's storage is full/);
+  assert.match(await noticeText(page), /could not be saved: the browser's storage is full/, page.lines.filter(l => /storage/.test(l)).join('\n'));
   assert.ok(await page.evaluate(() => Module.mdStoreFailing()));
   const other = await openPage(context, server.url);
   assert.equal(await game.pref(other, 'soundVolume'), saved, 'the browser storage still holds the last good save');
   await other.close();
   // Space again: the retry saves it, and the notice goes.
-  await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+  await page.evaluate(() => { window.mdQuotaFull = false; });
   await page.waitForFunction(() => !Module.mdStoreFailing(), null, { timeout: 15000 });
   await page.locator('#notice').waitFor({ state: 'hidden', timeout: 1000 });
   const later = await openPage(context, server.url);
@@ -259,6 +274,18 @@ function nextVersion(from, version, next) {
   return dir;
 }
 const keptVersions = page => page.evaluate(async () => (await caches.keys()).filter(k => k.startsWith('meadowdash-')));
+// Until the site's copy of `version` is whole (the page and its files) and the only one kept.
+async function untilKept(page, version) {
+  for (const start = Date.now(); Date.now() - start < 60000; await page.waitForTimeout(250)) {
+    const kept = await page.evaluate(async v => {
+      const names = (await caches.keys()).filter(k => k.startsWith('meadowdash-'));
+      return names.length === 1 && names[0] === 'meadowdash-' + v && !!navigator.serviceWorker.controller &&
+             !!(await (await caches.open(names[0])).match('index.html?v=' + v));
+    }, version);
+    if (kept) return;
+  }
+  assert.fail('the site copy of version ' + version + ' was never kept');
+}
 
 test('after one visit the game starts with the network gone; a new version replaces the old one whole', async () => {
   const site = await serve(SITE);
@@ -266,8 +293,7 @@ test('after one visit the game starts with the network gone; a new version repla
   let page = await openPage(context, site.url);
   const version = await page.evaluate(() => window.mdVersion);
   assert.match(version, /^[0-9a-f]{12}$/);
-  await page.waitForFunction(async v => (await caches.keys()).includes('meadowdash-' + v) && !!navigator.serviceWorker.controller,
-                             version, { timeout: 60000, polling: 250 });
+  await untilKept(page, version);
   await page.close();
 
   site.offline = true;
@@ -288,8 +314,7 @@ test('after one visit the game starts with the network gone; a new version repla
   const versioned = site.requests.filter(r => r.includes('?v='));
   assert.ok(versioned.some(r => r.startsWith('/index.data')), 'the data came from the server');
   assert.deepEqual(versioned.filter(r => !r.endsWith('?v=' + next)), [], 'no file of the old version');
-  await page.waitForFunction(async v => { const k = await caches.keys(); return k.length === 1 && k[0] === 'meadowdash-' + v; },
-                             next, { timeout: 60000, polling: 250 });
+  await untilKept(page, next);
   await page.close();
   site.offline = true;
   page = await openPage(context, site.url);
