@@ -21,6 +21,7 @@
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIHoldButton.h"
 #include "platform/ui/UIText.h"
 
 namespace {
@@ -65,10 +66,64 @@ void Autoplay::Prepare(plat::App& app) {
 
 void Autoplay::Press(plat::Key k, bool down) { plat::Input::QueueKey(k, down); }
 
+RunPilot::Tuning Autoplay::TuningFor(Hands hands) {
+  RunPilot::Tuning t;
+  if (hands == Hands::Touch) t.jumpSpeed = RunTuning::kJumpVelocity;
+  return t;
+}
+
+// The middle of the HUD's hold button that calls `pressOperation`, on screen.
+std::optional<plat::Vec2> Autoplay::HudButton(plat::App& app, const char* pressOperation) {
+  plat::UIHoldButton* found = nullptr;
+  app.world().ForEach<plat::UIHoldButton>([&](plat::UIHoldButton& b) {
+    if (!found && b.interactable && b.pressOperation == pressOperation && b.isActiveAndEnabled()) found = &b;
+  });
+  return found ? app.ScreenPointOf(found->object()) : std::nullopt;
+}
+
+void Autoplay::Sprint(plat::App& app, bool down) {
+  dHeld_ = down;
+  if (hands_ == Hands::Keys) {
+    Press(plat::Key::D, down);
+    return;
+  }
+  // The finger comes up where it went down; the button lets go wherever that is.
+  if (down) sprintAt_ = HudButton(app, "StartSprint");
+  if (!sprintAt_) {
+    std::cerr << "autoplay: no sprint button on screen\n";
+    gaveUp_ = true;
+    return;
+  }
+  plat::Input::QueuePointer(down ? plat::InputEvent::Type::PointerDown : plat::InputEvent::Type::PointerUp,
+                            sprintAt_->x, sprintAt_->y, kSprintFinger);
+}
+
+// A tap: down now, up in the next frame (LetGoOfJump).
+void Autoplay::Jump(plat::App& app) {
+  if (hands_ == Hands::Keys) {
+    Press(plat::Key::A, true);
+  } else if (auto at = HudButton(app, "Jump")) {
+    plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, at->x, at->y, kJumpFinger);
+    jumpAt_ = *at;
+  } else {
+    std::cerr << "autoplay: no jump button on screen\n";
+    gaveUp_ = true;
+    return;
+  }
+  aHeld_ = true;
+}
+
+void Autoplay::LetGoOfJump() {
+  if (!aHeld_) return;
+  aHeld_ = false;
+  if (hands_ == Hands::Keys) Press(plat::Key::A, false);
+  else plat::Input::QueuePointer(plat::InputEvent::Type::PointerUp, jumpAt_.x, jumpAt_.y, kJumpFinger);
+}
+
 void Autoplay::Drive(plat::App& app) {
   if (ended_) return;
   if (release_) {
-    plat::Input::QueuePointer(plat::InputEvent::Type::PointerUp, release_->x, release_->y);
+    plat::Input::QueuePointer(plat::InputEvent::Type::PointerUp, release_->x, release_->y, clickPointer());
     release_.reset();
     return;
   }
@@ -108,7 +163,7 @@ void Autoplay::DriveMenu(plat::App& app) {
     gaveUp_ = true;
     return;
   }
-  plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, point->x, point->y);
+  plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, point->x, point->y, clickPointer());
   release_ = *point;
   steadyFrames_ = 0;
   cooldown_ = kClickCooldown;
@@ -119,7 +174,7 @@ bool Autoplay::Ready(plat::App& app) {
     inRun_ = true;
     sceneFrame_ = plat::Time::frameCount();
     pilot_.Reset();
-    if (humanStyle_) human_.emplace(*humanStyle_, app.seed());
+    if (humanStyle_) human_.emplace(*humanStyle_, app.seed(), TuningFor(hands_));
     measured_ = false;
     if (stress_) {
       ++attempt_;
@@ -137,7 +192,7 @@ bool Autoplay::Click(plat::App& app, const std::string& op) {
   plat::UIButton* button = FindButton(app.world(), op, 0);
   auto point = button ? app.ScreenPointOf(button->object()) : std::nullopt;
   if (!point) return false;
-  plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, point->x, point->y);
+  plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, point->x, point->y, clickPointer());
   release_ = *point;
   return true;
 }
@@ -148,6 +203,9 @@ bool Autoplay::DriveChores(plat::App& app) {
     Press(plat::Key::Escape, false);
     escapeHeld_ = false;
   }
+  // After a resume the run comes back through a count: wait it out, as a
+  // player does.
+  if (GameManager* gm = GameManager::_gameManager; gm && gm->Resuming()) return true;
   if (pausedFrames_ >= 0) {
     if (++pausedFrames_ < kPauseFrames) return true;
     pausedFrames_ = -1;
@@ -182,13 +240,10 @@ void Autoplay::DriveRun(plat::App& app) {
   PlayerController* pc = FindCharacter(app.world());
   if (!pc) return;
   plat::SceneObject* o = pc->object();
-  // A tap of A lasts one frame.
-  if (aHeld_) {
-    Press(plat::Key::A, false);
-    aHeld_ = false;
-  }
+  // A tap lasts one frame.
+  LetGoOfJump();
   if (PlayerController::finish || PlayerController::isDie) {
-    if (dHeld_) Press(plat::Key::D, false), dHeld_ = false;
+    if (dHeld_) Sprint(app, false);
     if (human_) human_->NewLife();
     return;
   }
@@ -201,19 +256,18 @@ void Autoplay::DriveRun(plat::App& app) {
     }
   }
   if (!PlayerController::start) {
-    // A fresh press of D starts (or, after a lost life, restarts) the run.
-    if (dHeld_) Press(plat::Key::D, false);
-    else Press(plat::Key::D, true);
-    dHeld_ = !dHeld_;
+    // A fresh press of sprint starts (or, after a lost life, restarts) the run.
+    Sprint(app, !dHeld_);
     return;
   }
   plat::Vec3 p = o->position();
   body_.position = {p.x, p.y};
-  // The A key also jumps near a bridge, which the game's ground test leaves out.
+  // Either jump also works near a bridge, which the game's ground test leaves out.
+  body_.reach = hands_ == Hands::Touch ? RunTuning::kJumpBridgeRadius : RunTuning::kKeyJumpBridgeRadius;
   body_.grounded = pc->isGround;
   if (!body_.grounded && pc->checkGroundPos) {
     plat::Vec3 g = pc->checkGroundPos->position();
-    body_.grounded = !plat::Physics::ObserveCircle({g.x, g.y}, RunTuning::kKeyJumpBridgeRadius, plat::Physics::LayerMask(Layers::kBridge)).empty();
+    body_.grounded = !plat::Physics::ObserveCircle({g.x, g.y}, body_.reach, plat::Physics::LayerMask(Layers::kBridge)).empty();
   }
   float gravityScale = 1;
   body_.verticalSpeed = 0;
@@ -227,21 +281,12 @@ void Autoplay::DriveRun(plat::App& app) {
     return;
   }
   RunPilot::Decision d = pilot_.Decide(body_);
-  if (d.sprint != dHeld_) {
-    Press(plat::Key::D, d.sprint);
-    dHeld_ = d.sprint;
-  }
-  if (d.jump && body_.grounded) {
-    Press(plat::Key::A, true);
-    aHeld_ = true;
-  }
+  if (d.sprint != dHeld_) Sprint(app, d.sprint);
+  if (d.jump && body_.grounded) Jump(app);
 }
 
-void Autoplay::DriveHuman(plat::App&) {
-  if (human_->sprint() != dHeld_) {
-    Press(plat::Key::D, human_->sprint());
-    dHeld_ = human_->sprint();
-  }
+void Autoplay::DriveHuman(plat::App& app) {
+  if (human_->sprint() != dHeld_) Sprint(app, human_->sprint());
   // What is on screen: up to the main camera's right edge.
   float viewRight = body_.position.x + 9;
   if (plat::Camera* cam = plat::Camera::Main()) {
@@ -249,10 +294,7 @@ void Autoplay::DriveHuman(plat::App&) {
     viewRight = v.x + v.w;
   }
   // A player presses whether or not the game takes it.
-  if (human_->Decide(body_, viewRight, plat::Time::frameCount())) {
-    Press(plat::Key::A, true);
-    aHeld_ = true;
-  }
+  if (human_->Decide(body_, viewRight, plat::Time::frameCount())) Jump(app);
 }
 
 Autoplay::Tally Autoplay::Count() const {
@@ -314,8 +356,9 @@ std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args,
     error = "needs a level 0..2 and a map 0..9";
     return nullptr;
   }
-  // The options after them: --pilot perfect|human, --timing-ms MS, --sprint.
+  // The options after them: --pilot perfect|human, --timing-ms MS, --sprint, --controls keys|touch.
   bool human = false, styled = false;
+  Autoplay::Hands hands = Autoplay::Hands::Keys;
   HumanPilot::Style style;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -333,6 +376,12 @@ std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args,
     } else if (a == "--sprint") {
       style.sprint = true;
       styled = true;
+    } else if (a == "--controls") {
+      if (!hasValue || (args[i + 1] != "keys" && args[i + 1] != "touch")) {
+        error = "--controls needs keys or touch";
+        return nullptr;
+      }
+      hands = args[++i] == "touch" ? Autoplay::Hands::Touch : Autoplay::Hands::Keys;
     } else {
       error = "--pilot needs perfect or human";
       return nullptr;
@@ -342,7 +391,8 @@ std::unique_ptr<plat::Driver> MakeAutoplay(const std::vector<std::string>& args,
     error = "--timing-ms and --sprint go with --pilot human";
     return nullptr;
   }
-  return std::make_unique<Autoplay>(*level, *map, stress, human ? std::optional<HumanPilot::Style>(style) : std::nullopt);
+  return std::make_unique<Autoplay>(*level, *map, stress, human ? std::optional<HumanPilot::Style>(style) : std::nullopt,
+                                    hands);
 }
 
 const bool registered [[maybe_unused]] = plat::RegisterDriver(
@@ -356,9 +406,10 @@ const bool registered [[maybe_unused]] = plat::RegisterDriver(
      "                       --pilot human [--timing-ms MS] [--sprint]: a player's timing instead of\n"
      "                       a perfect one: sees only the screen, reacts in 200 ms, presses off the\n"
      "                       middle of each jump's window by a seeded Gaussian error (MS, default 50),\n"
-     "                       walks unless --sprint",
+     "                       walks unless --sprint. --controls touch: fingers on the HUD's sprint and\n"
+     "                       jump buttons (the on-screen jump) instead of the keys",
      [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, false); },
-     {{"--pilot", 1}, {"--timing-ms", 1}, {"--sprint", 0}}});
+     {{"--pilot", 1}, {"--timing-ms", 1}, {"--sprint", 0}, {"--controls", 1}}});
 const bool registeredStress [[maybe_unused]] = plat::RegisterDriver(
     {"--autoplay-stress",
      {"LEVEL", "MAP"},

@@ -12,7 +12,9 @@ class PlayerController;
 
 // The autoplay bot (--autoplay LEVEL MAP): plays one map from the start of
 // the application through the real scenes, with nothing but what a player
-// has: clicks on the menu's buttons, then the D and A keys. It ends the run
+// has: clicks on the menu's buttons, then the D and A keys, or with touch
+// controls two fingers on the HUD's sprint and jump buttons, as on a phone
+// (the weaker on-screen jump, too). It ends the run
 // on the finish, on a game over or after 18000 frames (five minutes), and
 // prints one result line. In a replay only its reporter half runs.
 //
@@ -23,11 +25,19 @@ class PlayerController;
 class Autoplay : public plat::Driver {
  public:
   static constexpr int kFrameLimit = 5 * 60 * 60;
+  // What the run is played with: the D and A keys, or fingers on the HUD.
+  enum class Hands { Keys, Touch };
+  // The fingers' pointer ids (the mouse is 0).
+  static constexpr int kSprintFinger = 1, kJumpFinger = 2, kClickFinger = 3;
 
   // stress: pauses, power-ups and retries on top of the run. With a style, a
   // human's timing plays the run instead of the perfect pilot.
-  Autoplay(int level, int map, bool stress = false, std::optional<HumanPilot::Style> human = std::nullopt)
-      : level_(level), map_(map), stress_(stress), humanStyle_(human) {}
+  Autoplay(int level, int map, bool stress = false, std::optional<HumanPilot::Style> human = std::nullopt,
+           Hands hands = Hands::Keys)
+      : level_(level), map_(map), stress_(stress), hands_(hands), pilot_(TuningFor(hands)), humanStyle_(human) {}
+
+  // The run model of the jump that the controls give.
+  static RunPilot::Tuning TuningFor(Hands hands);
 
   void Prepare(plat::App& app) override;
   void Drive(plat::App& app) override;
@@ -50,10 +60,18 @@ class Autoplay : public plat::Driver {
   bool DriveChores(plat::App& app);
   bool Click(plat::App& app, const std::string& op);
   void Press(plat::Key k, bool down);
+  // The run's two controls, by key or by finger.
+  void Sprint(plat::App& app, bool down);
+  void Jump(plat::App& app);
+  void LetGoOfJump();
+  std::optional<plat::Vec2> HudButton(plat::App& app, const char* pressOperation);
+  // Menu and pause-panel clicks: the mouse, or a finger.
+  int clickPointer() const { return hands_ == Hands::Touch ? kClickFinger : 0; }
   Tally Count() const;
 
   int level_, map_;
   bool stress_;
+  Hands hands_;
   // Stress runs: the attempt, its frames since the run began, frames paused
   // (-1 while not), and frames to let a retry's reload happen.
   int attempt_ = 0, runFrame_ = 0, pausedFrames_ = -1, settle_ = 0;
@@ -69,7 +87,9 @@ class Autoplay : public plat::Driver {
   uint64_t sceneFrame_ = 0;  // when the gameplay scene was first seen
   bool inRun_ = false;
   bool measured_ = false;
-  bool dHeld_ = false, aHeld_ = false;
+  bool dHeld_ = false, aHeld_ = false;  // sprint held; jump down this frame (key or finger)
+  std::optional<plat::Vec2> sprintAt_;   // where the sprint finger went down
+  plat::Vec2 jumpAt_;                    // and the jump finger
   RunPilot pilot_;
   std::optional<HumanPilot::Style> humanStyle_;
   std::optional<HumanPilot> human_;

@@ -19,7 +19,9 @@ class HumanPilot {
     int reactionFrames = 12; // 200 ms
   };
 
-  HumanPilot(Style style, uint64_t seed) : style_(style), rng_(seed) {}
+  // `tuning`: the jump the player's controls give.
+  HumanPilot(Style style, uint64_t seed, RunPilot::Tuning tuning = {})
+      : style_(style), rng_(seed), tuning_(tuning) {}
 
   // Whether to press A in `frame`; `viewRight` is the world x of the
   // screen's right edge.

@@ -6,10 +6,10 @@
 #include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
 #include "game/ui/Shake.h"
-#include "platform/ads/Toast.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 
@@ -24,11 +24,14 @@ void Look(plat::UIImage* image, plat::Sprite* s) {
 }
 template <class T> T* At(const std::vector<T*>& v, size_t i) { return i < v.size() ? v[i] : nullptr; }
 
-// The carrot total the main menu shows, read back from the store.
-void ShowCarrotTotal() {
-  if (Menu1* m = Menu1::_mainmenu; m && m->totalCarrot) m->totalCarrot->SetText(std::to_string(Prefs::GetInt(SaveKeys::kCarrot)));
-}
 }  // namespace
+
+// The carrot totals on screen, read back from the store.
+void Shop::ShowCarrotTotal() {
+  const std::string total = std::to_string(Prefs::GetInt(SaveKeys::kCarrot));
+  if (Menu1* m = Menu1::_mainmenu; m && m->totalCarrot) m->totalCarrot->SetText(total);
+  if (carrotTotal) carrotTotal->SetText(total);
+}
 
 void Shop::Reflect(plat::ClassBuilder<Shop>& c) {
   c.Field("isButtonZoom", &Shop::isButtonZoom)
@@ -50,6 +53,7 @@ void Shop::Reflect(plat::ClassBuilder<Shop>& c) {
       .Field("powerUpPrice", &Shop::powerUpPrice)
       .Field("powerUpCount", &Shop::powerUpCount)
       .Field("powerUpPriceTag", &Shop::powerUpPriceTag)
+      .Field("carrotTotal", &Shop::carrotTotal)
       .Op("SelectBtn", &Shop::SelectBtn)
       .Op("BuyBunny", &Shop::BuyBunny)
       .Op("BuyPowerups", &Shop::BuyPowerups);
@@ -59,6 +63,11 @@ void Shop::OnCreate() {
   Prefs::SetInt(SaveKeys::BunnyKey(0), 1);
   RefreshBunnies();
   RefreshPowerUpCounts();
+}
+
+void Shop::OnEnable() {
+  RefreshPowerUpCounts();
+  ShowCarrotTotal();
 }
 
 void Shop::Refuse(plat::SceneObject* priceTag, int price) {

@@ -14,7 +14,7 @@ class UIImage;
 class UIText;
 }  // namespace plat
 
-// The main menu's shop panel: tabs, five bunny skins to buy and wear, four
+// The shop panel (the main menu's, and the one over a run): tabs, five bunny skins to buy and wear, four
 // power-ups to buy. Every state it needs is in the store; it only keeps the
 // looks on screen in step with it.
 class Shop : public plat::Behaviour {
@@ -40,9 +40,14 @@ class Shop : public plat::Behaviour {
   std::vector<plat::UIText*> powerUpCount;
   // Per power-up, its price tag: it shakes when a purchase is refused.
   std::vector<plat::SceneObject*> powerUpPriceTag;
+  // The shop's own carrot total (the one opened over a run; the main menu's
+  // shop shows the menu's).
+  plat::UIText* carrotTotal = nullptr;
 
   static void Reflect(plat::ClassBuilder<Shop>& c);
   void OnCreate() override;
+  // Counts may have changed since it was last open (spent in a run).
+  void OnEnable() override;
 
   void SelectBtn(int optionType);
   void BuyBunny(int bunnyType);
@@ -56,6 +61,7 @@ class Shop : public plat::Behaviour {
  private:
   // Too few carrots: the price shakes and a toast says how many are missing.
   static void Refuse(plat::SceneObject* priceTag, int price);
+  void ShowCarrotTotal();
   void RefreshBunnies();
   void RefreshPowerUpCounts();
 };

@@ -9,8 +9,8 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Tween.h"
 #include "platform/scene/World.h"
-#include "platform/time/Tween.h"
 #include "platform/ui/UIImage.h"
 
 void CheckPointFlags::Reflect(plat::ClassBuilder<CheckPointFlags>& c) {

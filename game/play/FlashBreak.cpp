@@ -12,9 +12,9 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Tween.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
-#include "platform/time/Tween.h"
 #include "platform/ui/UIText.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "game/play/GameManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/data/Tags.h"
 #include "game/play/KillPlane.h"
 #include "game/services/AudioManager.h"
+#include "game/ui/GameSetting.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/UIManager.h"
@@ -97,6 +99,9 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
       .Field("cup", &GameManager::cup)
       .Field("scrollBGSpeed", &GameManager::scrollBGSpeed)
       .Field("springs", &GameManager::springs)
+      .Field("resumeCount", &GameManager::resumeCount)
+      .Field("shopPanel", &GameManager::shopPanel)
+      .Field("gear", &GameManager::gear)
       .Static("loadShopFromGamePlay", &GameManager::loadShopFromGamePlay)
       .Field("map", &GameManager::map)
       .Op("PauseGame", &GameManager::PauseGame)
@@ -106,6 +111,7 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
       .Op("CloseHelp", &GameManager::CloseHelp)
       .Op("Next", &GameManager::Next)
       .Op("Shop", &GameManager::Shop)
+      .Op("CloseShop", &GameManager::CloseShop)
       .Op("BackToMenu", &GameManager::BackToMenu)
       .Op("FlashItem", &GameManager::FlashItem)
       .Op("MagnetItem", &GameManager::MagnetItem)
@@ -142,14 +148,11 @@ void GameManager::OnCreate() {
 
   _gameManager = this;
 
-  UIManager* hud = UIManager::_uiManager;
   itemCheckPoint = Prefs::GetInt(SaveKeys::kItemCheckPoint);
-  if (!hud) return;
-  hud->SetItemCheckPoint(itemCheckPoint);
   itemFlash = Prefs::GetInt(SaveKeys::kItemFlash);
-  hud->SetItemFlash(itemFlash);
   itemMagnet = Prefs::GetInt(SaveKeys::kItemMagnet);
-  hud->SetItemMagnet(itemMagnet);
+  if (!UIManager::_uiManager) return;
+  ShowPowerUpCounts();
 
   ResetRun();
   RunState::currentPoint = 0;
@@ -175,20 +178,85 @@ bool GameManager::EndPanelShown() const {
   return hud && hud->finishGame && hud->finishGame->activeInHierarchy();
 }
 
+bool GameManager::PanelOver() const {
+  return Paused() || (help && help->activeInHierarchy()) || (shopPanel && shopPanel->activeInHierarchy()) ||
+         (gear && gear->showSetiing) || SettingsPanel::AnyOpen();
+}
+
+void GameManager::HoldRun() {
+  // The end-of-map panel has stopped time itself and nothing comes back to it.
+  if (EndPanelShown()) return;
+  held_ = true;
+  resumeLeft_ = 0;
+  Show(resumeCount ? resumeCount->object() : nullptr, false);
+  plat::Time::SetTimeScale(kPausedTimeScale);
+}
+
+void GameManager::ReleaseHold() {
+  if (!held_ || PanelOver()) return;
+  held_ = false;
+  if (EndPanelShown()) return;
+  // A bunny standing still has nothing to be caught out by: straight back.
+  if (!RunState::start || RunState::isDie || RunState::finish || !resumeCount) {
+    plat::Time::SetTimeScale(kNormalTimeScale);
+    return;
+  }
+  resumeLeft_ = kResumeSteps * kResumeStepSeconds;
+  resumeCount->object()->SetActive(true);
+  TickResume(0);
+}
+
+void GameManager::TickResume(float dt) {
+  if (resumeLeft_ <= 0) return;
+  resumeLeft_ -= dt;
+  // Within a rounding of the last step: the count ends on its frame.
+  if (resumeLeft_ <= 1e-4f) {
+    resumeLeft_ = 0;
+    Show(resumeCount->object(), false);
+    plat::Time::SetTimeScale(kNormalTimeScale);
+    return;
+  }
+  const int n = int(std::ceil(resumeLeft_ / kResumeStepSeconds - 1e-4f));
+  resumeCount->SetText(std::to_string(n));
+  // Each number pops in and settles: a single ease out, no bounce.
+  const float into = 1 - (resumeLeft_ - float(n - 1) * kResumeStepSeconds) / kResumeStepSeconds;
+  const float t = std::min(1.f, into / 0.3f);
+  const float k = 1.6f - 0.6f * (1 - (1 - t) * (1 - t));
+  resumeCount->object()->SetLocalScale({k, k, 1});
+}
+
 void GameManager::OnFrame() {
-  // The power-up keys do what their HUD buttons do, in a run that is not paused.
-  if (!Paused() && !EndPanelShown()) {
+  // A panel opened by a pick in the gear's drop-down folds the drop-down away.
+  if (gear && gear->showSetiing &&
+      (Paused() || SettingsPanel::AnyOpen() || (help && help->activeInHierarchy()) ||
+       (shopPanel && shopPanel->activeInHierarchy())))
+    gear->ShowSetting();
+  // Held, nothing comes by: a start-animation's end or a settings panel
+  // giving back what it found must not set the run going under a panel.
+  if (held_ && PanelOver() && plat::Time::timeScale() != kPausedTimeScale) plat::Time::SetTimeScale(kPausedTimeScale);
+  ReleaseHold();
+  TickResume(plat::Time::unscaledDeltaTime());
+
+  // The power-up keys do what their HUD buttons do, in a run that is going.
+  if (!PanelOver() && !Resuming() && !EndPanelShown()) {
     if (plat::Input::KeyWentDown(plat::Key::Num1)) FlashItem();
     if (plat::Input::KeyWentDown(plat::Key::Num2)) MagnetItem();
     if (plat::Input::KeyWentDown(plat::Key::Num3)) CheckPointItem();
   }
-  // Escape is the phone's back key: it pauses and resumes, but leaves the
-  // end-of-map panel to its own buttons. An open settings or help panel goes
-  // first, so the run never resumes hidden behind it.
-  if (!plat::Input::KeyWentDown(plat::Key::Escape) || EndPanelShown()) return;
+  // Escape is the phone's back key: it closes the top panel, else pauses and
+  // resumes, but leaves the end-of-map panel to its own buttons (a shop over
+  // it closes). An open settings or help panel goes first, so the run never
+  // resumes hidden behind it.
+  if (!plat::Input::KeyWentDown(plat::Key::Escape)) return;
   if (SettingsPanel::BackKey()) return;
-  if (help && help->activeInHierarchy())
+  if (shopPanel && shopPanel->activeInHierarchy())
+    CloseShop();
+  else if (EndPanelShown())
+    return;
+  else if (help && help->activeInHierarchy())
     CloseHelp();
+  else if (gear && gear->showSetiing)
+    gear->ShowSetting();
   else if (Paused())
     ResumeGame();
   else
@@ -208,16 +276,18 @@ void GameManager::OnAppPause(bool paused) {
 void GameManager::PauseGame() {
   if (!pausePanel) return;
   pausePanel->SetActive(true);
-  plat::Time::SetTimeScale(kPausedTimeScale);
+  HoldRun();
 }
 
+// Back through the count when the run was going (ReleaseHold).
 void GameManager::ResumeGame() {
   if (!pausePanel) return;
   pausePanel->SetActive(false);
-  plat::Time::SetTimeScale(kNormalTimeScale);
+  ReleaseHold();
 }
 
 void GameManager::Retry() {
+  LeaveRun();
   RunState::currentPoint = 0;
   ResetRun();
   if (!pausePanel) return;
@@ -227,6 +297,7 @@ void GameManager::Retry() {
 }
 
 void GameManager::HelpGame() {
+  HoldRun();
   if (!anim) return;
   anim->SetEnabled(true);
   anim->Play("helpenter");
@@ -253,6 +324,7 @@ void GameManager::Next() {
   }
   plat::Log::Write("LEVEL " + std::to_string(RunChoice::level));
   plat::Log::Write("MAP " + std::to_string(RunChoice::map));
+  LeaveRun();
   ResetRun();
   if (RunChoice::level < kMenuLevel) {
     // The reloaded scene's set-up restarts game time.
@@ -264,12 +336,49 @@ void GameManager::Next() {
 }
 
 void GameManager::Shop() {
+  if (shopPanel) {
+    // Over the run, which waits under it: the pause panel comes back after.
+    shopFromPause_ = Paused();
+    Show(pausePanel, false);
+    shopPanel->SetActive(true);
+    HoldRun();
+    return;
+  }
+  LeaveRun();
   RunChoice::shopFrom = 1;
   loadShopFromGamePlay = true;
   plat::Scenes::Load("Mainmenu");
 }
 
+void GameManager::CloseShop() {
+  if (!shopPanel || !shopPanel->activeInHierarchy()) return;
+  shopPanel->SetActive(false);
+  if (shopFromPause_) Show(pausePanel, true);
+  shopFromPause_ = false;
+  // What was bought shows at once.
+  ShowPowerUpCounts();
+  if (auto* button = plat::FindFirst<RespawnButton>()) button->Refresh();
+  if (UIManager* hud = UIManager::_uiManager; hud && hud->itemRespawn)
+    hud->itemRespawn->SetText(std::to_string(Prefs::GetInt(SaveKeys::kItemRespawn)));
+  ReleaseHold();
+}
+
+void GameManager::ShowPowerUpCounts() {
+  UIManager* hud = UIManager::_uiManager;
+  if (!hud) return;
+  hud->SetItemCheckPoint(Prefs::GetInt(SaveKeys::kItemCheckPoint));
+  hud->SetItemFlash(Prefs::GetInt(SaveKeys::kItemFlash));
+  hud->SetItemMagnet(Prefs::GetInt(SaveKeys::kItemMagnet));
+}
+
+void GameManager::LeaveRun() {
+  // Whatever time the next scene wants, no hold of this run keeps it stopped.
+  held_ = false;
+  resumeLeft_ = 0;
+}
+
 void GameManager::BackToMenu() {
+  LeaveRun();
   ResetRun();
   RunState::currentPoint = 0;
   plat::Time::SetTimeScale(kNormalTimeScale);

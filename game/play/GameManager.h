@@ -2,18 +2,25 @@
 #include "game/data/RunChoice.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
-#include "platform/time/Routine.h"
+#include "platform/scene/Routine.h"
 
 namespace plat {
 class SceneObject;
 class Animator;
 class Sprite;
+class UIText;
 }  // namespace plat
+class GameSetting;
 
 // The gameplay scene's controller: sets up the attempt at the selected map,
 // serves the pause, help, retry, next, shop and menu buttons, holds the
 // per-attempt values the other gameplay classes share and runs the power-ups
 // and the respawn.
+//
+// Every panel over a run holds it (the pause panel, the gear's drop-down,
+// settings, help, the shop): game time stops while one is up, and once the
+// last one closes a run in progress comes back through a short count on
+// unscaled time, so the run clock never counts it.
 class GameManager : public plat::Behaviour {
  public:
   static GameManager* _gameManager;
@@ -30,6 +37,16 @@ class GameManager : public plat::Behaviour {
   int cup = 0;
   float scrollBGSpeed = 0;
   plat::Sprite* springs = nullptr;
+  // The count shown while a held run comes back ("3", "2", "1").
+  plat::UIText* resumeCount = nullptr;
+  // The shop opened over the run (from the pause or the game-over panel);
+  // none: the shop button leaves for the main menu's.
+  plat::SceneObject* shopPanel = nullptr;
+  // The HUD's gear and its drop-down.
+  GameSetting* gear = nullptr;
+  // Seconds each number of the resume count stands.
+  static constexpr float kResumeStepSeconds = 0.5f;
+  static constexpr int kResumeSteps = 3;
   // Set when the player leaves a map through the shop button.
   static inline bool& loadShopFromGamePlay = RunChoice::shopFromGameplay;
   // The selected map's content could not be made (missing or broken file).
@@ -50,10 +67,19 @@ class GameManager : public plat::Behaviour {
   void CloseHelp();
   void Next();
   void Shop();
+  void CloseShop();
   void BackToMenu();
   void FlashItem();
   void MagnetItem();
   void CheckPointItem();
+
+  // Some panel stands over the run.
+  bool PanelOver() const;
+  // Counting down back into a held run.
+  bool Resuming() const { return resumeLeft_ > 0; }
+  // A panel opened: stop game time now (a button's press comes before this
+  // step's physics), unless the end-of-map panel keeps its own.
+  void HoldRun();
 
  private:
   plat::Routine TimeUSeItem();
@@ -69,6 +95,16 @@ class GameManager : public plat::Behaviour {
   // Below this height the character has fallen past all of the map's ground
   // and dies as on a hazard (lowest collider minus a margin; no map: none).
   float killPlaneY = -1e30f;
+  // Drives the hold: releases it once no panel is left, runs the count.
+  void ReleaseHold();
+  void TickResume(float dt);
+  void ShowPowerUpCounts();
+  void LeaveRun();
+
+  bool held_ = false;
+  float resumeLeft_ = 0;
+  // The shop was opened from the pause panel, which comes back with it.
+  bool shopFromPause_ = false;
   int pauseListener_ = 0;
   int focusListener_ = 0;
 };

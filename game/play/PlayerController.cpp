@@ -12,7 +12,6 @@
 #include "game/play/RunTuning.h"
 #include "game/services/AudioManager.h"
 #include "game/ui/UIManager.h"
-#include "platform/ads/Toast.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -26,8 +25,9 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Tween.h"
 #include "platform/time/Time.h"
-#include "platform/time/Tween.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 

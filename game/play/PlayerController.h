@@ -5,7 +5,7 @@
 #include "game/data/RunState.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
-#include "platform/time/Routine.h"
+#include "platform/scene/Routine.h"
 
 namespace plat {
 class SceneObject;

@@ -2,6 +2,7 @@
 
 #include "platform/render/Camera.h"
 #include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/SceneObject.h"
 
 void ScaleBackGround::Reflect(plat::ClassBuilder<ScaleBackGround>& c) { (void)c; }

@@ -1,6 +1,6 @@
 #include "game/services/clickToHideBanner.h"
 
-#include "platform/ads/Toast.h"
+#include "platform/ui/Toast.h"
 
 void clickToHideBanner::OnPointerPress() { plat::Toast::Show("You've just clicked hideBanner", 0); }
 

@@ -1,6 +1,6 @@
 #include "game/services/clickToShowBanner.h"
 
-#include "platform/ads/Toast.h"
+#include "platform/ui/Toast.h"
 
 void clickToShowBanner::OnPointerPress() { plat::Toast::Show("You've just clicked showBanner", 0); }
 

@@ -1,5 +1,6 @@
 #include "game/ui/GameSetting.h"
 
+#include "game/play/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
@@ -17,6 +18,9 @@ void GameSetting::OnStart() { _anim = object()->Get<plat::Animator>(); }
 void GameSetting::ShowSetting() {
   plat::Log::Write(std::string("SHOW ") + plat::BoolText(showSetiing));
   showSetiing = !showSetiing;
+  // The drop-down is a panel over the run: it holds it while open, and the
+  // manager brings the run back once the last panel is gone.
+  if (showSetiing && GameManager::_gameManager) GameManager::_gameManager->HoldRun();
   if (!_anim) return;
   _anim->Play(showSetiing ? "SettingBtn" : "Setting1Btn");
 }

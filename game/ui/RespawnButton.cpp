@@ -5,9 +5,9 @@
 
 #include "game/data/SaveKeys.h"
 #include "game/ui/Shake.h"
-#include "platform/ads/Toast.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 

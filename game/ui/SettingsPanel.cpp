@@ -10,6 +10,7 @@
 #include "platform/input/KeyMap.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -98,15 +99,23 @@ bool SettingsPanel::BackKey() {
   return true;
 }
 
-void SettingsPanel::MusicVolume(int delta) {
-  Prefs::SetInt(kMusicVolume, std::clamp(AudioManager::StoredVolume(kMusicVolume) + delta, 0, 100));
+namespace {
+// A button's or a script's delta is any int: the sum is taken in 64 bits,
+// then clamped, so a large one pins the volume at an end instead of wrapping.
+void StepVolume(const char* key, int delta) {
+  const int64_t v = int64_t(AudioManager::StoredVolume(key)) + int64_t(delta);
+  Prefs::SetInt(key, int32_t(std::clamp<int64_t>(v, 0, 100)));
   if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
+}
+}  // namespace
+
+void SettingsPanel::MusicVolume(int delta) {
+  StepVolume(kMusicVolume, delta);
   Refresh();
 }
 
 void SettingsPanel::SoundVolume(int delta) {
-  Prefs::SetInt(kSoundVolume, std::clamp(AudioManager::StoredVolume(kSoundVolume) + delta, 0, 100));
-  if (AudioManager* a = AudioManager::audioManager) a->ApplyVolumes();
+  StepVolume(kSoundVolume, delta);
   Refresh();
 }
 

@@ -4,8 +4,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Tween.h"
 #include "platform/time/Time.h"
-#include "platform/time/Tween.h"
 
 namespace {
 constexpr float kPopSeconds = 1;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/app/App.h"
 #include "platform/ads/BannerView.h"
 #include "platform/ads/InterstitialAd.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
 

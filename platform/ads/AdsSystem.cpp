@@ -9,9 +9,9 @@
 #include "platform/ads/BannerView.h"
 #include "platform/ads/InterstitialAd.h"
 #include "platform/ads/PluginClass.h"
-#include "platform/ads/Toast.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Assets.h"
+#include "platform/ui/Toast.h"
 
 namespace plat {
 
@@ -99,7 +99,7 @@ void AdsSystem::DrawToast(Painter& p) {
   p.DrawText(font, size, text, box, TextAlign::Centre, TextVAlign::Middle, {1, 1, 1, alpha});
 }
 
-void AdsSystem::Start(App& app) {
+void AdsSystem::Start(Engine& app) {
   // A replay keeps the timing of the run it repeats.
   AdRuntime::Get().BeginRun(!app.windowRules());
   PluginClass::ResetDesktopState();
@@ -113,9 +113,9 @@ void AdsSystem::Start(App& app) {
   toastPass_ = AddDrawPass(300, &AdsSystem::DrawToast);
 }
 
-void AdsSystem::LateUpdate(App&, float) { AdRuntime::Get().DeliverDue(); }
+void AdsSystem::LateUpdate(Engine&, float) { AdRuntime::Get().DeliverDue(); }
 
-void AdsSystem::Shutdown(App&) {
+void AdsSystem::Shutdown(Engine&) {
   if (adsPass_ >= 0) RemoveDrawPass(adsPass_);
   if (toastPass_ >= 0) RemoveDrawPass(toastPass_);
   adsPass_ = toastPass_ = -1;
@@ -137,7 +137,7 @@ Rect AdsSystem::CloseButtonRect(int screenWidth, int screenHeight) {
   return {(float(screenWidth) - w) / 2, float(screenHeight) * 0.88f - h - float(screenHeight) * 0.05f, w, h};
 }
 
-void AdInputGuard::Simulate(App&, float) {
+void AdInputGuard::Simulate(Engine&, float) {
   if (!AdsSystem::InterstitialShowing()) return;
   Input::ConsumePointer();
   const ads_detail::ScreenInfo s = ads_detail::CurrentScreen();

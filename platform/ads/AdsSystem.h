@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/render/Painter.h"
 
 namespace plat {
@@ -10,9 +10,9 @@ namespace plat {
 // and interstitial placeholders (draw pass 200) and the toast (pass 300).
 class AdsSystem : public EngineSystem {
  public:
-  void Start(App& app) override;
-  void LateUpdate(App& app, float scaledDelta) override;
-  void Shutdown(App& app) override;
+  void Start(Engine& app) override;
+  void LateUpdate(Engine& app, float scaledDelta) override;
+  void Shutdown(Engine& app) override;
 
   // An interstitial's placeholder is on screen (opening delivered, not closed).
   static bool InterstitialShowing();
@@ -42,7 +42,7 @@ class AdsSystem : public EngineSystem {
 // Escape is not consumed (the input layer has no such mark for keys).
 class AdInputGuard : public EngineSystem {
  public:
-  void Simulate(App& app, float scaledDelta) override;
+  void Simulate(Engine& app, float scaledDelta) override;
 };
 
 }  // namespace plat

@@ -8,7 +8,7 @@ namespace plat {
 
 PLAT_SYSTEM(AnimationSystem, SystemOrder::Animation);
 
-void AnimationSystem::LateUpdate(App& app, float scaledDelta) {
+void AnimationSystem::LateUpdate(Engine& app, float scaledDelta) {
   // Collected first: event operations may create objects, which grows the
   // world's component list. Destruction is deferred, so the pointers hold.
   list_.clear();

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 
 namespace plat {
 
@@ -12,7 +12,7 @@ class Animator;
 // frame shows in the same frame's pose.
 class AnimationSystem : public EngineSystem {
  public:
-  void LateUpdate(App& app, float scaledDelta) override;
+  void LateUpdate(Engine& app, float scaledDelta) override;
 
  private:
   std::vector<Animator*> list_;

@@ -1,9 +1,15 @@
 #include "platform/app/App.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +17,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/ads/Toast.h"
 #include "platform/app/Driver.h"
 #include "platform/app/StopSignal.h"
 #include "platform/core/Log.h"
@@ -19,14 +24,15 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
-#include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/Registry.h"
+#include "platform/scene/Routine.h"
 #include "platform/scene/StepMotion.h"
+#include "platform/scene/Tween.h"
 #include "platform/scene/World.h"
-#include "platform/time/Routine.h"
 #include "platform/time/StepClock.h"
 #include "platform/time/Time.h"
-#include "platform/time/Tween.h"
+#include "platform/ui/Toast.h"
 
 #ifndef MD_SOURCE_ASSETS
 #define MD_SOURCE_ASSETS "assets"
@@ -38,14 +44,36 @@ namespace {
 App* g_app = nullptr;
 constexpr float kStep = float(StepClock::kStep);
 
-struct SystemEntry {
-  int order;
-  std::string name;
-  SystemFactory factory;
-};
-std::vector<SystemEntry>& SystemEntries() {
-  static std::vector<SystemEntry> e;
-  return e;
+// Throwaway stores live in a run folder of their own in the temporary
+// directory. The run holds a lock on it while it lives; a folder nobody
+// locks was left by a killed run and is swept by the next start. The age
+// keeps a folder another start has just made (and not yet locked) safe.
+constexpr const char* kRunFolderPrefix = "meadowdash-run-";
+constexpr int kStaleRunFolderSeconds = 10;
+
+std::string TempRoot() {
+  const char* t = std::getenv("TMPDIR");
+  return t && t[0] == '/' ? t : "/tmp";
+}
+
+void SweepRunFolders(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kRunFolderPrefix, 0) != 0) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (std::time(nullptr) - st.st_mtime < kStaleRunFolderSeconds) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code rm;
+      fs::remove_all(it->path(), rm);
+      if (rm) Log::Write("Could not remove the old run folder " + it->path().string() + ": " + rm.message());
+    }
+    ::close(fd);
+  }
 }
 
 double NowSeconds() {
@@ -54,11 +82,6 @@ double NowSeconds() {
 }
 
 }  // namespace
-
-bool RegisterSystem(int order, const char* name, SystemFactory factory) {
-  SystemEntries().push_back({order, name, std::move(factory)});
-  return true;
-}
 
 std::string FindAssetsDir(const std::string& requested) {
   namespace fs = std::filesystem;
@@ -75,6 +98,7 @@ std::string FindAssetsDir(const std::string& requested) {
 
 App::App(AppOptions options) : options_(std::move(options)) {
   g_app = this;
+  SetCurrent(this);
   // Each run starts as a fresh process would, also inside one test process.
   Registry::Get().ResetStatics();
   Time::Reset();
@@ -91,10 +115,19 @@ App::App(AppOptions options) : options_(std::move(options)) {
 
   std::string prefsPath = options_.prefsPath;
   if (prefsPath.empty() && options_.tempPrefs) {
-    char tmpl[] = "/tmp/meadowdash-run-XXXXXX";
-    if (char* d = mkdtemp(tmpl)) {
+    const std::string root = TempRoot();
+    SweepRunFolders(root);
+    std::string tmpl = root + "/" + kRunFolderPrefix + "XXXXXX";
+    if (char* d = mkdtemp(tmpl.data())) {
       tempDir_ = d;
+      tempDirLock_ = ::open(d, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (tempDirLock_ >= 0) ::flock(tempDirLock_, LOCK_EX);
       prefsPath = tempDir_ + "/prefs.db";
+    } else {
+      // Never the player's store: this run's changes were to be thrown away.
+      Log::Write("Could not make a run folder in " + root + ": " + std::strerror(errno) +
+                 "; the run's store is kept in memory");
+      prefsPath = ":memory:";
     }
   }
   if (prefsPath.empty()) prefsPath = PreferenceStore::DefaultPath();
@@ -130,6 +163,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     auto r = InputRecording::Read(options_.replayPath, error);
     if (r && !r->CanReplay(error)) r.reset();
     if (r) {
+      if (!r->complete)
+        Log::Write(options_.replayPath + " has no end line: the recorded run was cut short, and the replay stops after "
+                   "its last event, step " + std::to_string(r->endFrame));
       replay_ = std::make_unique<InputRecording>(std::move(*r));
     } else {
       replayError_ = error;
@@ -140,9 +176,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // Only a window draws between steps, so only it keeps the moved objects.
   StepMotion::SetTracking(!options_.headless);
 
-  auto entries = SystemEntries();
-  std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.order < b.order; });
-  for (auto& e : entries) systems_.push_back(e.factory());
+  systems_ = MakeSystems();
   for (auto& s : systems_) s->Start(*this);
 
   if (replay_ && replay_->screenWidth > 0 &&
@@ -172,10 +206,13 @@ App::~App() {
   if (!tempDir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(tempDir_, ec);
+    if (ec) Log::Write("Could not remove the run folder " + tempDir_ + ": " + ec.message());
   }
+  if (tempDirLock_ >= 0) ::close(tempDirLock_);
   Log::OpenFile("");
   StepMotion::SetTracking(false);
   if (g_app == this) g_app = nullptr;
+  if (Engine::Current() == this) SetCurrent(nullptr);
 }
 
 App* App::Current() { return g_app; }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/SystemOrder.h"
+#include "platform/core/AppOptions.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/core/Math.h"
 #include "platform/json/Json.h"
 
@@ -21,41 +22,6 @@ class InputRecorder;
 class StepClock;
 struct InputRecording;
 
-struct AppOptions {
-  bool headless = false;
-  bool seeded = false;
-  uint64_t seed = 0;
-  std::string prefsPath;    // empty: the user's data folder
-  bool tempPrefs = false;   // a throwaway store (scenario scripts, tests)
-  std::string logPath;
-  std::string scriptPath;
-  std::string screenshotPath;
-  int frames = -1;          // stop after this many fixed steps (-1: run until quit)
-  std::string assetsDir;    // empty: found next to the binary or in the source tree
-  std::string startScene;   // open this scene instead of the first of the build
-  int windowWidth = 1280;
-  int windowHeight = 720;
-  bool sizeGiven = false;   // --size was given (headless: the offscreen size)
-  bool fullscreen = false;
-  int maxFps = 0;           // window frames a second at most (0: the display's rate, else 60)
-  std::string recordPath;   // write every step's input events
-  std::string replayPath;   // play recorded input events back
-  std::string driver;       // the flag of a registered driver (app/Driver.h), or empty
-  std::vector<std::string> driverArgs;
-  bool help = false;
-
-  // A headless run on a throwaway store, seeded: what tests, bots and
-  // benchmarks start.
-  static AppOptions Headless(std::string assets, uint64_t seed = 7) {
-    AppOptions o;
-    o.headless = true;
-    o.tempPrefs = true;
-    o.seeded = true;
-    o.seed = seed;
-    o.assetsDir = std::move(assets);
-    return o;
-  }
-};
 
 // The largest window or screenshot side: the software renderer draws wrong
 // (and crashes) on surfaces much taller than this.
@@ -67,47 +33,16 @@ struct ParsedArgs {
   std::string error;
 };
 ParsedArgs ParseArgs(int argc, const char* const* argv);
+// Empty, or why the run's files cannot be what they are: an output (record,
+// screenshot, log) that names an input, a store or another output, or a store
+// (the named one or the player's own, with the files beside it) that names an
+// input. Compared by device and inode, else by normalised path.
+std::string PathConflict(const AppOptions& options, const std::string& defaultStore);
 std::string HelpText();
-
-// An engine facility driven by the frame loop (window and rendering, physics,
-// audio, animation, UI, ads). Systems register themselves with PLAT_SYSTEM and
-// are created, in their order, by every App.
-class EngineSystem {
- public:
-  virtual ~EngineSystem() = default;
-  // Once, after the world, the assets folder and the store exist.
-  virtual void Start(App&) {}
-  // Once per display frame, before its steps: pump window events into the
-  // input layer.
-  virtual void PollEvents(App&) {}
-  // Every fixed step, after the start pass, before the frame calls; physics
-  // steps here.
-  virtual void Simulate(App&, float scaledDelta) {}
-  // Every fixed step, after frame calls, routines and tweens: animation, UI, ads.
-  virtual void LateUpdate(App&, float scaledDelta) {}
-  // Once per display frame, after its steps, with moved objects standing
-  // between their last two placements (App::drawAlpha()). Must not change
-  // anything the simulation reads.
-  virtual void Render(App&) {}
-  // Before the world is torn down.
-  virtual void Shutdown(App&) {}
-  // Frames a second of the display the window is on; 0 when unknown.
-  virtual int DisplayRate(App&) { return 0; }
-  // Screen point (pixels from the top left) of an object, for scripted clicks.
-  virtual std::optional<Vec2> ScreenPointOf(App&, SceneObject*) { return std::nullopt; }
-  // Draws the current frame offscreen and writes it as PNG.
-  virtual bool Screenshot(App&, const std::string& path) { return false; }
-};
-
-using SystemFactory = std::function<std::unique_ptr<EngineSystem>()>;
-bool RegisterSystem(int order, const char* name, SystemFactory factory);
-// `order` is an entry of SystemOrder (platform/app/SystemOrder.h).
-#define PLAT_SYSTEM(T, order) \
-  static const bool plat_system_##T [[maybe_unused]] = ::plat::RegisterSystem(order, #T, [] { return std::make_unique<T>(); })
 
 // The running game: options, world, store, systems and the frame loop.
 // Exactly one exists at a time; tests make one per case.
-class App {
+class App final : public Engine {
  public:
   explicit App(AppOptions options);
   ~App();
@@ -115,12 +50,11 @@ class App {
   App& operator=(const App&) = delete;
   static App* Current();
 
-  const AppOptions& options() const { return options_; }
-  bool headless() const { return options_.headless; }
-  World& world() { return *world_; }
-  PreferenceStore& prefs() { return *prefs_; }
+  const AppOptions& options() const override { return options_; }
+  World& world() override { return *world_; }
+  PreferenceStore& prefs() override { return *prefs_; }
   // assets/project.json as parsed (systems read their settings from it).
-  const JsonValue& project() const { return project_; }
+  const JsonValue& project() const override { return project_; }
 
   // Opens the first scene of the build, as the application does at start.
   bool Boot();
@@ -143,17 +77,12 @@ class App {
   // Steps left under --frames or to a replay's end; -1 when there is no limit.
   int StepsLeft() const;
   // Where a window frame draws between the last step's start (0) and end (1).
-  float drawAlpha() const { return drawAlpha_; }
+  float drawAlpha() const override { return drawAlpha_; }
   // The real time (seconds, steady clock) at which the current display frame began.
-  double frameStartTime() const { return frameStart_; }
-  void RequestQuit() { quit_ = true; }
+  double frameStartTime() const override { return frameStart_; }
+  void RequestQuit() override { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
-  template <class T> T* System() const {
-    for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
-  }
   std::optional<Vec2> ScreenPointOf(SceneObject* o);
   bool Screenshot(const std::string& path);
 
@@ -166,7 +95,7 @@ class App {
   // The timing rules of a window (ads load after a delay and wait for their
   // close button) rather than of a headless run; a replay keeps the rules of
   // the run it repeats.
-  bool windowRules() const;
+  bool windowRules() const override;
   // A --replay that cannot be repeated: Run returns 2 at once. Empty if fine.
   const std::string& replayError() const { return replayError_; }
   // The random seed of this run (given, or drawn from the clock).
@@ -174,7 +103,7 @@ class App {
 
   // The application went out of sight (minimised, hidden, the background)
   // or came back.
-  void NotifyPause(bool paused);
+  void NotifyPause(bool paused) override;
   std::vector<std::function<void(bool)>> onPause;
   // A pause listener that can be taken off again, for listeners that end
   // before the application (a scene's behaviour). Removing one during a
@@ -183,7 +112,7 @@ class App {
   void RemovePauseListener(int id);
   // The window lost or regained the keyboard focus (also when it goes out of
   // sight); removable like pause listeners.
-  void NotifyFocus(bool focused);
+  void NotifyFocus(bool focused) override;
   int AddFocusListener(std::function<void(bool)> fn);
   void RemoveFocusListener(int id);
 
@@ -196,9 +125,9 @@ class App {
 
   AppOptions options_;
   std::string tempDir_;
+  int tempDirLock_ = -1;
   std::unique_ptr<World> world_;
   std::unique_ptr<PreferenceStore> prefs_;
-  std::vector<std::unique_ptr<EngineSystem>> systems_;
   JsonValue project_;
   bool quit_ = false;
   int failedStatus_ = 0;  // the exit status of a run that could not go on

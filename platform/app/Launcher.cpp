@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/InputRecording.h"
 #include "platform/json/Json.h"
+#include "platform/prefs/PreferenceStore.h"
 
 namespace plat {
 
@@ -56,6 +59,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
     }
     return argv[++i];
   };
+  std::vector<std::string> given;  // value flags seen, so a second one is refused, not silently taken
   for (int i = 1; i < argc && r.ok; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") o.help = true;
@@ -67,6 +71,12 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
       const char* v = need(i, a.c_str());
       if (!v) break;
       std::string value = v;
+      if (std::find(given.begin(), given.end(), a) != given.end()) {
+        r.ok = false;
+        r.error = a + " is given twice";
+        break;
+      }
+      given.push_back(a);
       if (a == "--frames") {
         auto n = ParseInt32(value);
         if (!n || *n < 0) { r.ok = false; r.error = "--frames needs a number of frames"; }
@@ -76,10 +86,17 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
         if (!n || *n < 1 || *n > 1000) { r.ok = false; r.error = "--max-fps needs a number from 1 to 1000"; }
         else o.maxFps = *n;
       } else if (a == "--seed") {
+        // strtoull takes "-1" as 2^64-1 and saturates past it: digits only, range checked.
         char* end = nullptr;
+        errno = 0;
         unsigned long long s = std::strtoull(value.c_str(), &end, 10);
-        if (value.empty() || *end) { r.ok = false; r.error = "--seed needs a whole number"; }
-        else { o.seeded = true; o.seed = s; }
+        if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0])) || *end || errno == ERANGE) {
+          r.ok = false;
+          r.error = "--seed needs a whole number from 0 to 18446744073709551615";
+        } else {
+          o.seeded = true;
+          o.seed = s;
+        }
       } else if (a == "--size") {
         int w = 0, h = 0;
         char tail = 0;
@@ -130,16 +147,77 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
       r.error = "unknown option " + a;
     }
   }
+  // A script plays its own input: a replay's or a driver's would be dropped.
+  if (r.ok && !o.scriptPath.empty() && (!o.replayPath.empty() || !o.driver.empty())) {
+    r.ok = false;
+    r.error = "--script cannot go with " + (o.replayPath.empty() ? o.driver : std::string("--replay")) +
+              ": a script plays its own input";
+  }
   return r;
 }
 
-// The same file by identity (device and inode), so other spellings of a path
-// and links are caught; paths that do not exist yet are compared as written.
-static bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  std::error_code ec;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+// A file by identity (device and inode), so other spellings of a path and
+// links are caught; a path that does not exist yet is known by its
+// normalised absolute form.
+struct FileId {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::filesystem::path normal;
+  explicit FileId(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      exists = true;
+      dev = st.st_dev;
+      ino = st.st_ino;
+      return;
+    }
+    std::error_code ec;
+    normal = std::filesystem::weakly_canonical(path, ec);
+    if (ec) normal = std::filesystem::absolute(path, ec);
+    normal = normal.lexically_normal();
+  }
+  bool operator==(const FileId& o) const {
+    if (exists != o.exists) return false;
+    return exists ? dev == o.dev && ino == o.ino : normal == o.normal;
+  }
+};
+
+std::string PathConflict(const AppOptions& o, const std::string& defaultStore) {
+  enum class Kind { Output, Input, Store };
+  struct Named {
+    std::string flag, path;
+    Kind kind;
+    FileId id;
+  };
+  std::vector<Named> files;
+  auto add = [&](const std::string& flag, const std::string& path, Kind kind) {
+    if (!path.empty()) files.push_back({flag, path, kind, FileId(path)});
+  };
+  add("--record", o.recordPath, Kind::Output);
+  add("--screenshot", o.screenshotPath, Kind::Output);
+  add("--log", o.logPath, Kind::Output);
+  add("--replay", o.replayPath, Kind::Input);
+  add("--script", o.scriptPath, Kind::Input);
+  // The store with the files beside it that belong to it; the player's own
+  // store is guarded even when this run uses another.
+  auto addStore = [&](const std::string& flag, const std::string& base) {
+    if (base.empty()) return;
+    for (const std::string& b : {base, base + ".meadowdash.db"})
+      for (const char* side : {"", "-wal", "-shm", "-journal"}) add(flag, b + side, Kind::Store);
+  };
+  addStore("--prefs", o.prefsPath);
+  if (o.prefsPath.empty() || !(FileId(o.prefsPath) == FileId(defaultStore))) addStore("the player's store", defaultStore);
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t j = i + 1; j < files.size(); ++j) {
+      const Named &a = files[i], &b = files[j];
+      // Two inputs may be one file, and so may the files of two stores; an
+      // output may be nothing else, and a store (rewritten, or moved aside
+      // when it is not one) no input.
+      if (a.kind == b.kind && a.kind != Kind::Output) continue;
+      if (a.id == b.id) return a.flag + " and " + b.flag + " name the same file (" + b.path + ")";
+    }
+  return {};
 }
 
 static bool DisplayAvailable() {
@@ -161,9 +239,11 @@ int RunMain(int argc, const char* const* argv) {
     std::cout << HelpText();
     return 0;
   }
-  if (!o.recordPath.empty() && !o.replayPath.empty() && SameFile(o.recordPath, o.replayPath)) {
-    // Opening the recording for writing would empty it before it is read.
-    std::cerr << "meadowdash: --record and --replay name the same file (" << o.replayPath << ")\n";
+  // Writing an output empties it first, and a store that is not one is moved
+  // aside: an output naming an input, the store or another output would
+  // destroy it, so the run refuses before anything is opened.
+  if (std::string conflict = PathConflict(o, PreferenceStore::DefaultPath()); !conflict.empty()) {
+    std::cerr << "meadowdash: " << conflict << "; nothing was written\n";
     return 2;
   }
   InstallStopSignalHandlers();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "platform/app/App.h"
@@ -200,6 +201,17 @@ bool ScriptRunner::Parse(const std::string& text, std::string& error) {
         (w0 == "expect-position" &&
          (!ParseFloat(c.words[2]) || !ParseFloat(c.words[3]) || (c.words.size() == 5 && !ParseFloat(c.words[4]))))) {
       error = "line " + std::to_string(lineNo) + ": expected a number in '" + c.text + "'";
+      return false;
+    }
+    // A duration runs steps of 1/60 s, counted in 32 bits; a negative one
+    // or one past that count would run no step and pass.
+    constexpr int32_t kMaxSteps = std::numeric_limits<int32_t>::max();
+    if ((w0 == "frames" && *ParseInt32(c.words[1]) < 0) ||
+        (w0 == "seconds" && !(*ParseFloat(c.words[1]) >= 0 && double(*ParseFloat(c.words[1])) * 60.0 <= kMaxSteps))) {
+      error = "line " + std::to_string(lineNo) + ": " + w0 + " takes " +
+              (w0 == "frames" ? "0 to " + std::to_string(kMaxSteps) + " steps"
+                              : "0 to " + std::to_string(kMaxSteps / 60) + " seconds") +
+              ", found " + c.words[1];
       return false;
     }
     if (w0 == "key" && ((c.words[1] != "down" && c.words[1] != "up" && c.words[1] != "tap") ||

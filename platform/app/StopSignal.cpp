@@ -20,6 +20,8 @@ void InstallStopSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal: the same clean end.
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 int StopSignalReceived() { return g_signal; }

@@ -2,7 +2,7 @@
 
 namespace plat {
 
-// SIGINT and SIGTERM end a run cleanly: the handler only records the signal,
+// SIGINT, SIGTERM and SIGHUP end a run cleanly: the handler only records the signal,
 // and the frame loop stops at the end of the current frame, so the store is
 // closed and the process exits with 128 + the signal number. Installed by the
 // program (RunMain), before any library can put handlers of its own in place.

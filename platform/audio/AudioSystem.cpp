@@ -8,12 +8,12 @@ namespace plat {
 
 PLAT_SYSTEM(AudioSystem, SystemOrder::Audio);
 
-void AudioSystem::Start(App& app) { Audio::Open(app.headless()); }
+void AudioSystem::Start(Engine& app) { Audio::Open(app.headless()); }
 
-void AudioSystem::LateUpdate(App& app, float) {
+void AudioSystem::LateUpdate(Engine& app, float) {
   app.world().ForEach<AudioSource>([](AudioSource& s) { s.Sync(); });
 }
 
-void AudioSystem::Shutdown(App&) { Audio::Close(); }
+void AudioSystem::Shutdown(Engine&) { Audio::Close(); }
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 
 namespace plat {
 
@@ -7,9 +7,9 @@ namespace plat {
 // ends; once a frame it carries mute and volume changes to the channels.
 class AudioSystem : public EngineSystem {
  public:
-  void Start(App& app) override;
-  void LateUpdate(App& app, float scaledDelta) override;
-  void Shutdown(App& app) override;
+  void Start(Engine& app) override;
+  void LateUpdate(Engine& app, float scaledDelta) override;
+  void Shutdown(Engine& app) override;
 };
 
 }  // namespace plat

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "platform/app/SystemOrder.h"
 #include "platform/core/Log.h"
+#include "platform/core/SystemOrder.h"
 #include "platform/input/GamePad.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyMap.h"
@@ -104,12 +104,12 @@ void EventPump::Detach(WindowEvents& window) {
   impl_->ClosePads();
 }
 
-void EventPump::Shutdown(App&) {
+void EventPump::Shutdown(Engine&) {
   impl_->window = nullptr;
   impl_->ClosePads();
 }
 
-void EventPump::PollEvents(App& app) {
+void EventPump::PollEvents(Engine& app) {
   Impl& m = *impl_;
   if (!m.window) return;
   SDL_Event e;

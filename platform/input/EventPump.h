@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/input/WindowEvents.h"
 
 namespace plat {
@@ -17,8 +17,8 @@ class EventPump : public EngineSystem {
   EventPump();
   ~EventPump() override;
 
-  void PollEvents(App& app) override;
-  void Shutdown(App& app) override;
+  void PollEvents(Engine& app) override;
+  void Shutdown(Engine& app) override;
 
   // The window opened: `window` hears of its changes until Detach, and game
   // controllers are opened (optional: without them keys and touch still work).

@@ -71,6 +71,15 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
                   std::to_string(InputRecording::kFormat) + ")");
     r.format = int(format);
   }
+  // Every line the recorder writes ends with its newline, a killed run's
+  // last one too: a file that stops inside a line was cut off (a copy, a
+  // full disk), and what that line said is lost.
+  if (const size_t last = text.find_last_not_of(" \t\r"); last != std::string::npos && text[last] != '\n') {
+    int lines = 1;
+    for (char c : text) lines += c == '\n';
+    error = "line " + std::to_string(lines) + " is cut off: the file ends inside it";
+    return std::nullopt;
+  }
   const auto lastType = r.format >= 2 ? InputEvent::Type::FocusGained : InputEvent::Type::PointerMove;
   bool seeded = false, ended = false;
   uint64_t lastFrame = 0;
@@ -109,6 +118,7 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
     if (w[0] == "end") {
       uint64_t n = 0;
       if (w.size() != 2 || !ParseU64(w[1], n)) return fail("expected \"end FRAMES\"");
+      if (n > kMaxSteps) return fail("the end count " + w[1] + " does not fit (at most " + std::to_string(kMaxSteps) + " steps)");
       if (anyEvent && n <= lastFrame) return fail("the end comes before the last event");
       r.endFrame = n;
       ended = true;
@@ -119,6 +129,8 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
     if (w.size() != 6 || !ParseU64(w[0], frame) || !ParseU64(w[1], type) || !ParseU64(w[2], key) ||
         !ParseFloatWord(w[3], x) || !ParseFloatWord(w[4], y) || !ParseU64(w[5], id))
       return fail("expected an event \"FRAME TYPE KEY X Y POINTER\", found \"" + line + "\"");
+    if (frame >= kMaxSteps)
+      return fail("the step number " + w[0] + " does not fit (at most " + std::to_string(kMaxSteps - 1) + ")");
     if (type > uint64_t(lastType)) return fail("unknown event type " + w[1]);
     if (key >= uint64_t(Key::Count)) return fail("unknown key " + w[2]);
     if (id > 64) return fail("pointer number out of range");
@@ -131,6 +143,7 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
     error = "the header has no seed line";
     return std::nullopt;
   }
+  r.complete = ended;
   if (!ended) r.endFrame = anyEvent ? lastFrame + 1 : 0;
   return r;
 }

@@ -24,7 +24,8 @@ namespace plat {
 // say when each event happened. The header carries what a replay needs to
 // repeat the run: the seed, the driver whose reporter should watch it, and
 // whether the window's timing rules (ads) applied. A recording cut off
-// before its end line (a killed process) ends after its last event.
+// before its end line (a killed process) ends after its last event; one cut
+// inside a line is refused.
 //
 // Format 1 counted display frames. Those were fixed steps for driven and
 // replayed runs, but a window run played by hand stepped by the wall clock,
@@ -39,7 +40,11 @@ struct InputRecording {
   int screenWidth = 0, screenHeight = 0;  // 0: not recorded
   std::map<uint64_t, std::vector<InputEvent>> events;  // by step
   uint64_t endFrame = 0;                 // steps the recorded run lasted
+  bool complete = false;                 // it has its end line
 
+  // Steps a replay can count (the frame counters are 32-bit signed): an end
+  // or an event past it is refused, not wrapped.
+  static constexpr uint64_t kMaxSteps = 2147483647;
   // Parses a recording; on failure returns nullopt and says what is wrong.
   static std::optional<InputRecording> Parse(const std::string& text, std::string& error);
   // Reads at most kMaxFileBytes: a five-minute run takes well under a tenth.

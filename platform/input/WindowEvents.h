@@ -3,7 +3,7 @@
 
 namespace plat {
 
-class App;
+class Engine;
 
 // What the window system tells about the window, without SDL's types.
 enum class WindowChange { FocusLost, FocusGained, Minimized, Hidden, Shown, Restored, Background, Foreground };
@@ -15,7 +15,7 @@ class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
   // The window's focus or visibility, or the application's foreground, changed.
-  virtual void WindowChanged(App& app, WindowChange c) = 0;
+  virtual void WindowChanged(Engine& app, WindowChange c) = 0;
   // The window was exposed or resized: its picture must be drawn again.
   virtual void WindowNeedsRedraw() = 0;
   // The full-screen key went down.

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Physics.h"
 
@@ -34,6 +34,10 @@ class RigidBody;
 // bodies, the step runs, dynamic and kinematic bodies are written back, then
 // contact events are delivered to the components of both objects (and of the
 // objects holding their bodies), in the order the solver found them.
+//
+// One file per concept: PhysicsSystem.cpp (settings, layers, start and end),
+// PhysicsStep.cpp (the step and its contacts), PhysicsBodies.cpp (bodies),
+// PhysicsShapes.cpp (colliders' shape sync), PhysicsQueries.cpp (queries).
 class PhysicsSystem : public EngineSystem {
  public:
   PhysicsSystem();
@@ -41,9 +45,9 @@ class PhysicsSystem : public EngineSystem {
   // The running application's physics; nullptr when there is none.
   static PhysicsSystem* Current();
 
-  void Start(App& app) override;
-  void Simulate(App& app, float scaledDelta) override;
-  void Shutdown(App& app) override;
+  void Start(Engine& app) override;
+  void Simulate(Engine& app, float scaledDelta) override;
+  void Shutdown(Engine& app) override;
 
   float fixedStep() const { return fixedStep_; }
   uint64_t stepCount() const { return steps_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/render/Screen.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 

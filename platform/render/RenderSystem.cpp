@@ -14,13 +14,14 @@
 #include <emscripten/html5.h>
 #endif
 
-#include "platform/app/SystemOrder.h"
 #include "platform/core/Log.h"
+#include "platform/core/SystemOrder.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/FrameList.h"
 #include "platform/render/Gui.h"
+#include "platform/render/Screen.h"
 #include "platform/render/SdlRender.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/WindowState.h"
@@ -78,7 +79,7 @@ Color ClearColour() {
 // always draws at the design size.
 ScreenState InitialScreen() {
   ScreenState st{1920, 1080, 160};
-  App* app = App::Current();
+  Engine* app = Engine::Current();
   if (World* w = World::Current()) st.w = w->settings().designWidth, st.h = w->settings().designHeight;
   if (app && app->headless()) {
     const AppOptions& o = app->options();
@@ -120,10 +121,10 @@ struct RenderSystem::Impl : WindowEvents {
   uint64_t presented = 0;
   std::FILE* frameLog = nullptr;  // MEADOWDASH_FRAME_LOG: one line per display frame
 
-  bool OpenWindow(App& app);
+  bool OpenWindow(Engine& app);
   void CloseWindow();
 
-  void WindowChanged(App& app, WindowChange c) override {
+  void WindowChanged(Engine& app, WindowChange c) override {
     // A window shown again needs its picture again.
     if (c == WindowChange::Shown || c == WindowChange::Restored) onScreen = false;
     Apply(app, c);
@@ -133,7 +134,7 @@ struct RenderSystem::Impl : WindowEvents {
   Vec2 ViewSize() const override { return {float(g_screen.w), float(g_screen.h)}; }
   // The notifications reach the game through the input layer, so a
   // recorded run pauses in its replay where it did.
-  void Apply([[maybe_unused]] App& app, WindowChange c) {
+  void Apply([[maybe_unused]] Engine& app, WindowChange c) {
     WindowSignals s = windowState.Apply(c);
 #ifdef __EMSCRIPTEN__
     // A hidden page gets no frames to deliver input in: it is told at once.
@@ -233,7 +234,7 @@ uint64_t RenderSystem::presentedFrames() const { return impl_->presented; }
 
 void RenderSystem::DrawFrame(Painter& p) { sdl::RunDrawPasses(p); }
 
-bool RenderSystem::Impl::OpenWindow(App& app) {
+bool RenderSystem::Impl::OpenWindow(Engine& app) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Write(std::string("No video available, running without a window: ") + SDL_GetError());
     return false;
@@ -271,7 +272,7 @@ bool RenderSystem::Impl::OpenWindow(App& app) {
   // In a page the foreground is the tab being visible: a hidden tab gets no
   // animation frames, so the pause is told at once, not at the next frame.
   emscripten_set_visibilitychange_callback(this, false, [](int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-    if (App* a = App::Current()) static_cast<Impl*>(self)->Apply(*a, e->hidden ? WindowChange::Hidden : WindowChange::Shown);
+    if (Engine* a = Engine::Current()) static_cast<Impl*>(self)->Apply(*a, e->hidden ? WindowChange::Hidden : WindowChange::Shown);
     return EM_FALSE;
   });
 #endif
@@ -312,7 +313,7 @@ void RenderSystem::Impl::CloseWindow() {
   SDL_ResetHint(SDL_HINT_RENDER_SCALE_QUALITY);
 }
 
-void RenderSystem::Start(App& app) {
+void RenderSystem::Start(Engine& app) {
   g_screen = InitialScreen();
   impl_->worldPass = AddDrawPass(0, WorldPass);
   impl_->guiPass = AddDrawPass(150, GuiPass);
@@ -330,14 +331,14 @@ void RenderSystem::Start(App& app) {
   }
 }
 
-void RenderSystem::Shutdown(App&) {
+void RenderSystem::Shutdown(Engine&) {
   RemoveDrawPass(impl_->worldPass);
   RemoveDrawPass(impl_->guiPass);
   impl_->CloseWindow();
   g_screen = ScreenState{};
 }
 
-void RenderSystem::Render(App& app) {
+void RenderSystem::Render(Engine& app) {
   Impl& m = *impl_;
   if (!m.painter) return;
   sdl::FrameList& next = m.frames[m.shownFrame ^ 1];
@@ -366,7 +367,7 @@ void RenderSystem::Render(App& app) {
   }
 }
 
-int RenderSystem::DisplayRate(App&) {
+int RenderSystem::DisplayRate(Engine&) {
   if (!impl_->window) return 0;
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(impl_->window, &mode) != 0) return 0;
@@ -450,12 +451,12 @@ bool OffscreenFrame::SavePng(const std::string& path) {
   return saved;
 }
 
-bool RenderSystem::Screenshot(App&, const std::string& path) {
+bool RenderSystem::Screenshot(Engine&, const std::string& path) {
   OffscreenFrame frame(Screen::width(), Screen::height());
   return frame.Draw() && frame.SavePng(path);
 }
 
-std::optional<Vec2> RenderSystem::ScreenPointOf(App&, SceneObject* o) {
+std::optional<Vec2> RenderSystem::ScreenPointOf(Engine&, SceneObject* o) {
   if (!o || !o->Get<SpriteRenderer>()) return std::nullopt;
   Camera* cam = Camera::Main();
   if (!cam) return std::nullopt;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/render/Painter.h"
 
 namespace plat {
@@ -18,12 +18,12 @@ class RenderSystem : public EngineSystem {
   RenderSystem();
   ~RenderSystem() override;
 
-  void Start(App& app) override;
-  void Render(App& app) override;
-  void Shutdown(App& app) override;
-  int DisplayRate(App& app) override;
-  std::optional<Vec2> ScreenPointOf(App& app, SceneObject* o) override;
-  bool Screenshot(App& app, const std::string& path) override;
+  void Start(Engine& app) override;
+  void Render(Engine& app) override;
+  void Shutdown(Engine& app) override;
+  int DisplayRate(Engine& app) override;
+  std::optional<Vec2> ScreenPointOf(Engine& app, SceneObject* o) override;
+  bool Screenshot(Engine& app, const std::string& path) override;
 
   bool hasWindow() const;
   // Frames the window has presented (a frame like the one on screen is not).

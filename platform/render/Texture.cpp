@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
 #include "platform/render/SdlRender.h"
@@ -140,7 +140,7 @@ std::unique_ptr<Texture> Texture::LoadFile(const std::string& path) {
 }
 
 float Sprite::DefaultPixelsPerUnit() {
-  if (App* app = App::Current())
+  if (Engine* app = Engine::Current())
     if (auto v = app->project()["pixelsPerUnit"].AsNumber(); v && *v > 0) return float(*v);
   return 108.0f;
 }

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/scene/Component.h"
-#include "platform/time/Routine.h"
+#include "platform/scene/Routine.h"
 
 namespace plat {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/scene/Routine.h"
 #include "platform/scene/SceneLoader.h"
-#include "platform/time/Routine.h"
 
 namespace plat {
 namespace {

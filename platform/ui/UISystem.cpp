@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/render/Painter.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIButton.h"
@@ -42,7 +43,7 @@ UIHoldButton* HoldButtonOf(SceneObject* o) {
 
 }  // namespace
 
-void UISystem::Start(App& app) {
+void UISystem::Start(Engine& app) {
   // World canvases sit among the world's draws; screen canvases above them.
   worldPass_ = AddDrawPass(50, [](Painter& p) {
     if (World* w = World::Current()) ui::DrawCanvases(*w, p, true);
@@ -60,7 +61,7 @@ void UISystem::Start(App& app) {
   });
 }
 
-void UISystem::Shutdown(App&) {
+void UISystem::Shutdown(Engine&) {
   RemoveDrawPass(worldPass_);
   RemoveDrawPass(screenPass_);
   worldPass_ = screenPass_ = -1;
@@ -81,7 +82,7 @@ void UISystem::SetPressed(UIButton* b) {
   if (pressed_) pressed_->pressed_ = true;
 }
 
-void UISystem::Simulate(App& app, float) {
+void UISystem::Simulate(Engine& app, float) {
   if (Input::PointerConsumed()) {
     // An overlay took the pointer: a button held underneath is let go.
     SetPressed(nullptr);
@@ -98,7 +99,7 @@ void UISystem::Simulate(App& app, float) {
   }
 }
 
-void UISystem::Press(App& app, const InputEvent& e) {
+void UISystem::Press(Engine& app, const InputEvent& e) {
   // A down from the driver without its up (lost on a focus change) starts over.
   if (e.pointerId == driver_) {
     SetPressed(nullptr);
@@ -130,7 +131,7 @@ void UISystem::Press(App& app, const InputEvent& e) {
   SetPressed(b && b->interactable ? b : nullptr);
 }
 
-void UISystem::Release(App& app, const InputEvent& e) {
+void UISystem::Release(Engine& app, const InputEvent& e) {
   if (auto it = held_.find(e.pointerId); it != held_.end()) {
     UIHoldButton* b = it->second;
     held_.erase(it);
@@ -146,7 +147,7 @@ void UISystem::Release(App& app, const InputEvent& e) {
   if (hit && ButtonOf(hit) == b) b->Click();
 }
 
-void UISystem::PressColliders(App& app, Vec2 screenPoint) {
+void UISystem::PressColliders(Engine& app, Vec2 screenPoint) {
 #ifdef PLAT_UI_HAS_PHYSICS
   Camera* cam = Camera::Main();
   if (!cam) return;
@@ -167,7 +168,7 @@ void UISystem::PressColliders(App& app, Vec2 screenPoint) {
 #endif
 }
 
-std::optional<Vec2> UISystem::ScreenPointOf(App&, SceneObject* o) {
+std::optional<Vec2> UISystem::ScreenPointOf(Engine&, SceneObject* o) {
   if (!o || o->destroyed() || !o->activeInHierarchy()) return std::nullopt;
   if (ui::CanvasOf(o)) {
     auto f = ui::FrameOf(o, ui::CurrentScreen());

@@ -2,7 +2,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/input/Input.h"
 
 namespace plat {
@@ -25,17 +25,17 @@ class UIHoldButton;
 // went down on until that finger goes up.
 class UISystem : public EngineSystem {
  public:
-  void Start(App& app) override;
-  void Simulate(App& app, float scaledDelta) override;
-  void Shutdown(App& app) override;
+  void Start(Engine& app) override;
+  void Simulate(Engine& app, float scaledDelta) override;
+  void Shutdown(Engine& app) override;
   // A UI object: the centre of its rect; a collider object: the centre of its
   // world bounds through the main camera.
-  std::optional<Vec2> ScreenPointOf(App& app, SceneObject* o) override;
+  std::optional<Vec2> ScreenPointOf(Engine& app, SceneObject* o) override;
 
  private:
-  void Press(App& app, const InputEvent& e);
-  void Release(App& app, const InputEvent& e);
-  void PressColliders(App& app, Vec2 screenPoint);
+  void Press(Engine& app, const InputEvent& e);
+  void Release(Engine& app, const InputEvent& e);
+  void PressColliders(Engine& app, Vec2 screenPoint);
   void SetPressed(UIButton* b);
   void ReleaseHeld();
 

@@ -20,9 +20,9 @@ struct Outcome {
   std::string out;
 };
 
-Outcome RunGame(const std::string& args) {
+Outcome RunGame(const std::string& env, const std::string& args) {
   // Sanitizer builds are several times slower; the limit only catches hangs.
-  std::string cmd = "timeout 300 " + std::string(MD_GAME_BINARY) + " " + args + " 2>&1";
+  std::string cmd = "timeout 300 env " + env + " " + std::string(MD_GAME_BINARY) + " " + args + " 2>&1";
   Outcome o;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return o;
@@ -73,6 +73,13 @@ class Scratch {
     return "--assets " + Path("assets");
   }
   void Remove(const std::string& rel) const { fs::remove(dir_ / rel); }
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(dir_ / rel, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The player's own store lives here for the run (XDG_DATA_HOME).
+  std::string PlayerStore() const { return Path("home/meadowdash/prefs.db"); }
+  std::string env() const { return "XDG_DATA_HOME=" + Path("home"); }
 
  private:
   fs::path dir_;
@@ -99,7 +106,18 @@ struct Row {
   std::function<std::string(Scratch&)> args;  // the command line, after setting up files
   int code;
   std::vector<std::string> says;  // lines or parts of lines the run prints
+  std::function<void(Scratch&)> then = nullptr;  // what must hold of the files afterwards
 };
+
+// Files a row's run must leave exactly as they were.
+std::function<void(Scratch&)> Untouched(std::vector<std::pair<std::string, std::string>> files) {
+  return [files](Scratch& s) {
+    for (auto& [rel, text] : files) EXPECT_EQ(s.Read(rel), text) << rel << " was changed";
+  };
+}
+
+const std::string kRecording = "meadowdash-input 2\nseed 3\nend 30\n";
+const std::string kProgress = "the player's progress";
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -152,6 +170,41 @@ std::vector<Row> Rows() {
          return "--headless --replay " + r + " --record " + s.Path("./r.input");
        },
        2, {"--record and --replay name the same file"}},
+      {"--record onto the store",
+       [](Scratch& s) { return kMenu + "--prefs " + s.Write("p.db", kProgress) + " --record " + s.Path("p.db"); }, 2,
+       {"--record and --prefs name the same file", "nothing was written"}, Untouched({{"p.db", kProgress}})},
+      {"--log onto the player's store",
+       [](Scratch& s) {
+         s.Write("home/meadowdash/prefs.db", kProgress);
+         return "--headless --autoplay 0 0 --seed 1 --log " + s.PlayerStore();
+       },
+       2, {"--log and the player's store name the same file"}, Untouched({{"home/meadowdash/prefs.db", kProgress}})},
+      {"--screenshot onto the recording --replay reads",
+       [](Scratch& s) { return "--headless --replay " + s.Write("r.input", kRecording) + " --screenshot " + s.Path("r.input"); },
+       2, {"--screenshot and --replay name the same file"}, Untouched({{"r.input", kRecording}})},
+      {"--prefs naming the recording --replay reads",
+       [](Scratch& s) { return "--headless --replay " + s.Write("r.input", kRecording) + " --prefs " + s.Path("r.input"); },
+       2, {"--replay and --prefs name the same file"}, Untouched({{"r.input", kRecording}})},
+      {"--script with --replay",
+       [](Scratch& s) {
+         return "--script " + s.Write("a.mds", "boot\nframes 2\n") + " --replay " + s.Write("r.input", kRecording);
+       },
+       2, {"--script cannot go with --replay"}},
+      {"--seed -1", [](Scratch&) { return kMenu + "--seed -1"; }, 2,
+       {"--seed needs a whole number from 0 to 18446744073709551615"}},
+      {"a script duration past the step count",
+       [](Scratch& s) { return "--script " + s.Write("a.mds", "boot\nseconds 40000000\n"); }, 2,
+       {"a.mds: line 2: seconds takes 0 to 35791394 seconds"}},
+      {"a recording ending past the step count",
+       [](Scratch& s) {
+         return "--headless --replay " + s.Write("r.input", "meadowdash-input 2\nseed 3\nend 18446744073709551615\n");
+       },
+       2, {"line 3: the end count 18446744073709551615 does not fit"}},
+      {"a recording cut off inside a line",
+       [](Scratch& s) {
+         return "--headless --replay " + s.Write("r.input", "meadowdash-input 2\nseed 3\ndriver --autoplay 0 0\n40 0 4 0");
+       },
+       2, {"line 4 is cut off"}},
       // Failing writes.
       {"a screenshot onto a full disk", [](Scratch&) { return kMenu + "--screenshot /dev/full"; }, 1,
        {"Could not write the screenshot /dev/full"}},
@@ -258,9 +311,11 @@ class BadData : public ::testing::TestWithParam<Row> {};
 TEST_P(BadData, EndsAsItsRowSays) {
   const Row& row = GetParam();
   Scratch scratch(RowName(row.name));
-  Outcome o = RunGame(row.args(scratch));
+  const std::string args = row.args(scratch);
+  Outcome o = RunGame(scratch.env(), args);
   EXPECT_EQ(o.code, row.code) << o.out.substr(o.out.size() > 3000 ? o.out.size() - 3000 : 0);
   for (const std::string& s : row.says) EXPECT_NE(o.out.find(s), std::string::npos) << "lacks: " << s;
+  if (row.then) row.then(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadData, ::testing::ValuesIn(Rows()),

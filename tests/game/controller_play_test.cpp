@@ -125,9 +125,11 @@ TEST_F(ControllerPlay, StartPausesTheRunAndStartAgainResumesIt) {
   EXPECT_TRUE(pc->isFast) << "sprint is still held";
 
   Button(SDL_CONTROLLER_BUTTON_START, true);
-  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 1);
   EXPECT_FALSE(gm->pausePanel->activeInHierarchy());
+  EXPECT_TRUE(gm->Resuming()) << "back through the count";
   Button(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_NEAR(Run(89), 0, 1e-4) << "the count stands still";
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 1);
   EXPECT_NEAR(Run(30), 5, 0.05) << "and sprints on";
 }
 

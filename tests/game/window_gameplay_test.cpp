@@ -194,6 +194,9 @@ void PauseHoldsTheBunny(WindowGameplayTest& s, Via via) {
   EXPECT_NEAR(s.BunnyX(), x, 0.01) << "the bunny ran while paused";
   s.Tap(via, "GameManager/PausePanel/Panel/Resume");
   EXPECT_FALSE(s.Shown("GameManager/PausePanel"));
+  EXPECT_TRUE(s.Shown("GameManager/ResumeCount")) << "the run comes back through a count";
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 0);
+  s.Seconds(1.55);
   EXPECT_FLOAT_EQ(plat::Time::timeScale(), 1);
   s.Seconds(0.5);
   EXPECT_GT(s.BunnyX(), x + 1) << "D still held: the run goes on after resuming";
@@ -251,16 +254,18 @@ void MenuButtonLeavesTheMap(WindowGameplayTest& s, Via via) {
   s.Frames(2);
   EXPECT_TRUE(s.Shown("Canvas/Title/PlayButton"));
 }
-void ShopButtonLeavesForTheMenu(WindowGameplayTest& s, Via via) {
+// The shop opens over the paused run and its back button returns to it.
+void ShopOpensOverTheRun(WindowGameplayTest& s, Via via) {
   s.Tap(via, "Canvas/Cups/Pause");
   s.Tap(via, "GameManager/PausePanel/Panel/Shop");
-  EXPECT_EQ(s.Scene(), "Mainmenu");
-  EXPECT_EQ(Menu1::shopFrom, 1);
-  EXPECT_FALSE(GameManager::loadShopFromGamePlay) << "the menu took the request";
-  s.Frames(2);
-  EXPECT_TRUE(s.Shown("Canvas/Shop"));
-  EXPECT_FALSE(s.Shown("Canvas/Title/PlayButton"));
-  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 1) << "the menu restarts the time the pause stopped";
+  EXPECT_EQ(s.Scene(), "Gameplay");
+  EXPECT_TRUE(s.Shown("GameManager/Shop"));
+  EXPECT_FALSE(s.Shown("GameManager/PausePanel"));
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 0);
+  s.Tap(via, "GameManager/Shop/Content/BackButton");
+  EXPECT_FALSE(s.Shown("GameManager/Shop"));
+  EXPECT_TRUE(s.Shown("GameManager/PausePanel"));
+  EXPECT_FLOAT_EQ(plat::Time::timeScale(), 0);
 }
 void SettingsToggle(WindowGameplayTest& s, Via via) {
   plat::Log::ClearCapture();
@@ -312,7 +317,7 @@ const Flow kFlows[] = {
     {"HelpOpensAndCloses", flows::HelpOpensAndCloses},
     {"RetryReloadsTheMap", flows::RetryReloadsTheMap},
     {"MenuButtonLeavesTheMap", flows::MenuButtonLeavesTheMap},
-    {"ShopButtonLeavesForTheMenu", flows::ShopButtonLeavesForTheMenu},
+    {"ShopOpensOverTheRun", flows::ShopOpensOverTheRun},
     {"SettingsToggle", flows::SettingsToggle},
     {"SprintHeldWhileJumpTapped", flows::SprintHeldWhileJumpTapped},
 };

@@ -33,6 +33,7 @@ sys.path.insert(0, HERE)
 from scene_kit import (REGISTERED, ads_handler, assets_dir, audio_manager, button, canvas, image, obj, rect,  # noqa: E402
                        text, write_scene)
 import settings_kit  # noqa: E402
+import shop_kit  # noqa: E402
 
 G = "gameplay/"
 GM = "GameManager"
@@ -512,6 +513,7 @@ def game_manager():
     # and the help panel, which the manager's animations move.
     return obj(GM, canvas(20), components_extra=[
         game(GM, pausePanel=f"{GM}/PausePanel", help=f"{GM}/Help", anim=GM, flash="Bunny/Flash",
+             resumeCount=f"{GM}/ResumeCount", shopPanel=f"{GM}/Shop", gear=f"{C}/Cups/Settings",
              **spring_sprite()),
         animator("gameplay_manager", unscaled=True),
         game("StartGameAnim", ready=f"{GM}/Ready", go=f"{GM}/Go"),
@@ -522,7 +524,24 @@ def game_manager():
            scale=(0, 0, 1), active=False),
         pause_panel(),
         help_panel(),
+        shop_panel(),
+        # Counts a held run back in, over the bunny's part of the screen.
+        obj("ResumeCount", rect(anchor=(0.5, 0.5), size=(400, 300)), text("3", 220, color=CREAM, outline=WOOD),
+            position=(0, 60), active=False),
     ])
+
+
+def shop_panel():
+    # The shop over a paused run (or the game-over panel), its carrot total in
+    # the panel's top-right corner; its back button returns to the run.
+    total = obj("CarrotTotal", rect(anchor=(1, 1), size=(306, 108)), image("menu/carrot_counter", raycast=False),
+                position=(-200, -80), children=[
+                    obj("Count", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(200, 90)), text("0", 50, color=BROWN),
+                        position=(-10, 0)),
+                ])
+    shop = shop_kit.shop_panel(f"{GM}/Shop", GM, "CloseShop", (1400, 780), (95, -80), extra=[total])
+    shop["children"].insert(0, dim())
+    return shop
 
 
 def ui_manager():

@@ -1,7 +1,17 @@
 # Plays one map with the autoplay bot and checks its result line: a finish
-# with all four cups and at least three quarters of the carrots.
-#   cmake -DGAME=<binary> -DLEVEL=L -DMAP=M -P check_autoplay.cmake
-execute_process(COMMAND ${GAME} --headless --autoplay ${LEVEL} ${MAP} --seed 1
+# with all four cups and at least three quarters of the carrots (with
+# ALL_CARROTS, every carrot). With CONTROLS (keys|touch) the bot plays with
+# those; with FILE it records the run, which must replay to the same line.
+#   cmake -DGAME=<binary> -DLEVEL=L -DMAP=M [-DCONTROLS=touch] [-DALL_CARROTS=ON] [-DFILE=<recording>]
+#         -P check_autoplay.cmake
+set(extra "")
+if(CONTROLS)
+  list(APPEND extra --controls ${CONTROLS})
+endif()
+if(FILE)
+  list(APPEND extra --record ${FILE})
+endif()
+execute_process(COMMAND ${GAME} --headless --autoplay ${LEVEL} ${MAP} --seed 1 ${extra}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 string(REGEX MATCH "result: ([a-z ]+) frames=([0-9]+) carrots=([0-9]+)/([0-9]+) cups=([0-9]+) lives=([0-9]+)" line "${out}")
 if(NOT line)
@@ -12,7 +22,11 @@ set(carrots ${CMAKE_MATCH_3})
 set(total ${CMAKE_MATCH_4})
 set(cups ${CMAKE_MATCH_5})
 set(lives ${CMAKE_MATCH_6})
-math(EXPR need "(3 * ${total} + 3) / 4")
+if(ALL_CARROTS)
+  set(need ${total})
+else()
+  math(EXPR need "(3 * ${total} + 3) / 4")
+endif()
 set(problems "")
 if(NOT result STREQUAL "finished")
   string(APPEND problems " not finished;")
@@ -28,6 +42,14 @@ if(carrots LESS need OR total EQUAL 0)
 endif()
 if(lives LESS 1)
   string(APPEND problems " no life left;")
+endif()
+if(FILE)
+  execute_process(COMMAND ${GAME} --headless --replay ${FILE}
+                  OUTPUT_VARIABLE replayed RESULT_VARIABLE replayedCode ERROR_QUIET)
+  string(REGEX MATCH "result: [^\n]*" again "${replayed}")
+  if(NOT again STREQUAL line OR NOT replayedCode EQUAL code)
+    string(APPEND problems " the replay differs: ${again} (exit ${replayedCode});")
+  endif()
 endif()
 if(problems)
   message(FATAL_ERROR "level ${LEVEL} map ${MAP}:${problems}\n${line}")

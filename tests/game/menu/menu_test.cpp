@@ -3,14 +3,14 @@
 
 #include "game/menu/Menu1.h"
 #include "game/play/GameManager.h"
-#include "game/ui/Shake.h"
-#include "platform/ads/Toast.h"
 #include "game/services/AudioManager.h"
+#include "game/ui/Shake.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIRect.h"
@@ -170,6 +170,8 @@ TEST_F(MenuTest, GameplayShopButtonOpensTheShopOnce) {
   app->StepFrames(2);
   ASSERT_EQ(app->world().activeSceneName(), "Gameplay");
   ASSERT_NE(GameManager::_gameManager, nullptr);
+  // A gameplay scene without a shop of its own leaves for the menu's.
+  GameManager::_gameManager->shopPanel = nullptr;
   GameManager::_gameManager->Shop();
   app->StepFrames(2);
   ASSERT_EQ(app->world().activeSceneName(), "Mainmenu");

@@ -152,10 +152,14 @@ TEST_F(GameManagerTest, StartAnimationEndsTheStartSequence) {
   EXPECT_TRUE(gm->anim->enabled());
   EXPECT_EQ(gm->anim->currentState(), "helpenter");
   EXPECT_TRUE(Active("Canvas/Help"));
-  EXPECT_EQ(plat::Time::timeScale(), 1) << "help does not stop the game";
+  EXPECT_EQ(plat::Time::timeScale(), 0) << "help holds the run";
   gm->CloseHelp();
   EXPECT_EQ(gm->anim->currentState(), "helpexit");
   EXPECT_TRUE(Active("Canvas/Help")) << "hiding the panel is the animation's business";
+  // This scene's exit clip does not hide it: as the real one does at its end.
+  app->world().FindPath("Canvas/Help")->SetActive(false);
+  app->Step();
+  EXPECT_EQ(plat::Time::timeScale(), 1) << "a bunny standing still comes back at once";
 }
 
 // Escape is the back key: it pauses and resumes, but not on the end-of-map panel.

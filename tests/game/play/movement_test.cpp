@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "platform/ads/Toast.h"
 #include "platform/core/Log.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/Toast.h"
 #include "tests/game/play/PlayFixture.h"
 
 namespace {

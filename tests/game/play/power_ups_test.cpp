@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/play/PlayerController.h"
+#include "platform/scene/Routine.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/time/Routine.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/GameplayApp.h"
 

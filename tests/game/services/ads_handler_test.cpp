@@ -10,11 +10,11 @@
 #include "platform/ads/AdsSystem.h"
 #include "platform/ads/BannerView.h"
 #include "platform/ads/InterstitialAd.h"
-#include "platform/ads/Toast.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/ui/Toast.h"
 #include "tests/support/TestApp.h"
 
 namespace {

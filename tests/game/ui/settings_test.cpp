@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "game/menu/Menu1.h"
@@ -172,6 +173,21 @@ TEST_F(SettingsTest, OutOfRangeStoredSettingsFallBack) {
   bool logged = false;
   for (const std::string& l : plat::Log::Captured()) logged |= l.find("keyJump0 holds 9999") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// A button or script may pass any int: the volume pins at its ends instead
+// of wrapping (32-bit signed overflow before).
+TEST_F(SettingsTest, HugeVolumeStepsPinAtTheEnds) {
+  Start();
+  const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+  panel->MusicVolume(big);
+  panel->SoundVolume(small);
+  EXPECT_EQ(Text(panel->musicValue), "100");
+  EXPECT_EQ(Text(panel->soundValue), "0");
+  panel->SoundVolume(big);
+  panel->MusicVolume(small);
+  EXPECT_EQ(Text(panel->musicValue), "0");
+  EXPECT_EQ(Text(panel->soundValue), "100");
 }
 
 // In a run: the gear's drop-down opens the panel over a stopped game; the

@@ -5,8 +5,8 @@
 #include "platform/ads/AdsSystem.h"
 #include "platform/ads/BannerView.h"
 #include "platform/ads/InterstitialAd.h"
-#include "platform/ads/Toast.h"
 #include "platform/scene/Assets.h"
+#include "platform/ui/Toast.h"
 #include "tests/platform/ads/AdsFixture.h"
 
 namespace {

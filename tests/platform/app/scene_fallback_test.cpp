@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "platform/ads/Toast.h"
 #include "platform/app/App.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/World.h"
+#include "platform/ui/Toast.h"
 
 namespace {
 

@@ -88,13 +88,20 @@ TEST_F(ScriptTest, FailureNamesLineAndWhatWasFound) {
 
 TEST(ScriptParseTest, MalformedScriptsAreRejected) {
   const char* bad[] = {"jump 3\n", "frames\n", "frames many\n", "key press D\n", "key down NoSuchKey\n",
-                       "expect-active A.b maybe\n", "call X Y notanumber\n"};
+                       "expect-active A.b maybe\n", "call X Y notanumber\n",
+                       // Durations that would run no step and pass, or not fit the step count.
+                       "frames -5\n", "seconds -5\n", "seconds 40000000\n", "seconds 1e30\n", "seconds -0.5\n"};
   for (const char* text : bad) {
     plat::ScriptRunner r;
     std::string error;
     EXPECT_FALSE(r.Parse(text, error)) << text;
     EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
   }
+  plat::ScriptRunner r;
+  std::string error;
+  EXPECT_FALSE(r.Parse("frames 2\nseconds 40000000\n", error));
+  EXPECT_EQ(error, "line 2: seconds takes 0 to 35791394 seconds, found 40000000");
+  EXPECT_TRUE(r.Parse("frames 0\nseconds 0\nseconds 35791394\nframes 2147483647\n", error)) << error;
 }
 
 // Lines of blanks that only the word splitter skips (found by fuzzing: the
@@ -112,7 +119,7 @@ TEST(ScriptBinaryTest, ExitCodes) {
   struct Case {
     const char* text;
     int code;
-  } cases[] = {{"load Plain\nframes 2\nexpect-scene Plain\n", 0}, {"load Plain\nexpect-scene Elsewhere\n", 1}, {"bogus\n", 2}};
+  } cases[] = {{"load Plain\nframes 2\nexpect-scene Plain\n", 0}, {"load Plain\nexpect-scene Elsewhere\n", 1}, {"bogus\n", 2}, {"load Plain\nseconds 1e30\n", 2}};
   std::string dir = testing::TempDir();
   for (const Case& c : cases) {
     std::string path = dir + "/probe.mds";

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +66,8 @@ TEST(StopSignal, EndsEveryKindOfRunAtAFrameEndWithTheStoreClosed) {
       {"long script, SIGINT", {"--script", script.string(), "--prefs"}, SIGINT},
       {"long script, SIGTERM", {"--script", script.string(), "--prefs"}, SIGTERM},
       {"script in its last command, SIGTERM", {"--script", last.string(), "--prefs"}, SIGTERM},
+      // A closed terminal ended the run at once, without closing the store.
+      {"headless, no frame limit, SIGHUP", {"--headless", "--prefs"}, SIGHUP},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -75,6 +80,107 @@ TEST(StopSignal, EndsEveryKindOfRunAtAFrameEndWithTheStoreClosed) {
     EXPECT_TRUE(fs::exists(store));
     EXPECT_FALSE(fs::exists(store.string() + "-wal"));
   }
+  fs::remove_all(dir);
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& tmpdir) {
+  std::vector<std::string> copy = args;
+  copy.insert(copy.begin(), MD_GAME_BINARY);
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envCopy;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0) envCopy.push_back(*e);
+  envCopy.push_back("TMPDIR=" + tmpdir);
+  std::vector<char*> env;
+  for (auto& e : envCopy) env.push_back(e.data());
+  env.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::vector<std::string> RunFolders(const fs::path& tmp) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(tmp))
+    if (e.path().filename().string().rfind("meadowdash-run-", 0) == 0) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits for a run folder that is not among `known` and returns its name.
+std::string NewRunFolder(const fs::path& tmp, const std::vector<std::string>& known) {
+  for (int i = 0; i < 1000; ++i) {
+    for (auto& n : RunFolders(tmp))
+      if (std::find(known.begin(), known.end(), n) == known.end() && fs::exists(tmp / n / "prefs.db")) return n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+void MakeOld(const fs::path& p) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  fs::last_write_time(p, old);
+}
+
+// A run on a throwaway store keeps it in a folder of its own: gone when the
+// run ends (a signal too), and swept by a later start when the run was
+// killed. A folder a live run holds, or one just made, stays.
+TEST(StopSignal, RunFoldersGoOnEveryExitAndKilledRunsFoldersAreSwept) {
+  fs::path dir = fs::temp_directory_path() / ("md-runs-" + std::to_string(getpid()));
+  fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  fs::path script = dir / "long.mds";
+  std::ofstream(script) << "boot\nseconds 100000\n";
+  fs::path quick = dir / "quick.mds";
+  std::ofstream(quick) << "frames 1\n";
+
+  // Left by a killed run; held by a live one; made a moment ago.
+  fs::create_directories(tmp / "meadowdash-run-stale0");
+  std::ofstream(tmp / "meadowdash-run-stale0" / "prefs.db") << "x";
+  MakeOld(tmp / "meadowdash-run-stale0");
+  fs::create_directories(tmp / "meadowdash-run-live00");
+  MakeOld(tmp / "meadowdash-run-live00");
+  const int held = ::open((tmp / "meadowdash-run-live00").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  fs::create_directories(tmp / "meadowdash-run-young0");
+
+  const std::vector<std::string> before = RunFolders(tmp);
+  pid_t pid = Spawn({"--script", script.string()}, tmp.string());
+  ASSERT_GT(pid, 0);
+  const std::string mine = NewRunFolder(tmp, before);
+  EXPECT_NE(mine, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(pid, SIGHUP);
+  EXPECT_EQ(Wait(pid), 128 + SIGHUP);
+  EXPECT_EQ(RunFolders(tmp), (std::vector<std::string>{"meadowdash-run-live00", "meadowdash-run-young0"}));
+
+  // Killed outright, a run leaves its folder; the next start sweeps it once
+  // it is older than a start takes.
+  pid = Spawn({"--script", script.string()}, tmp.string());
+  const std::string killed = NewRunFolder(tmp, RunFolders(tmp));
+  EXPECT_NE(killed, "");
+  kill(pid, SIGKILL);
+  EXPECT_EQ(Wait(pid), 1000 + SIGKILL);
+  ASSERT_TRUE(fs::exists(tmp / killed));
+  MakeOld(tmp / killed);
+  pid = Spawn({"--script", quick.string()}, tmp.string());
+  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_EQ(RunFolders(tmp), (std::vector<std::string>{"meadowdash-run-live00", "meadowdash-run-young0"}));
+  ::close(held);
   fs::remove_all(dir);
 }
 

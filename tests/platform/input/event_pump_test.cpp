@@ -19,7 +19,7 @@ using plat::Key;
 class WindowOwner : public plat::WindowEvents {
  public:
   std::vector<std::string> heard;
-  void WindowChanged(plat::App&, plat::WindowChange c) override {
+  void WindowChanged(plat::Engine&, plat::WindowChange c) override {
     heard.push_back(c == plat::WindowChange::FocusLost ? "focus lost"
                     : c == plat::WindowChange::Shown   ? "shown"
                                                        : "other change");

@@ -84,7 +84,13 @@ TEST(InputRecording, CutOffRecordingEndsAfterItsLastEvent) {
   auto rec = plat::InputRecording::Parse("meadowdash-input 1\nseed 1\n5 0 4 0 0 0\n12 1 4 0 0 0\n", error);
   ASSERT_TRUE(rec) << error;
   EXPECT_EQ(rec->endFrame, 13u);
+  EXPECT_FALSE(rec->complete);
   EXPECT_TRUE(rec->driver.empty());
+  // The largest counts that fit still read.
+  rec = plat::InputRecording::Parse("meadowdash-input 2\nseed 1\n2147483646 0 4 0 0 0\nend 2147483647\n \n", error);
+  ASSERT_TRUE(rec) << error;
+  EXPECT_EQ(rec->endFrame, 2147483647u);
+  EXPECT_TRUE(rec->complete);
 }
 
 TEST(InputRecording, BrokenFilesSayWhatIsWrong) {
@@ -111,6 +117,15 @@ TEST(InputRecording, BrokenFilesSayWhatIsWrong) {
       {"meadowdash-input 2\nseed 1\nscreen 1920\n", "screen"},
       {"meadowdash-input 2\nseed 1\nscreen 0 1080\n", "screen"},
       {"meadowdash-input 2\nseed 1\nwindow yes\n", "window"},
+      // Counts past what the step counters hold ran for ever or wrapped negative.
+      {"meadowdash-input 2\nseed 1\nend 2147483648\n", "line 3: the end count 2147483648 does not fit"},
+      {"meadowdash-input 2\nseed 1\nend 18446744073709551615\n", "does not fit"},
+      {"meadowdash-input 2\nseed 1\nend 99999999999999999999999\n", "line 3: expected \"end FRAMES\""},
+      {"meadowdash-input 2\nseed 1\n9223372036854775808 0 4 0 0 0\n", "line 3: the step number 9223372036854775808"},
+      {"meadowdash-input 2\nseed 1\n2147483647 0 4 0 0 0\n", "does not fit"},
+      // Cut off inside a line: what the line said is lost.
+      {"meadowdash-input 2\nseed 1\n5 0 4 0 0 0\n12 1 4 0", "line 4 is cut off"},
+      {"meadowdash-input 2\nseed 1\n5 0 4 0 0 0\nend 1", "line 4 is cut off"},
   };
   for (const Case& c : cases) {
     std::string error;

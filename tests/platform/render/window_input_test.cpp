@@ -4,8 +4,9 @@
 
 #include "platform/app/App.h"
 #include "platform/input/Input.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/render/Painter.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Screen.h"
 
 namespace {
 

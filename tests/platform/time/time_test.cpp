@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/Behaviour.h"
+#include "platform/scene/Tween.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
-#include "platform/time/Tween.h"
 #include "tests/support/TestApp.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/ads/Toast.h"
-#include "platform/app/App.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/ui/Toast.h"
 
 namespace plat {
 
@@ -9,7 +9,7 @@ namespace plat {
 // clears the toast.
 class PrefsNoticeSystem : public EngineSystem {
  public:
-  void LateUpdate(App& app, float) override {
+  void LateUpdate(Engine& app, float) override {
     if (auto text = app.prefs().TakeNotice()) Toast::Show(*text, Toast::kLong);
   }
 };

@@ -1,4 +1,4 @@
-#include "platform/ads/Toast.h"
+#include "platform/ui/Toast.h"
 
 #include <algorithm>
 

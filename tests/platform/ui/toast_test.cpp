@@ -1,5 +1,5 @@
-#include "platform/ads/Toast.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Toast.h"
 #include "tests/platform/ads/AdsFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/time/Tween.h"
+#include "platform/scene/Tween.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ads/Toast.h"
 #include "platform/app/App.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/ui/Toast.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/core/Math.h"
+#include "platform/app/App.h"
