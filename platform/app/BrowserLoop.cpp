@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/app/Driver.h"
+#include "platform/input/InputDevice.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -47,6 +48,10 @@ int RunInBrowser(AppOptions o, std::unique_ptr<Driver> driver) {
   o.assetsDir = "/assets";
   // The folder the page keeps in the browser's storage (see web/pre.js).
   if (o.prefsPath.empty() && !o.tempPrefs) o.prefsPath = "/persist/prefs.db";
+  // A page on a phone starts with touch in hand; on a desktop with keys.
+  InputDevice::Reset(EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; })
+                         ? InputKind::Touch
+                         : InputKind::Keys);
   static BrowserRun run;
   g_run = &run;
   run.app = std::make_unique<App>(o);
@@ -112,6 +117,9 @@ EMSCRIPTEN_KEEPALIVE double md_game_time() { return plat::Time::time(); }
 EMSCRIPTEN_KEEPALIVE void md_away(int away) {
   if (plat::App* app = plat::App::Current()) app->NotifyFocus(!away);
 }
+
+// The input in hand: 0 keys, 1 touch, 2 a controller (plat::InputKind).
+EMSCRIPTEN_KEEPALIVE int md_input_kind() { return int(plat::InputDevice::Last()); }
 
 EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }
 // Unscaled seconds since the run started: frames of a page vary, time does not.

@@ -46,9 +46,14 @@ test('the page starts on the title panel with no console error; mouse, keyboard 
   assert.ok(share(img, [0.47, 0.58, 0.53, 0.72], green) > 0.5, 'the green play button');
   assert.ok(share(img, [0.1, 0.82, 0.9, 0.9], green) > 0.4, 'the meadow at the bottom');
 
+  // A touch screen's page starts with touch in hand; a mouse click makes it keys.
+  const inHand = () => page.evaluate(() => Module.ccall('md_input_kind', 'number', [], []));
+  assert.equal(await inHand(), 1, 'touch first');
   // Mouse and keyboard work as on the desktop: a click opens the levels, Escape goes back.
   const play = await game.pointOf(page, 'Canvas/Title/PlayButton');
   await page.mouse.click(play.x, play.y);
+  await game.waitFrames(page, 2);
+  assert.equal(await inHand(), 0, 'keys after a mouse click');
   await game.waitFor(page, 'Canvas/LevelSelector/Content/Level0');
   await game.waitFrames(page, 90);
   assert.equal(await game.pointOf(page, 'Canvas/Title/PlayButton'), null, 'the title panel is gone');
@@ -64,6 +69,7 @@ test('the page starts on the title panel with no console error; mouse, keyboard 
   // The settings' switch acts in the tap that flips it, with no second tap.
   const touch = await Touch.on(page);
   await tapWhenSettled(page, touch, 'Canvas/Title/SettingsButton');
+  assert.equal(await inHand(), 1, 'touch again after a tap');
   await tapWhenSettled(page, touch, 'Settings/Panel/FullScreen/Switch');
   await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 3000 });
   await touch.tap(1, await game.pointOf(page, 'Settings/Panel/FullScreen/Switch'), page);
