@@ -61,13 +61,11 @@
                 ' the browser storage ' + (what === 'read' ? '' : 'failed') + ': ' + (err && err.message || err));
     var full = /Quota/i.test(name + ' ' + (err && err.message));
     var text = what === 'read'
-      ? 'This browser does not let Meadow Dash reach its saved games (private browsing or blocked site data). ' +
-        'You can play; this visit\'s progress lasts until the page is closed, and earlier progress stays as it was.'
+      ? 'This browser blocks saved games here (private browsing or blocked site data): ' +
+        'progress lasts until the page is closed.'
       : full
-        ? 'Your progress could not be saved: the browser\'s storage is full. Free some space, or allow this ' +
-          'site more; the game keeps trying.'
-        : 'Your progress could not be saved: this browser blocks the game\'s storage (private browsing or ' +
-          'blocked site data). The game keeps trying.';
+        ? 'Your progress could not be saved: the browser\'s storage is full. Free some space; the game keeps trying.'
+        : 'Your progress could not be saved: this browser blocks the game\'s storage. The game keeps trying.';
     if (Module.mdStoreNotice) Module.mdStoreNotice(text);
   }
 

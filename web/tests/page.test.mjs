@@ -262,7 +262,7 @@ test('a save the browser refuses is told once and retried; what was saved before
     IDBFactory.prototype.open = () => { throw new DOMException('The user denied permission to access the database.', 'SecurityError'); };
   });
   const p2 = await openPage(blocked, server.url);
-  assert.match(await noticeText(p2), /this visit's progress lasts until the page is closed/);
+  assert.match(await noticeText(p2), /blocks saved games here .*progress lasts until the page is closed/);
   const t2 = await Touch.on(p2);
   await quieter(p2, t2);
   assert.deepEqual(p2.problems, []);
