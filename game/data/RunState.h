@@ -10,5 +10,7 @@ inline bool start = false;    // running (the first sprint started it)
 inline int life = 0;
 inline bool isDie = false;
 inline bool finish = false;
+// An assist was on at some moment of this attempt: it keeps no best time and no ghost.
+inline bool assisted = false;
 
 }  // namespace RunState

@@ -47,6 +47,14 @@ inline constexpr const char* kFullScreen = "fullScreen";
 inline constexpr const char* kShowControls = "showControls";
 inline constexpr const char* kHideGhosts = "hideGhosts";  // 1 hides ghosts
 
+// Assists (each off when absent; see game/data/Assist.h).
+inline constexpr const char* kGameSpeed = "gameSpeed";            // percent: 100, 90, 80 or 70
+inline constexpr const char* kPractice = "practice";              // 1: lives never run out
+inline constexpr const char* kSprintToggle = "sprintToggle";      // 1: a tap starts and stops sprinting
+inline constexpr const char* kOneButton = "oneButton";            // 1: the run walks, any key or tap jumps
+// Comfort.
+inline constexpr const char* kReducedMotion = "reducedMotion";    // 1: no shakes or pulses
+
 // Key bindings: "key<Action><slot>", e.g. "keyJump0".
 inline std::string KeyBindingKey(const char* action, int slot) {
   return "key" + std::string(action) + std::to_string(slot);

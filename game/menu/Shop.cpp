@@ -6,6 +6,7 @@
 #include "game/data/SaveKeys.h"
 #include "game/menu/Menu1.h"
 #include "game/ui/Shake.h"
+#include "game/ui/UIManager.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneObject.h"
@@ -94,7 +95,7 @@ void Shop::RefreshBunnies() {
 
 void Shop::RefreshPowerUpCounts() {
   for (size_t i = 0; i < powerUpCount.size() && i < SaveKeys::kPowerUps.size(); ++i)
-    if (powerUpCount[i]) powerUpCount[i]->SetText("x" + std::to_string(Prefs::GetInt(SaveKeys::kPowerUps[i])));
+    if (powerUpCount[i]) powerUpCount[i]->SetText("x" + UIManager::CountText(Prefs::GetInt(SaveKeys::kPowerUps[i])));
 }
 
 void Shop::SelectBtn(int optionType) {
@@ -136,13 +137,18 @@ void Shop::BuyBunny(int bunnyType) {
 void Shop::BuyPowerups(int powerupsType) {
   if (powerupsType < 0 || size_t(powerupsType) >= kPowerUpPrices.size()) return;
   powerUpPrice = kPowerUpPrices[size_t(powerupsType)];
+  const char* key = SaveKeys::kPowerUps[size_t(powerupsType)];
+  if (Prefs::GetInt(key) >= kMaxOwned) {
+    Shake::Start(At(powerUpPriceTag, size_t(powerupsType)));
+    plat::Toast::Show(std::to_string(kMaxOwned) + " is the most you can hold of one power-up", plat::Toast::kShort);
+    return;
+  }
   if (Prefs::GetInt(SaveKeys::kCarrot) < powerUpPrice) {
     Refuse(At(powerUpPriceTag, size_t(powerupsType)), powerUpPrice);
     return;
   }
-  const char* key = SaveKeys::kPowerUps[size_t(powerupsType)];
   const bool bought = Prefs::Atomically([&] {
-    if (Prefs::GetInt(key) == INT32_MAX) return false;  // a full counter takes no more carrots
+    if (Prefs::GetInt(key) >= kMaxOwned) return false;  // another instance filled it meanwhile
     if (!Prefs::TakeInt(SaveKeys::kCarrot, powerUpPrice)) return false;
     Prefs::AddInt(key, 1);
     return true;

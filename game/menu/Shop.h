@@ -57,6 +57,9 @@ class Shop : public plat::Behaviour {
   // operations' range checks come from these sizes.
   static constexpr std::array<int, SaveKeys::kBunnyCount> kBunnyPrices = {0, 1000, 2000, 3000, 4000};
   static constexpr std::array<int, SaveKeys::kPowerUps.size()> kPowerUpPrices = {600, 200, 100, 300};
+  // The most of one power-up a player may hold: two digits on the HUD's
+  // badge, and more than a player spends between visits to the shop.
+  static constexpr int kMaxOwned = 99;
 
  private:
   // Too few carrots: the price shakes and a toast says how many are missing.

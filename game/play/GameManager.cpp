@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/Assist.h"
 #include "game/data/LevelData.h"
 #include "game/data/RunChoice.h"
 #include "game/data/RunState.h"
@@ -27,6 +28,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UIText.h"
 
 using plat::Prefs;
@@ -102,6 +104,8 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
       .Field("resumeCount", &GameManager::resumeCount)
       .Field("shopPanel", &GameManager::shopPanel)
       .Field("gear", &GameManager::gear)
+      .Field("assistBadges", &GameManager::assistBadges)
+      .Field("magnetTimeLeft", &GameManager::magnetTimeLeft)
       .Static("loadShopFromGamePlay", &GameManager::loadShopFromGamePlay)
       .Field("map", &GameManager::map)
       .Op("PauseGame", &GameManager::PauseGame)
@@ -119,6 +123,10 @@ void GameManager::Reflect(plat::ClassBuilder<GameManager>& c) {
 }
 
 void GameManager::OnCreate() {
+  // Each attempt is a new load of this scene.
+  Assist::Load();
+  RunState::assisted = false;
+  NoteAssists();
   if (plat::App* app = plat::App::Current()) {
     pauseListener_ = app->AddPauseListener([this](bool paused) { OnAppPause(paused); });
     focusListener_ = app->AddFocusListener([this](bool focused) { OnAppPause(!focused); });
@@ -163,6 +171,8 @@ void GameManager::OnCreate() {
 
 void GameManager::OnDestroy() {
   mapMissing = false;
+  // Menus run at full speed.
+  plat::Time::SetPace(1);
   if (plat::App* app = plat::App::Current()) {
     app->RemovePauseListener(pauseListener_);
     app->RemoveFocusListener(focusListener_);
@@ -225,7 +235,18 @@ void GameManager::TickResume(float dt) {
   resumeCount->object()->SetLocalScale({k, k, 1});
 }
 
+void GameManager::NoteAssists() {
+  plat::Time::SetPace(float(Assist::SpeedPercent()) / 100.0f);
+  if (Assist::AnyOn()) RunState::assisted = true;
+  if (badgesShown_ == int(RunState::assisted)) return;
+  badgesShown_ = int(RunState::assisted);
+  for (plat::SceneObject* o : assistBadges)
+    if (o) o->SetActive(RunState::assisted);
+}
+
 void GameManager::OnFrame() {
+  // Settings may change an assist in the middle of a run.
+  NoteAssists();
   // A panel opened by a pick in the gear's drop-down folds the drop-down away.
   if (gear && gear->showSetiing &&
       (Paused() || SettingsPanel::AnyOpen() || (help && help->activeInHierarchy()) ||
@@ -236,6 +257,7 @@ void GameManager::OnFrame() {
   if (held_ && PanelOver() && plat::Time::timeScale() != kPausedTimeScale) plat::Time::SetTimeScale(kPausedTimeScale);
   ReleaseHold();
   TickResume(plat::Time::unscaledDeltaTime());
+  ShowMagnetTimeLeft();
 
   // The power-up keys do what their HUD buttons do, in a run that is going.
   if (!PanelOver() && !Resuming() && !EndPanelShown()) {
@@ -385,8 +407,29 @@ void GameManager::BackToMenu() {
   plat::Scenes::Load("Mainmenu");
 }
 
+bool GameManager::CanSpend(const char* key, bool inUse, const char* many, const char* what) {
+  if (Prefs::GetInt(key) < 1) return Refuse(std::string("No ") + many + " \u2014 get some in the shop");
+  if (inUse) return Refuse(std::string("The ") + what + " is on already");
+  // Spent standing still, its ten seconds would tick away before the run.
+  if (!RunState::start || RunState::isDie || RunState::finish)
+    return Refuse(std::string("Run first: the ") + what + " lasts " + std::to_string(int(kItemSeconds)) + " s");
+  return true;
+}
+
+bool GameManager::Refuse(const std::string& why) {
+  // Once per refusal: pressing on while it shows does not restart the toast.
+  const float now = plat::Time::unscaledTime();
+  if (why != refusal_ || now - refusalAt_ > kRefusalSeconds) {
+    plat::Toast::Show(why, plat::Toast::kShort);
+    refusalAt_ = now;
+  }
+  refusal_ = why;
+  plat::Log::Write("Power-up refused: " + why);
+  return false;
+}
+
 void GameManager::FlashItem() {
-  if (useFlash || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
+  if (!CanSpend(SaveKeys::kItemFlash, useFlash, "flashes", "flash") || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
   useFlash = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
@@ -397,12 +440,23 @@ void GameManager::FlashItem() {
 }
 
 void GameManager::MagnetItem() {
-  if (useMagnet || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1)) return;
+  if (!CanSpend(SaveKeys::kItemMagnet, useMagnet, "magnets", "magnet") || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1))
+    return;
   useMagnet = true;
+  magnetSince_ = plat::Time::time();
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
   hud->SetItemMagnet(Prefs::GetInt(SaveKeys::kItemMagnet));
   StartRoutine(TimeUSeItem());
+}
+
+void GameManager::ShowMagnetTimeLeft() {
+  if (!magnetTimeLeft) return;
+  plat::SceneObject* o = magnetTimeLeft->object();
+  if (o->activeSelf() != useMagnet) o->SetActive(useMagnet);
+  if (!useMagnet) return;
+  const float left = std::max(0.0f, kItemSeconds - (plat::Time::time() - magnetSince_));
+  magnetTimeLeft->SetText(std::to_string(int(std::ceil(left))));
 }
 
 plat::Routine GameManager::TimeUSeItem() {
@@ -422,6 +476,19 @@ void GameManager::PlacePlayer(plat::SceneObject* player, plat::Vec2 position) {
 }
 
 void GameManager::CheckPointItem() {
+  // A skip that cannot happen says why and changes nothing: the run goes on
+  // and the check points it passes still count.
+  if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) {
+    Refuse("No check point skips \u2014 get some in the shop");
+    return;
+  }
+  if (UIManager* hud = UIManager::_uiManager) {
+    auto n = LevelData::CheckPointCount(hud->_dataMap, RunChoice::map);
+    if (n && RunState::currentPoint >= *n) {
+      Refuse("No check point left to skip to");
+      return;
+    }
+  }
   RunState::start = false;
   useCheckPoint = true;
   if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) return;

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "game/data/RunChoice.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
@@ -44,6 +47,11 @@ class GameManager : public plat::Behaviour {
   plat::SceneObject* shopPanel = nullptr;
   // The HUD's gear and its drop-down.
   GameSetting* gear = nullptr;
+  // "Assist" badges (the HUD's, the result panel's): shown while the
+  // attempt is an assisted one.
+  std::vector<plat::SceneObject*> assistBadges;
+  // The magnet's seconds left, over its button while it is on.
+  plat::UIText* magnetTimeLeft = nullptr;
   // Seconds each number of the resume count stands.
   static constexpr float kResumeStepSeconds = 0.5f;
   static constexpr int kResumeSteps = 3;
@@ -100,7 +108,20 @@ class GameManager : public plat::Behaviour {
   void TickResume(float dt);
   void ShowPowerUpCounts();
   void LeaveRun();
+  // A power-up may be spent: one owned, not on already, the bunny running.
+  // Otherwise false, and the player is told why.
+  bool CanSpend(const char* key, bool inUse, const char* many, const char* what);
+  bool Refuse(const std::string& why);
+  void ShowMagnetTimeLeft();
 
+  static constexpr float kRefusalSeconds = 2;
+  std::string refusal_;
+  float refusalAt_ = -1e9f;
+  float magnetSince_ = 0;
+
+  // Applies the game speed and marks the attempt assisted once any assist is on.
+  void NoteAssists();
+  int badgesShown_ = -1;  // -1: not set yet
   bool held_ = false;
   float resumeLeft_ = 0;
   // The shop was opened from the pause panel, which comes back with it.

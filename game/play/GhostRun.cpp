@@ -4,6 +4,7 @@
 
 #include "game/data/RunChoice.h"
 #include "game/data/RunRecords.h"
+#include "game/data/RunState.h"
 #include "game/data/SaveKeys.h"
 #include "game/play/PlayerController.h"
 #include "platform/anim/Animator.h"
@@ -126,6 +127,8 @@ void GhostRun::Record() {
 void GhostRun::OnFinish() {
   const int ms = int(std::lround(clock_ * 1000));
   if (resultTime) resultTime->SetText(ClockText(clock_));
+  // An assisted run's time stands on its own: it is no record to race.
+  if (RunState::assisted) return;
   auto best = StoredBestMs(level_, map_);
   if (best && *best <= ms) return;
   if (newBestTime) newBestTime->SetActive(true);

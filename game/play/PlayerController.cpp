@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "game/data/Assist.h"
 #include "game/data/LevelData.h"
 #include "game/data/RunChoice.h"
 #include "game/data/SaveKeys.h"
@@ -29,6 +30,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UISystem.h"
 #include "platform/ui/UIText.h"
 
 
@@ -42,6 +44,17 @@ constexpr float kContinueDelay = 1;
 constexpr float kCupLock = 1;
 
 enum Sfx { kSfxCarrot = 0, kSfxCup = 1, kSfxCheckPoint = 2, kSfxDeath = 3, kSfxEnd = 4 };
+
+// One-button mode: every key but pause and the power-ups' keys jumps.
+bool AnyJumpKeyWentDown() {
+  for (const plat::InputEvent& e : plat::Input::FrameEvents()) {
+    if (e.type != plat::InputEvent::Type::KeyDown) continue;
+    if (e.key == plat::Key::Escape || e.key == plat::Key::Num1 || e.key == plat::Key::Num2 || e.key == plat::Key::Num3)
+      continue;
+    return true;
+  }
+  return false;
+}
 
 const plat::JsonValue* LevelDocument() {
   return UIManager::_uiManager ? &UIManager::_uiManager->_dataMap : nullptr;
@@ -114,6 +127,7 @@ void PlayerController::Reflect(plat::ClassBuilder<PlayerController>& c) {
 // ---- set-up and the run -----------------------------------------------------
 
 void PlayerController::OnStart() {
+  Assist::Load();
   // The stored skin; a number outside 0..4 keeps the scene's sprites.
   const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
   if (skin < 0 || skin > 4) plat::Log::Write("Stored bunny " + std::to_string(skin) + " is no skin; keeping the scene's look");
@@ -163,9 +177,22 @@ void PlayerController::OnFrame() {
   const plat::Vec3 feet = checkGroundPos->position();
   isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, Layers::kGround);
 
-  if (plat::Input::KeyWentDown(plat::Key::D)) start = true;
-  if (plat::Input::KeyHeld(plat::Key::D)) isFast = true;
-  if (plat::Input::KeyWentUp(plat::Key::D)) isFast = false;
+  const bool oneButton = Assist::OneButton();
+  if (oneButton) {
+    // The run walks by itself once game time runs (after the start count,
+    // after each continue).
+    if (!isDie && !finish && plat::Time::timeScale() > 0) start = true;
+    isFast = false;
+  } else if (Assist::SprintToggle()) {
+    if (plat::Input::KeyWentDown(plat::Key::D)) {
+      start = true;
+      isFast = !isFast;
+    }
+  } else {
+    if (plat::Input::KeyWentDown(plat::Key::D)) start = true;
+    if (plat::Input::KeyHeld(plat::Key::D)) isFast = true;
+    if (plat::Input::KeyWentUp(plat::Key::D)) isFast = false;
+  }
 
   if (!isDie && start && !finish) {
     float speed = kRunSpeed;
@@ -188,21 +215,33 @@ void PlayerController::OnFrame() {
     self->SetPosition({p.x + std::cos(a) * step, p.y + std::sin(a) * step, p.z});
   }
 
-  if (plat::Input::KeyWentDown(plat::Key::A)) {
-    if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kKeyJumpBridgeRadius, Layers::kBridge)) return;
-    if (!_body) return;
-    _body->SetVelocity({_body->velocity().x, kKeyJumpVelocity});
-    ChooseJumpAnimation();
-    if (_anim) _anim->SetBool("Slide", false);
+  if (oneButton) {
+    // A tap on the open screen is the on-screen jump (the jump button calls it itself).
+    if (AnyJumpKeyWentDown()) KeyJump();
+    else if (plat::UISystem::OpenPresses() > 0) Jump();
+    return;
   }
+  if (plat::Input::KeyWentDown(plat::Key::A)) KeyJump();
+}
+
+void PlayerController::KeyJump() {
+  if (!checkGroundPos || !_body) return;
+  const plat::Vec3 feet = checkGroundPos->position();
+  if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, kKeyJumpBridgeRadius, Layers::kBridge)) return;
+  _body->SetVelocity({_body->velocity().x, kKeyJumpVelocity});
+  ChooseJumpAnimation();
+  if (_anim) _anim->SetBool("Slide", false);
 }
 
 void PlayerController::StartSprint() {
   start = true;
-  isFast = true;
+  // As a toggle, each press of the button flips it; its release does nothing.
+  isFast = Assist::SprintToggle() ? !isFast : true;
 }
 
-void PlayerController::StopSprint() { isFast = false; }
+void PlayerController::StopSprint() {
+  if (!Assist::SprintToggle()) isFast = false;
+}
 
 void PlayerController::Jump() {
   if (!checkGroundPos || !_body) return;
@@ -344,7 +383,8 @@ void PlayerController::Die() {
   plat::Tweens::RotateTo(self, {0, 0, kDeathSpin}, kDeathTime, plat::Ease::Linear);
   plat::Tweens::MoveTo(self, {p.x + 5, p.y + 5, 0}, kDeathTime, plat::Ease::Linear);
   isDie = true;
-  life -= 1;
+  // Practice: the last life is never lost; the run goes on from the check point.
+  if (!(Assist::Practice() && life <= 1)) life -= 1;
   UIManager* ui = UIManager::_uiManager;
   if (life >= 1) {
     if (!ui) return;
@@ -429,6 +469,8 @@ plat::Routine PlayerController::ContinousGame() {
   isDie = false;
   start = false;
   canDie = true;
+  // A toggled sprint is off after a continue: the next tap sets off sprinting.
+  if (Assist::SprintToggle()) isFast = false;
   const plat::JsonValue* doc = LevelDocument();
   plat::SceneObject* self = object();
   if (currentPoint == 0) {

@@ -70,6 +70,8 @@ class PlayerController : public plat::Behaviour {
 
  private:
   void ChooseJumpAnimation();
+  // The keyboard's and the controller's jump (a little higher than the on-screen one).
+  void KeyJump();
   // The contact branches.
   void TakeCarrot(plat::SceneObject* carrot);
   void TakeCup(plat::SceneObject* cupObject);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/data/Assist.h"
 #include "game/play/PlayerController.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
@@ -25,7 +26,8 @@ bool RunPrompt::Waiting() const {
 
 void RunPrompt::OnFrame() {
   const bool on = Waiting();
-  const float k = on ? 1 + kPulse * std::sin(2 * 3.14159265f * kPulseHz * plat::Time::unscaledTime()) : 1;
+  // Reduced motion: the prompt stands still.
+  const float k = on && !Assist::ReducedMotion() ? 1 + kPulse * std::sin(2 * 3.14159265f * kPulseHz * plat::Time::unscaledTime()) : 1;
   if (prompt) {
     if (prompt->activeSelf() != on) prompt->SetActive(on);
     prompt->SetLocalScale({k, k, 1});

@@ -19,6 +19,7 @@ const Controls::Slots kDefaults[Controls::kActions] = {
     {Key::Num3, Key::Unknown, Key::Unknown, Key::Unknown},
     {Key::Escape, Key::P, Key::Unknown, Key::Unknown},
 };
+int version_ = 0;
 bool ValidAction(int a) { return a >= 0 && a < Controls::kActions; }
 bool ValidSlot(int s) { return s >= 0 && s < Controls::kSlots; }
 bool Allowed(int action, Key k) {
@@ -47,21 +48,54 @@ Key Controls::Bound(int action, int slot) {
   return Key(v);
 }
 
-bool Controls::Bind(int action, int slot, Key key) {
+bool Controls::Bind(int action, int slot, Key key, std::string* note) {
   if (!ValidAction(action) || !ValidSlot(slot)) return false;
   if (key != Key::Unknown && !Allowed(action, key)) return false;
-  if (key != Key::Unknown)
+  const Key old = Bound(action, slot);
+  if (key != Key::Unknown && key != old)
     for (int a = 0; a < kActions; ++a)
-      for (int s = 0; s < kSlots; ++s)
-        if ((a != action || s != slot) && Bound(a, s) == key) Prefs::SetInt(PrefKey(a, s), 0);
+      for (int s = 0; s < kSlots; ++s) {
+        if ((a == action && s == slot) || Bound(a, s) != key) continue;
+        // A swap, unless the old key may not go there or is there already.
+        bool swap = old != Key::Unknown && Allowed(a, old);
+        for (int t = 0; t < kSlots && swap; ++t) swap = Bound(a, t) != old;
+        Prefs::SetInt(PrefKey(a, s), swap ? int(old) : 0);
+        if (note && a != action) {
+          *note = plat::KeyName(key) + " moved from " + Name(a) + " to " + Name(action);
+          if (swap) *note += "; " + std::string(Name(a)) + " now has " + plat::KeyName(old);
+        }
+      }
   Prefs::SetInt(PrefKey(action, slot), int(key));
+  ++version_;
   Apply();
   return true;
 }
 
+std::string Controls::KeyLabel(int action) {
+  for (int s = 0; s < kSlots; ++s)
+    if (Key k = Bound(action, s); k != Key::Unknown) return plat::KeyName(k);
+  return "?";
+}
+
+std::string Controls::Hint(const std::string& text) {
+  std::string out = text;
+  for (int a = 0; a < kActions; ++a) {
+    const std::string tag = std::string("{") + kNames[a] + "}";
+    for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at)) {
+      const std::string label = KeyLabel(a);
+      out.replace(at, tag.size(), label);
+      at += label.size();
+    }
+  }
+  return out;
+}
+
+int Controls::Version() { return version_; }
+
 void Controls::ResetDefaults() {
   for (int a = 0; a < kActions; ++a)
     for (int s = 0; s < kSlots; ++s) Prefs::SetInt(PrefKey(a, s), int(kDefaults[a][size_t(s)]));
+  ++version_;
   Apply();
 }
 

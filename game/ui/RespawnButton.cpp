@@ -5,6 +5,7 @@
 
 #include "game/data/SaveKeys.h"
 #include "game/ui/Shake.h"
+#include "game/ui/UIManager.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Toast.h"
@@ -17,7 +18,10 @@ constexpr plat::Color kNormal{};
 }  // namespace
 
 void RespawnButton::Reflect(plat::ClassBuilder<RespawnButton>& c) {
-  c.Field("art", &RespawnButton::art).Field("count", &RespawnButton::count).Field("shopHint", &RespawnButton::shopHint);
+  c.Field("art", &RespawnButton::art)
+      .Field("count", &RespawnButton::count)
+      .Field("shopHint", &RespawnButton::shopHint)
+      .Field("plainHint", &RespawnButton::plainHint);
 }
 
 void RespawnButton::OnEnable() { Refresh(); }
@@ -25,9 +29,10 @@ void RespawnButton::OnEnable() { Refresh(); }
 void RespawnButton::Refresh() {
   // A negative count (a store another tool wrote) counts as none.
   const int owned = std::max(0, plat::Prefs::GetInt(SaveKeys::kItemRespawn));
-  if (count) count->SetText(std::to_string(owned));
+  if (count) count->SetText(UIManager::CountText(owned));
   if (art) art->color = owned > 0 ? kNormal : kGrey;
   if (shopHint) shopHint->SetActive(owned == 0);
+  if (plainHint) plainHint->SetActive(owned > 0);
 }
 
 void RespawnButton::Refused() {

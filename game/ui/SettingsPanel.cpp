@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/data/Assist.h"
 #include "game/data/SaveKeys.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
@@ -42,6 +43,13 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("hint", &SettingsPanel::hint)
       .Field("keyTexts", &SettingsPanel::keyTexts)
       .Field("onScreenControls", &SettingsPanel::onScreenControls)
+      .Field("sprintControl", &SettingsPanel::sprintControl)
+      .Field("assistPage", &SettingsPanel::assistPage)
+      .Field("speedValue", &SettingsPanel::speedValue)
+      .Field("practiceValue", &SettingsPanel::practiceValue)
+      .Field("sprintValue", &SettingsPanel::sprintValue)
+      .Field("oneButtonValue", &SettingsPanel::oneButtonValue)
+      .Field("motionValue", &SettingsPanel::motionValue)
       .Op("Open", &SettingsPanel::Open)
       .Op("Close", &SettingsPanel::Close)
       .Op("MusicVolume", &SettingsPanel::MusicVolume)
@@ -50,7 +58,14 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("OnScreenControls", &SettingsPanel::OnScreenControls)
       .Op("Ghosts", &SettingsPanel::Ghosts)
       .Op("Rebind", &SettingsPanel::Rebind)
-      .Op("ResetKeys", &SettingsPanel::ResetKeys);
+      .Op("ResetKeys", &SettingsPanel::ResetKeys)
+      .Op("OpenAssist", &SettingsPanel::OpenAssist)
+      .Op("CloseAssist", &SettingsPanel::CloseAssist)
+      .Op("GameSpeed", &SettingsPanel::GameSpeed)
+      .Op("Practice", &SettingsPanel::Practice)
+      .Op("SprintToggle", &SettingsPanel::SprintToggle)
+      .Op("OneButton", &SettingsPanel::OneButton)
+      .Op("ReducedMotion", &SettingsPanel::ReducedMotion);
 }
 
 void SettingsPanel::ApplyStoredFullScreen() {
@@ -60,6 +75,7 @@ void SettingsPanel::ApplyStoredFullScreen() {
 bool SettingsPanel::ControlsShown() { return Prefs::GetInt(kShowControls, 1) != 0; }
 
 void SettingsPanel::OnCreate() {
+  Assist::Load();
   Controls::Apply();
   ApplyControlsShown();
   Refresh();
@@ -82,6 +98,7 @@ void SettingsPanel::Open() {
 void SettingsPanel::Close() {
   if (!isOpen()) return;
   EndRebind();
+  if (assistPage) assistPage->SetActive(false);
   panel->SetActive(false);
   plat::Time::SetTimeScale(scaleBefore_);
 }
@@ -95,6 +112,7 @@ bool SettingsPanel::BackKey() {
   SettingsPanel* p = plat::FindFirst<SettingsPanel>();
   if (!p || !p->isOpen()) return false;
   if (p->rebinding_ >= 0) p->EndRebind();
+  else if (p->assistOpen()) p->CloseAssist();
   else p->Close();
   return true;
 }
@@ -141,8 +159,48 @@ void SettingsPanel::Ghosts() {
 void SettingsPanel::ApplyControlsShown() {
   const bool shown = ControlsShown();
   for (plat::SceneObject* o : onScreenControls)
-    if (o) o->SetActive(shown);
+    if (o) o->SetActive(shown && !(o == sprintControl && Assist::OneButton()));
 }
+
+bool SettingsPanel::assistOpen() const { return assistPage && assistPage->activeInHierarchy(); }
+
+void SettingsPanel::OpenAssist() {
+  if (!isOpen() || !assistPage) return;
+  EndRebind();
+  Refresh();
+  assistPage->SetActive(true);
+}
+
+void SettingsPanel::CloseAssist() {
+  if (assistPage) assistPage->SetActive(false);
+}
+
+void SettingsPanel::GameSpeed() {
+  Assist::NextSpeed();
+  Refresh();
+}
+
+void SettingsPanel::Practice() {
+  Assist::SetPractice(!Assist::Practice());
+  Refresh();
+}
+
+void SettingsPanel::SprintToggle() {
+  Assist::SetSprintToggle(!Assist::SprintToggle());
+  Refresh();
+}
+
+void SettingsPanel::OneButton() {
+  Assist::SetOneButton(!Assist::OneButton());
+  ApplyControlsShown();
+  Refresh();
+}
+
+void SettingsPanel::ReducedMotion() {
+  Assist::SetReducedMotion(!Assist::ReducedMotion());
+  Refresh();
+}
+
 
 void SettingsPanel::Rebind(int index) {
   if (index < 0 || index >= Controls::kActions * Controls::kSlots) return;
@@ -177,8 +235,10 @@ void SettingsPanel::OnFrame() {
     Controls::Bind(action, slot, Key::Unknown);
   } else if (k == Key::Escape && action != Controls::Pause) {
     // Escape stays the back key: it keeps the binding as it was.
-  } else if (!Controls::Bind(action, slot, k)) {
+  } else if (std::string swapped; !Controls::Bind(action, slot, k, &swapped)) {
     message = plat::KeyName(k) + " cannot be bound to " + Controls::Name(action);
+  } else if (!swapped.empty()) {
+    message = swapped;
   }
   Refresh();
   Say(hint, message);
@@ -196,6 +256,12 @@ void SettingsPanel::Refresh() {
       if (i < keyTexts.size()) Say(keyTexts[i], KeyLabel(Controls::Bound(a, s)));
     }
   if (rebinding_ < 0) Say(hint, DefaultHint());
+  auto onOff = [](bool on) { return on ? "On" : "Off"; };
+  Say(speedValue, std::to_string(Assist::SpeedPercent()) + " %");
+  Say(practiceValue, onOff(Assist::Practice()));
+  Say(sprintValue, Assist::SprintToggle() ? "Tap" : "Hold");
+  Say(oneButtonValue, onOff(Assist::OneButton()));
+  Say(motionValue, onOff(Assist::ReducedMotion()));
 }
 
 PLAT_REGISTER(SettingsPanel);

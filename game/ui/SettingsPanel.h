@@ -11,7 +11,8 @@ class UIText;
 
 // The settings panel of the main menu's title panel and of the gameplay
 // gear: music and effects volume (0-100 in steps of 10), full screen, the
-// on-screen run controls shown or hidden, and the key bindings. Every value
+// on-screen run controls shown or hidden, the key bindings, and on a page of
+// its own the assist and comfort settings. Every value
 // lives in the store and is applied when it changes; the panel only shows
 // them. Open stops game time and Close gives back the scale it found.
 class SettingsPanel : public plat::Behaviour {
@@ -27,6 +28,15 @@ class SettingsPanel : public plat::Behaviour {
   std::vector<plat::UIText*> keyTexts;
   // The run buttons the on-screen-controls setting shows or hides (gameplay).
   std::vector<plat::SceneObject*> onScreenControls;
+  // The sprint button among them, which one-button mode hides too.
+  plat::SceneObject* sprintControl = nullptr;
+  // The assist page over the first one, and its values.
+  plat::SceneObject* assistPage = nullptr;
+  plat::UIText* speedValue = nullptr;
+  plat::UIText* practiceValue = nullptr;
+  plat::UIText* sprintValue = nullptr;
+  plat::UIText* oneButtonValue = nullptr;
+  plat::UIText* motionValue = nullptr;
 
   static constexpr int kVolumeStep = 10;
 
@@ -46,8 +56,17 @@ class SettingsPanel : public plat::Behaviour {
   // `index` = action * Controls::kSlots + slot: the next key pressed goes there.
   void Rebind(int index);
   void ResetKeys();
+  void OpenAssist();
+  void CloseAssist();
+  // Assists (Assist.h): 100, 90, 80, 70 % in turn; the others switch.
+  void GameSpeed();
+  void Practice();
+  void SprintToggle();
+  void OneButton();
+  void ReducedMotion();
 
   bool isOpen() const;
+  bool assistOpen() const;
   // The back key while a settings panel is open: cancels a rebinding or
   // closes the panel. False when none is open (the caller's own back applies).
   static bool BackKey();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/data/Assist.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
 
@@ -11,7 +12,8 @@ constexpr float kPi = 3.14159265f;
 }
 
 void Shake::Start(plat::SceneObject* o) {
-  if (!o) return;
+  // Reduced motion: the refusal's sound and words say it without the jiggle.
+  if (!o || Assist::ReducedMotion()) return;
   Shake* s = o->Get<Shake>();
   if (!s) s = o->Add<Shake>();
   if (s) s->Begin();

@@ -1,5 +1,6 @@
 #include "game/ui/UIManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/data/LevelData.h"
@@ -92,6 +93,7 @@ void UIManager::Reflect(plat::ClassBuilder<UIManager>& c) {
       .Field("distanceVirtual", &UIManager::distanceVirtual)
       .Field("obj", &UIManager::obj)
       .Field("startPos", &UIManager::startPos)
+      .Field("powerUpButtons", &UIManager::powerUpButtons)
       .Field("statusParent", &UIManager::statusParent)
       .Field("cupsParent", &UIManager::cupsParent)
       .Op("SetLife", &UIManager::SetLife)
@@ -203,8 +205,27 @@ void ShowNumber(plat::UIText* text, int value) {
 
 void UIManager::SetLife(int value) { ShowNumber(life, value); }
 void UIManager::SetAchive(int value) { ShowNumber(achivedCarrot, value); }
-void UIManager::SetItemCheckPoint(int value) { ShowNumber(itemCheckPoint, value); }
-void UIManager::SetItemFlash(int value) { ShowNumber(itemFlash, value); }
-void UIManager::SetItemMagnet(int value) { ShowNumber(itemMagnet, value); }
+std::string UIManager::CountText(int value) {
+  if (value > kMaxShownCount) return std::to_string(kMaxShownCount) + "+";
+  return std::to_string(std::max(0, value));
+}
+
+namespace {
+constexpr plat::Color kEmptyTint{0.55f, 0.55f, 0.55f, 0.8f};
+
+// A power-up's count, and its button greyed while there is none to use.
+void ShowPowerUp(plat::UIText* text, plat::UIImage* button, int value) {
+  if (text) text->SetText(UIManager::CountText(value));
+  if (button) button->color = value > 0 ? plat::Color{} : kEmptyTint;
+}
+
+plat::UIImage* PowerUpButton(const std::vector<plat::UIImage*>& buttons, size_t i) {
+  return i < buttons.size() ? buttons[i] : nullptr;
+}
+}  // namespace
+
+void UIManager::SetItemCheckPoint(int value) { ShowPowerUp(itemCheckPoint, PowerUpButton(powerUpButtons, 2), value); }
+void UIManager::SetItemFlash(int value) { ShowPowerUp(itemFlash, PowerUpButton(powerUpButtons, 0), value); }
+void UIManager::SetItemMagnet(int value) { ShowPowerUp(itemMagnet, PowerUpButton(powerUpButtons, 1), value); }
 
 PLAT_REGISTER(UIManager);

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/json/Json.h"
@@ -62,6 +63,12 @@ class UIManager : public plat::Behaviour {
   plat::Material* backgroundMat = nullptr;
   std::vector<plat::Texture*> backgroundTexture;
   int numberOfCheckPoint = 0;
+
+  // The flash, magnet and check-point buttons, greyed while none is owned.
+  std::vector<plat::UIImage*> powerUpButtons;
+  // A counter never grows past its card: at most "99+".
+  static constexpr int kMaxShownCount = 99;
+  static std::string CountText(int value);
 
   plat::SceneObject* statusParent = nullptr;
   plat::SceneObject* cupsParent = nullptr;

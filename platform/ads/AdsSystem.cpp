@@ -94,7 +94,9 @@ void AdsSystem::DrawToast(Painter& p) {
   const Vec2 m = font->Measure(text, size);
   const float padX = float(size), padY = float(size) * 0.6f;
   const float boxW = std::min(m.x + 2 * padX, w * 0.9f), boxH = m.y + 2 * padY;
-  const Rect box{(w - boxW) / 2, h * 0.88f - boxH, boxW, boxH};
+  // Along the bottom edge, below the frames of the panels, so a refusal never
+  // covers the buttons it is about (the shop's price pills).
+  const Rect box{(w - boxW) / 2, h * 0.97f - boxH, boxW, boxH};
   FillRounded(p, box, boxH / 2, {0.13f, 0.13f, 0.13f, 0.85f * alpha});
   p.DrawText(font, size, text, box, TextAlign::Centre, TextVAlign::Middle, {1, 1, 1, alpha});
 }

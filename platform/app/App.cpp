@@ -353,7 +353,7 @@ void App::Frame() {
   lastTick_ = frameStart_ = now;
   for (auto& s : systems_) s->PollEvents(*this);
   if (replay_) Input::DiscardQueued();
-  int steps = stepClock_->Advance(elapsed);
+  int steps = stepClock_->Advance(elapsed, Time::pace());
   if (int left = StepsLeft(); left >= 0) steps = std::min(steps, left);
   for (int i = 0; i < steps && !quit_; ++i) FixedStep();
   Draw(stepClock_->alpha());

@@ -4,8 +4,8 @@
 
 namespace plat {
 
-int StepClock::Advance(double realSeconds) {
-  if (realSeconds > 0) carry_ += realSeconds;
+int StepClock::Advance(double realSeconds, double pace) {
+  if (realSeconds > 0 && pace > 0) carry_ += realSeconds * pace;
   int steps = int(std::floor(carry_ / kStep));
   if (steps > maxSteps_) {
     steps = maxSteps_;

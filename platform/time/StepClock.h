@@ -13,7 +13,10 @@ class StepClock {
 
   explicit StepClock(int maxSteps = 8) : maxSteps_(maxSteps) {}
   // Adds `realSeconds` (negative counts as 0) and returns the steps due now.
-  int Advance(double realSeconds);
+  // At a pace below 1 the steps fall due that much slower: 0.7 runs 42 steps
+  // a real second (the carry is kept in steps' worth of real time, so a pace
+  // change never makes a step due twice or drops one).
+  int Advance(double realSeconds, double pace = 1);
   // How far the frame is past the last step, 0..1 of a step.
   float alpha() const { return float(carry_ / kStep); }
 

@@ -9,6 +9,7 @@ struct Clock {
   float unscaledDelta = 0;
   double unscaledTime = 0;
   uint64_t frames = 0;
+  float pace = 1;
 };
 Clock g_clock;
 }  // namespace
@@ -21,6 +22,8 @@ double Time::timePrecise() { return g_clock.time; }
 float Time::unscaledDeltaTime() { return g_clock.unscaledDelta; }
 float Time::unscaledTime() { return float(g_clock.unscaledTime); }
 uint64_t Time::frameCount() { return g_clock.frames; }
+float Time::pace() { return g_clock.pace; }
+void Time::SetPace(float p) { g_clock.pace = p >= 0.25f && p <= 1 ? p : (p > 1 ? 1 : 0.25f); }
 void Time::Reset() { g_clock = Clock{}; }
 
 void Time::Advance(float unscaledDelta) {

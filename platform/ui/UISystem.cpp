@@ -43,7 +43,14 @@ UIHoldButton* HoldButtonOf(SceneObject* o) {
 
 }  // namespace
 
+namespace {
+int g_openPresses = 0;
+}  // namespace
+
+int UISystem::OpenPresses() { return g_openPresses; }
+
 void UISystem::Start(Engine& app) {
+  g_openPresses = 0;
   // World canvases sit among the world's draws; screen canvases above them.
   worldPass_ = AddDrawPass(50, [](Painter& p) {
     if (World* w = World::Current()) ui::DrawCanvases(*w, p, true);
@@ -83,6 +90,7 @@ void UISystem::SetPressed(UIButton* b) {
 }
 
 void UISystem::Simulate(Engine& app, float) {
+  g_openPresses = 0;
   if (Input::PointerConsumed()) {
     // An overlay took the pointer: a button held underneath is let go.
     SetPressed(nullptr);
@@ -114,6 +122,7 @@ void UISystem::Press(Engine& app, const InputEvent& e) {
   Vec2 p{e.x, e.y};
   SceneObject* hit = ui::TopTargetAt(app.world(), p, ui::CurrentScreen());
   if (!hit) {
+    ++g_openPresses;
     PressColliders(app, p);
     return;
   }

@@ -31,6 +31,9 @@ class UISystem : public EngineSystem {
   // A UI object: the centre of its rect; a collider object: the centre of its
   // world bounds through the main camera.
   std::optional<Vec2> ScreenPointOf(Engine& app, SceneObject* o) override;
+  // Pointer presses of this step that found no UI target under them (they
+  // went to the colliders, or to nothing): a tap on the open screen.
+  static int OpenPresses();
 
  private:
   void Press(Engine& app, const InputEvent& e);

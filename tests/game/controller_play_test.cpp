@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "game/data/Assist.h"
 #include "game/menu/Menu1.h"
 #include "game/play/GameManager.h"
 #include "game/play/PlayerController.h"
 #include "platform/app/App.h"
 #include "platform/app/Driver.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/SceneObject.h"
@@ -131,6 +134,75 @@ TEST_F(ControllerPlay, StartPausesTheRunAndStartAgainResumesIt) {
   EXPECT_NEAR(Run(89), 0, 1e-4) << "the count stands still";
   EXPECT_FLOAT_EQ(plat::Time::timeScale(), 1);
   EXPECT_NEAR(Run(30), 5, 0.05) << "and sprints on";
+}
+
+// The sprint-toggle assist on the pad and on the HUD's sprint button: each
+// press flips the sprint, a release does nothing.
+TEST_F(ControllerPlay, SprintAsAToggleOnThePadAndTheTouchButton) {
+  plat::Prefs::SetInt("sprintToggle", 1);
+  Assist::Load();
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+  EXPECT_TRUE(pc->isFast);
+  EXPECT_NEAR(Run(15), 2.5, 0.05) << "sprinting with nothing held";
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+  Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+  EXPECT_FALSE(pc->isFast);
+  EXPECT_NEAR(Run(15), 1.25, 0.05);
+
+  auto at = app->ScreenPointOf(app->world().FindPath("Canvas/SprintButton"));
+  ASSERT_TRUE(at);
+  auto finger = [&](plat::InputEvent::Type t) {
+    plat::Input::QueuePointer(t, at->x, at->y, 1);
+    app->Step();
+  };
+  finger(plat::InputEvent::Type::PointerDown);
+  finger(plat::InputEvent::Type::PointerUp);
+  EXPECT_TRUE(pc->isFast) << "a tap on the button sprints";
+  EXPECT_NEAR(Run(15), 2.5, 0.05);
+  finger(plat::InputEvent::Type::PointerDown);
+  finger(plat::InputEvent::Type::PointerUp);
+  EXPECT_FALSE(pc->isFast);
+}
+
+// One-button mode on the real HUD: the sprint button goes, the run walks, a
+// tap where no button is jumps (the on-screen jump), and a tap on a button
+// does only what the button does.
+TEST_F(ControllerPlay, OneButtonJumpsOnATapOfTheOpenScreen) {
+  plat::SceneObject* sprint = app->world().FindPath("Canvas/SprintButton");
+  plat::SceneObject* jump = app->world().FindPath("Canvas/JumpButton");
+  plat::SceneObject* pause = app->world().FindPath("Canvas/Cups/Pause");
+  ASSERT_TRUE(sprint && jump && pause);
+  auto sprintAt = app->ScreenPointOf(sprint), jumpAt = app->ScreenPointOf(jump);
+  ASSERT_TRUE(sprintAt && jumpAt);
+  plat::Prefs::SetInt("oneButton", 1);
+  ASSERT_TRUE(app->LoadScene("Gameplay"));
+  app->StepFrames(150);
+  pc = app->world().FindFirst<PlayerController>();
+  bunny = app->world().FindPath("Bunny");
+  ASSERT_TRUE(pc && bunny);
+  EXPECT_FALSE(app->world().FindPath("Canvas/SprintButton")->activeInHierarchy()) << "hidden";
+  EXPECT_TRUE(app->world().FindPath("Canvas/JumpButton")->activeInHierarchy());
+  EXPECT_TRUE(PlayerController::start);
+  EXPECT_NEAR(Run(15), 1.25, 0.05) << "walking";
+
+  auto tap = [&](plat::Vec2 p) {
+    plat::Input::QueuePointer(plat::InputEvent::Type::PointerDown, p.x, p.y, 1);
+    app->Step();
+    plat::Input::QueuePointer(plat::InputEvent::Type::PointerUp, p.x, p.y, 1);
+    app->Step();
+  };
+  // Over the ground in the middle of the screen's lower half: no button there.
+  const plat::Vec2 open{(sprintAt->x + jumpAt->x) / 2, sprintAt->y - 200};
+  tap(open);
+  EXPECT_GT(pc->_body->velocity().y, 5) << "the tap jumped";
+  app->StepFrames(60);
+  ASSERT_TRUE(pc->isGround);
+  auto pauseAt = app->ScreenPointOf(app->world().FindPath("Canvas/Cups/Pause"));
+  ASSERT_TRUE(pauseAt);
+  tap(*pauseAt);
+  EXPECT_TRUE(GameManager::_gameManager->pausePanel->activeInHierarchy());
+  EXPECT_NEAR(pc->_body->velocity().y, 0, 0.5) << "the pause button only pauses";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ declare -A gsize=(
   [btn_retry]=170x170  [btn_settings]=150x150  [btn_skip]=140x140  [btn_sprint]=250x250  [bunny_marker]=96x96
   [caption_go]=560x320  [caption_ready]=800x280  [count_badge]=70x70  [cup_off]=96x96  [cup_on]=96x96
   [flag_marker]=80x120  [hud_cups]=470x130  [hud_lives]=210x110  [hud_status]=560x130  [icon_carrot]=96x96
-  [icon_heart]=90x90  [key_a]=130x130  [key_d]=130x130  [meter_fill]=230x44  [meter_track]=230x44
+  [icon_heart]=90x90  [key_a]=130x130  [key_d]=130x130  [key_cap]=130x130  [meter_fill]=230x44  [meter_track]=230x44
   [panel_finish]=1100x820  [panel_help]=1500x880  [panel_pause]=900x760  [rec_best_off]=120x120  [rec_best_on]=120x120
   [rec_cup_off]=120x120  [rec_cup_on]=120x120  [rec_life_off]=120x120  [rec_life_on]=120x120  [options_plate]=190x520  [bunny_sad]=240x240  [road_bar]=600x48
   [flag_marker_on]=80x120

@@ -8,7 +8,8 @@ Sizes are reference pixels of the 1080-high canvas: the art is 200 px across
 (about 1.2 cm on a phone held sideways, slightly see-through, below the
 ground line the camera keeps) inside a 380 px touch area that
 reaches the screen corner, so a thumb that misses the art by a little still
-counts. A small key cap beside each shows the keyboard key (D, A).
+counts. A small key cap beside each shows the keyboard key bound to it (D, A
+by default).
 """
 
 G = "gameplay/"
@@ -17,7 +18,7 @@ TOUCH = 380    # the area that takes a thumb
 MARGIN = 30    # from the screen edges to the art
 
 
-def _hold(name, anchor, sign, sprite, key_sprite, press, release=""):
+def _hold(name, anchor, sign, sprite, action, press, release=""):
     # The touch area's centre sits so the art keeps MARGIN from both edges.
     cx = sign * (MARGIN + ART / 2)
     cy = MARGIN + ART / 2
@@ -43,13 +44,19 @@ def _hold(name, anchor, sign, sprite, key_sprite, press, release=""):
             {"name": "Key", "layer": "UI", "position": [-sign * ART * 0.42, ART * 0.42, 0], "components": [
                 {"type": "UIRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
                  "size": [84, 84]},
-                {"type": "UIImage", "sprite": G + key_sprite, "raycastTarget": False}]},
+                {"type": "UIImage", "sprite": G + "key_cap", "raycastTarget": False}],
+             # The key bound to the action, as the player bound it.
+             "children": [{"name": "Legend", "layer": "UI", "position": [0, 4, 0], "components": [
+                 {"type": "UIRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+                  "size": [72, 58]},
+                 {"type": "UIText", "text": "", "fontSize": 42, "color": "#3a3a3aff"},
+                 {"type": "KeyHint", "label": ".", "text": "{" + action + "}", "capSize": 42}]}]},
         ],
     }
 
 
 def controls():
     return [
-        _hold("SprintButton", (0, 0), 1, "btn_sprint", "key_d", "StartSprint", "StopSprint"),
-        _hold("JumpButton", (1, 0), -1, "btn_jump", "key_a", "Jump"),
+        _hold("SprintButton", (0, 0), 1, "btn_sprint", "Sprint", "StartSprint", "StopSprint"),
+        _hold("JumpButton", (1, 0), -1, "btn_jump", "Jump", "Jump"),
     ]

@@ -297,7 +297,8 @@ def settings_entry(i):
 
 def settings_panel():
     controls = [f"{C}/{c['name']}" for c in run_controls()]
-    return settings_kit.settings_panel(controls)
+    sprint = [c for c in controls if c.endswith("/SprintButton")]
+    return settings_kit.settings_panel(controls, sprint[0] if sprint else None)
 
 
 def cups_group():
@@ -373,32 +374,42 @@ def record(name, sprite, caption, x):
 
 
 def respawn_button(x, y):
-    # The owned count on a badge; with none the button greys and a line under
-    # it points to the shop (RespawnButton).
+    # The owned count on a badge; with none the button greys and the panel's
+    # line says where to get one, in place of its usual line (RespawnButton).
     b = round_button("Respawn", "btn_respawn", "Next", x, y)
     path = f"{C}/FinishGame/LoseButtons/Respawn"
     b["children"] = [
         ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
             label("Count", "0", 36, box=(70, 66), position=(0, 3)),
         ]),
-        # Beside the button, inside the panel's right edge.
-        label("ShopHint", "Get respawns\nin the shop", 28, anchor=(1, 0.5), box=(220, 80), position=(120, 0)),
     ]
-    extra = game("RespawnButton", art=path, count=f"{path}/Badge/Count", shopHint=f"{path}/ShopHint")
+    extra = game("RespawnButton", art=path, count=f"{path}/Badge/Count", shopHint=f"{C}/FinishGame/LoseButtons/ShopHint",
+                 plainHint=f"{C}/FinishGame/LoseGame/Hint")
     b["components"].append(extra) if extra else None
     return b
 
 
+def shop_hint():
+    # Where the lose banner's own line stands (its y -150 on the panel).
+    o = label("ShopHint", "No respawns left: get some in the shop,\nor try the map again.", 38, box=(900, 110),
+              position=(0, -110))
+    o["active"] = False
+    return o
+
+
 def finish_panel():
     win_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -285),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
-        round_button("Next", "btn_next", "Next", 230, -285),
+        round_button("Retry", "btn_retry", "Retry", -230, -272),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -272),
+        round_button("Next", "btn_next", "Next", 230, -272),
     ]
     lose_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -285),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -285),
-        respawn_button(230, -285),
+        # The respawn's count badge stays inside the frame.
+        round_button("Retry", "btn_retry", "Retry", -300, -272),
+        round_button("Menu", "btn_menu", "BackToMenu", -100, -272),
+        round_button("Shop", "menu/btn_shop", "Shop", 100, -272),
+        respawn_button(300, -272),
+        shop_hint(),
     ]
     fp = f"{C}/FinishGame"
     lose = ui("LoseGame", (0.5, 0.5), (1100, 300), (0, 330), (0.5, 0.5), image(G + "banner_lose", raycast=False),
@@ -429,6 +440,11 @@ def finish_panel():
             label("TimeLabel", "Time", 36, box=(120, 50), position=(-330, 0), align="right"),
             label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0)),
             label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff"),
+            # In NewBest's place: an assisted run sets no best time.
+            obj("AssistBadge", rect(size=(200, 50)), {"type": "UIImage", "color": "#4a2a10b0", "raycastTarget": False},
+                position=(170, 0), active=False, children=[
+                    obj("Label", rect(size=(200, 50)), text("Assist", 32, color=CREAM)),
+                ]),
         ]),
         obj("Achivement", rect(size=(1100, 820)), position=(0, -40), children=[
             label("Label", "Best", 40, box=(360, 60), position=(230, 170)),
@@ -456,6 +472,12 @@ def hud_canvas():
         # Outlined: it sits over the sky and its white clouds.
         obj("RunClock", rect(anchor=(0.5, 1), size=(300, 60)), text("00:00.00", 44, color=CREAM, outline=WOOD),
             position=(ROAD_X, -136)),
+        # Under the clock while the attempt is an assisted one (GameManager).
+        obj("AssistBadge", rect(anchor=(0.5, 1), size=(170, 48)),
+            {"type": "UIImage", "color": "#4a2a10b0", "raycastTarget": False}, position=(ROAD_X, -196),
+            active=False, children=[
+                obj("Label", rect(size=(170, 48)), text("Assist", 30, color=CREAM)),
+            ]),
         status_group(),
         cups_group(),
         *run_controls(),
@@ -469,15 +491,25 @@ def hud_canvas():
 def help_panel():
     col = [-470, 0, 470]
 
-    def column(x, title, pics, lines):
+    def column(x, title, pics, lines, text_size=30):
         return obj(f"Col{col.index(x)}", rect(size=(440, 600)), position=(x, -40), children=[
             label("Title", title, 48, box=(420, 70), position=(0, 220)),
             *pics,
-            label("Text", lines, 30, box=(420, 200), position=(0, -150)),
+            hint("Text", lines, text_size, (420, 200), (0, -150)),
         ])
 
     def pic(name, sprite, x, y, size):
         return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + sprite, raycast=False))
+
+    def key_cap(name, action, x, y, size):
+        # A blank cap with the bound key's name on it.
+        return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + "key_cap", raycast=False),
+                  children=[key_legend(action, size)])
+
+    def hint(name, lines, size, box, position, color=BROWN):
+        o = label(name, "", size, box=box, position=position, color=color)
+        o["components"].append(game("KeyHint", label=".", text=lines))
+        return o
 
     return obj("Help", active=False, children=[
         dim(),
@@ -485,19 +517,28 @@ def help_panel():
         ui("Panel", (0.5, 0.5), (1500, 880), (0, HELP_OFF), (0.5, 0.5), image(G + "panel_help"), children=[
             panel_title("How to play"),
             ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp")),
-            column(col[0], "Run", [pic("KeyD", "key_d", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
-                   "Press D or hold the\ngreen button to start\nand to run faster."),
-            column(col[1], "Jump", [pic("KeyA", "key_a", -100, 60, 130), pic("Button", "btn_jump", 100, 60, 180)],
-                   "Press A or tap the\nblue button to jump\nover thorns and gaps."),
+            column(col[0], "Run", [key_cap("KeyD", "Sprint", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
+                   "Press {Sprint} or hold the\ngreen button to start\nand to run faster."),
+            column(col[1], "Jump", [key_cap("KeyA", "Jump", -100, 60, 130), pic("Button", "btn_jump", 100, 60, 180)],
+                   "Press {Jump} or tap the\nblue button to jump\nover thorns and gaps."),
             column(col[2], "Power-ups", [pic("Flash", "btn_flash", -140, 60, 120), pic("Magnet", "btn_magnet", 0, 60, 120),
                                          pic("Skip", "btn_skip", 140, 60, 120)],
-                   "Flash: the bunny glows\nMagnet: carrots fly to you\nFlag: next check point\nMore in the shop!"),
+                   "Flash ({Flash}): for 10 s, break\nthe hazards you touch\nMagnet ({Magnet}): for 10 s,\n"
+                   "carrots fly to you\nFlag ({CheckPoint}): skip to the\nnext check point", text_size=26),
             label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1150, 60),
                   position=(0, -330), color=WOOD),
             pic("GoalCarrot", "icon_carrot", -640, -330, 72),
             pic("GoalCup", "cup_on", 640, -330, 72),
         ]),
     ])
+
+
+def key_legend(action, size):
+    """The name of the key bound to `action`, over a blank key cap of `size`."""
+    o = obj("Legend", rect(size=(size * 0.86, size * 0.7)), text("", int(size * 0.5), color="#3a3a3aff"),
+            position=(0, size * 0.05))
+    o["components"].append(game("KeyHint", label=".", text="{" + action + "}", capSize=int(size * 0.5)))
+    return o
 
 
 def spring_sprite():
@@ -513,7 +554,8 @@ def game_manager():
     # and the help panel, which the manager's animations move.
     return obj(GM, canvas(20), components_extra=[
         game(GM, pausePanel=f"{GM}/PausePanel", help=f"{GM}/Help", anim=GM, flash="Bunny/Flash",
-             resumeCount=f"{GM}/ResumeCount", shopPanel=f"{GM}/Shop", gear=f"{C}/Cups/Settings",
+             resumeCount=f"{GM}/ResumeCount", magnetTimeLeft=f"{C}/Status/Magnet/TimeLeft", shopPanel=f"{GM}/Shop", gear=f"{C}/Cups/Settings",
+             assistBadges=[f"{C}/AssistBadge", f"{C}/FinishGame/Score/AssistBadge"],
              **spring_sprite()),
         animator("gameplay_manager", unscaled=True),
         game("StartGameAnim", ready=f"{GM}/Ready", go=f"{GM}/Go"),
@@ -587,6 +629,7 @@ def ui_manager():
         hightScoreSpr=[G + "rec_best_off", G + "rec_best_on"],
         backgroundMat="gameplay_background",
         backgroundTexture=[f"{G}bg_level{i}" for i in range(LEVELS)],
+        powerUpButtons=[f"{st}/Flash", f"{st}/Magnet", f"{st}/CheckPoint"],
         statusParent=st,
         cupsParent=cups,
     )])
@@ -621,6 +664,13 @@ def add_flash(bunny_obj, hud):
                      smash="sfx/smash", timeLeft=f"{C}/Status/Flash/TimeLeft", duration=10), smash)
     # The seconds left, over the button's face, while the flash is on.
     _add(_child(hud, "Status/Flash"), child=obj(
+        "TimeLeft", rect(anchor=(0.5, 0.5), size=(140, 90)), text("10", 56, color=CREAM, outline=WOOD),
+        position=(0, 4), active=False))
+
+
+def add_magnet_time_left(hud):
+    """The magnet's seconds left over its button, as the flash's."""
+    _add(_child(hud, "Status/Magnet"), child=obj(
         "TimeLeft", rect(anchor=(0.5, 0.5), size=(140, 90)), text("10", 56, color=CREAM, outline=WOOD),
         position=(0, 4), active=False))
 
@@ -665,6 +715,7 @@ def main():
     build_animations()
     player, hud = bunny(), hud_canvas()
     add_flash(player, hud)
+    add_magnet_time_left(hud)
     add_run_prompt(hud)
     add_worn_skin(hud)
     objects = [o for o in (ui_manager(), game_manager(), camera(), player, camera_rig(), ghost(), audio_manager(), hud,

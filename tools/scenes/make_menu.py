@@ -43,8 +43,8 @@ def title_panel():
         obj("PlayButton", rect(anchor=(0.5, 0.5), size=(300, 300)), image("menu/btn_play"),
             button(MENU, "StartGame"), position=(0, -170)),
         obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
-            text("Tap play, or press D to sprint and A to jump in a run", 34, color="#2f4a1cff",
-                 outline="#ffffffb0"), position=(0, 100)),
+            text("", 34, color="#2f4a1cff", outline="#ffffffb0"), position=(0, 100),
+            components_extra=[{"type": "KeyHint", "label": ".", "text": "Tap play, or press {Sprint} to sprint and {Jump} to jump in a run"}]),
         settings_kit.open_button("SettingsButton", "gameplay/btn_settings", (-40, -40), (150, 150),
                                  anchor=(1, 1), pivot=(1, 1)),
     ])
@@ -75,12 +75,14 @@ def level_selector():
 def map_cell(j):
     col, row = j % 5, j // 5
     x = (col - 2) * 250
-    y = 140 - row * 315
+    # Two rows of a button over its record box, the lower box inside the
+    # panel's frame and the upper button clear of the corner buttons.
+    y = 145 - row * 295
     return obj(f"Map{j}", rect(size=(180, 180)), image("menu/map_button"), button(MENU, "MapSelect", j),
                position=(x, y), children=[
         obj("Number", rect(size=(180, 180)), text("", 72, color="#ffffffff", outline="#1d5a1dff")),
         obj("Info", rect(anchor=(0.5, 0), size=(240, 110)), image("menu/map_info", raycast=False),
-            position=(0, -70), children=[
+            position=(0, -64), children=[
             obj("Cup", rect(anchor=(0.5, 1), size=(56, 56)), image("menu/rec_cup_off", raycast=False),
                 position=(-64, -34)),
             obj("Life", rect(anchor=(0.5, 1), size=(56, 56)), image("menu/rec_life_off", raycast=False),

@@ -4,7 +4,8 @@ a root object with a canvas of its own above every other, carrying the
 SettingsPanel behaviour; its "Panel" child is what opens and closes.
 
 Rows on the left: music and effects volume (- value +), full screen and
-the on-screen run controls. On the right, one row per action with four key
+the on-screen run controls. A button at the top right opens the assist page
+(game speed, practice, sprint toggle, one button; reduced motion), which lies over the first page until its back button. On the right, one row per action with four key
 slots (Controls' order and slot count). Coordinates are reference pixels of
 the 1920x1080 canvas, y up, relative to the panel's centre.
 """
@@ -59,8 +60,41 @@ def _key_row(a, label, y):
     ])
 
 
-def settings_panel(on_screen_controls=()):
-    """on_screen_controls: paths of the run buttons the panel shows or hides."""
+ASSIST = f"{PANEL}/Assist"
+# The assist page: (row name, caption, operation); assists on the left,
+# comfort on the right.
+ASSISTS = [("Speed", "Game speed", "GameSpeed"), ("Practice", "Practice mode", "Practice"),
+           ("SprintToggle", "Sprint", "SprintToggle"), ("OneButton", "One button", "OneButton")]
+COMFORT = [("Motion", "Reduced motion", "ReducedMotion")]
+
+
+def _option_row(name, caption, op, x, y):
+    return obj(name, rect(size=(840, BTN)), position=(x, y), children=[
+        _label("Caption", caption, 38, (-190, 0), (440, 80), align="left"),
+        _button("Switch", op, None, (270, 0), (280, BTN), "", caption_size=38),
+    ])
+
+
+def assist_page():
+    """Over the panel's first page: assist options and comfort settings."""
+    rows = [_option_row(n, c, op, -450, 200 - 140 * i) for i, (n, c, op) in enumerate(ASSISTS)]
+    rows += [_option_row(n, c, op, 450, 200 - 140 * i) for i, (n, c, op) in enumerate(COMFORT)]
+    return obj("Assist", active=False, children=[
+        obj("Plate", rect(size=(1840, 1050)), image("menu/panel")),
+        obj("Header", rect(anchor=(0.5, 0.5), size=(1000, 100)),
+            text("Assist & comfort", 60, color=CREAM, outline=WOOD), position=(0, 465)),
+        _label("AssistTitle", "Assist", 44, (-450, 330), (840, 70)),
+        _label("ComfortTitle", "Comfort", 44, (450, 330), (840, 70)),
+        *rows,
+        _label("Note", "A run with an assist on keeps no best time and no ghost.", 32, (0, -400), (1600, 60)),
+        obj("Back", rect(size=(150, 150)), image("menu/btn_back"), button(ROOT, "CloseAssist"),
+            position=(-810, 440)),
+    ])
+
+
+def settings_panel(on_screen_controls=(), sprint_control=None):
+    """on_screen_controls: paths of the run buttons the panel shows or hides;
+    sprint_control: the one of them that one-button mode hides."""
     key_rows = [_key_row(a, label, 300 - 124 * a) for a, label in enumerate(ACTIONS)]
     behaviour = {
         "type": "SettingsPanel",
@@ -73,7 +107,15 @@ def settings_panel(on_screen_controls=()):
         "hint": f"{PANEL}/Hint",
         "keyTexts": [f"{PANEL}/Keys{a}/Slot{s}/Label" for a in range(len(ACTIONS)) for s in range(SLOTS)],
         "onScreenControls": list(on_screen_controls),
+        "assistPage": ASSIST,
+        "speedValue": f"{ASSIST}/Speed/Switch/Label",
+        "practiceValue": f"{ASSIST}/Practice/Switch/Label",
+        "sprintValue": f"{ASSIST}/SprintToggle/Switch/Label",
+        "oneButtonValue": f"{ASSIST}/OneButton/Switch/Label",
+        "motionValue": f"{ASSIST}/Motion/Switch/Label",
     }
+    if sprint_control:
+        behaviour["sprintControl"] = sprint_control
     return obj(ROOT, canvas(SORT), components_extra=[behaviour], children=[
         obj("Panel", active=False, children=[
             # Full screen and pointer-opaque: nothing underneath takes a tap.
@@ -91,6 +133,9 @@ def settings_panel(on_screen_controls=()):
             _label("Hint", "", 32, (400, -420), (900, 60)),
             obj("Close", rect(size=(150, 150)), image("menu/btn_back"), button(ROOT, "Close"),
                 position=(-810, 440)),
+            _button("AssistButton", "OpenAssist", None, (690, 440), (380, BTN), "Assist & comfort",
+                    caption_size=34),
+            assist_page(),
         ]),
     ])
 

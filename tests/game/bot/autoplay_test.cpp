@@ -54,6 +54,46 @@ TEST(Autoplay, ARunThatGetsNowhereEndsAsAGameOverAtTheFrameLimit) {
   EXPECT_EQ(bot->ResultLine(), "result: game over frames=18000 carrots=0/0 cups=0 lives=0");
 }
 
+// The game-speed assist slows a window's steps against real time and nothing
+// else: headless, the run at 70 % is the run at 100 %, step for step. Being
+// assisted, it keeps no best time and no ghost, and says so on the result panel.
+TEST(Autoplay, AtSeventyPercentTheSameRunThatKeepsNoRecord) {
+  struct Out {
+    std::string line;
+    bool bestTime = false, ghost = false, badge = false, carrots = false;
+    float pace = 0;
+  };
+  auto play = [](int speed) {
+    Out o;
+    auto app = mdtest::MakeApp(MD_SOURCE_ASSETS, 1);
+    if (speed != 100) app->prefs().Write("gameSpeed", speed);
+    std::string error;
+    app->SetDriver(MakeAutoplay({"0", "0"}, error));
+    EXPECT_TRUE(app->Boot());
+    app->Run();
+    auto* bot = dynamic_cast<Autoplay*>(app->driver());
+    if (!bot) return o;
+    o.line = bot->ResultLine();
+    o.bestTime = app->prefs().Has("bestTime00");
+    o.ghost = plat::Prefs::GetBytes("ghost00").has_value();
+    o.carrots = app->prefs().Read("carrot") > 0;
+    plat::SceneObject* badge = app->world().FindPath("Canvas/FinishGame/Score/AssistBadge");
+    o.badge = badge && badge->activeSelf();  // the panel itself comes up after the finish's step
+    o.pace = plat::Time::pace();
+    return o;
+  };
+  const Out full = play(100), slow = play(70);
+  EXPECT_NE(full.line.find("result: finished"), std::string::npos) << full.line;
+  EXPECT_EQ(slow.line, full.line);
+  EXPECT_FLOAT_EQ(full.pace, 1);
+  EXPECT_FLOAT_EQ(slow.pace, 0.7f);
+  EXPECT_TRUE(full.bestTime && full.ghost && !full.badge);
+  EXPECT_FALSE(slow.bestTime) << "an assisted finish is no best time";
+  EXPECT_FALSE(slow.ghost);
+  EXPECT_TRUE(slow.badge);
+  EXPECT_TRUE(slow.carrots) << "its carrots still count";
+}
+
 TEST(Autoplay, RefusesWhatIsNotALevelAndMap) {
   const std::vector<std::vector<std::string>> cases = {{"3", "0"}, {"0", "10"}, {"-1", "2"}, {"a", "1"}, {"1"}, {}};
   for (const auto& args : cases) {

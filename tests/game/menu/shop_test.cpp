@@ -123,6 +123,20 @@ TEST_F(ShopTest, BuyingWithExactlyThePriceLeavesNothing) {
   }
 }
 
+// A power-up holds at most 99: the 100th is refused with the reason, and a
+// count another tool wrote past it shows as "99+" on its card.
+TEST_F(ShopTest, APowerUpStopsAtNinetyNine) {
+  Open({{"carrot", 1000}, {"itemMagnet", 98}, {"itemFlash", 2147483647}});
+  shop->BuyPowerups(2);
+  EXPECT_EQ(Pref("itemMagnet"), 99);
+  EXPECT_EQ(shop->powerUpCount[2]->text, "x99");
+  shop->BuyPowerups(2);
+  EXPECT_EQ(Pref("itemMagnet"), 99);
+  EXPECT_EQ(Pref("carrot"), 900) << "nothing taken for the refused one";
+  EXPECT_EQ(plat::Toast::current(), "99 is the most you can hold of one power-up");
+  EXPECT_EQ(shop->powerUpCount[1]->text, "x99+");
+}
+
 // A refused purchase changes nothing stored; it shakes the price it was
 // refused for and says how many carrots are missing.
 TEST_F(ShopTest, TooFewCarrotsAreRefusedWithTheMissingCount) {

@@ -38,12 +38,18 @@ class FlashBreakTest : public mdtest::GameplayTest {
     pc->StartSprint();
     Seconds(seconds);
   }
+  // The flash is spent running, not standing at "hold to run".
+  void Flash() {
+    PC::start = true;
+    gm->FlashItem();
+    PC::start = false;
+  }
   plat::SceneObject* bunny = nullptr;
   PC* pc = nullptr;
 };
 
 TEST_F(FlashBreakTest, BreaksAHazardWithoutADeathAndCountsDown) {
-  gm->FlashItem();
+  Flash();
   Seconds(0.5f);
   auto* left = Find("Canvas/Status/Flash/TimeLeft");
   ASSERT_NE(left, nullptr);
@@ -61,7 +67,7 @@ TEST_F(FlashBreakTest, BreaksAHazardWithoutADeathAndCountsDown) {
 }
 
 TEST_F(FlashBreakTest, OnceTheTimerEndsAHazardKillsAgain) {
-  gm->FlashItem();
+  Flash();
   Seconds(10.1f);
   ASSERT_FALSE(gm->useFlash);
   EXPECT_FALSE(Active("Canvas/Status/Flash/TimeLeft"));
@@ -73,7 +79,7 @@ TEST_F(FlashBreakTest, OnceTheTimerEndsAHazardKillsAgain) {
 }
 
 TEST_F(FlashBreakTest, AGapFloorStaysDeadly) {
-  gm->FlashItem();
+  Flash();
   plat::SceneObject* floor = Hazard(3, "PitTest");
   Run(1);
   EXPECT_TRUE(floor->activeInHierarchy());

@@ -224,6 +224,7 @@ TEST_F(GameManagerTest, LosingTheFocusPausesARunInProgress) {
 // through the default bindings the keyboard goes through.
 TEST_F(GameManagerTest, PowerUpKeysAndThePauseKey) {
   Open(0, 1, {{"itemFlash", 1}, {"itemMagnet", 1}});
+  PC::start = true;  // power-ups are spent running
   Controls::Apply();
   auto tap = [&](plat::Key k) {
     plat::KeyMap::FromKeyboard(k, true);

@@ -3,6 +3,8 @@
 #include "game/play/PlayerController.h"
 #include "platform/scene/Routine.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Toast.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/GameplayApp.h"
 
@@ -24,23 +26,31 @@ class PowerUpsTest : public GameplayTest {
     app->StepFrames(frames);
     t_ += frames / 60.0f;
   }
+  // A press while the bunny runs (power-ups are not spent standing still);
+  // the bunny itself is left where it stands.
+  void Use(void (GameManager::*op)()) {
+    const bool was = PC::start;
+    PC::start = true;
+    (gm->*op)();
+    PC::start = was;
+  }
   float t_ = 0;
 };
 
 TEST_F(PowerUpsTest, FlashSpendsOneAndLastsTenSeconds) {
   Open(0, 1, {{"itemFlash", 2}});
-  gm->FlashItem();
+  Use(&GameManager::FlashItem);
   EXPECT_EQ(Pref("itemFlash"), 1);
   EXPECT_EQ(hud->itemFlash->text, "1");
   EXPECT_TRUE(FlashOn());
-  gm->FlashItem();  // refused while on: nothing spent, no second timer
+  Use(&GameManager::FlashItem);  // refused while on: nothing spent, no second timer
   EXPECT_EQ(Pref("itemFlash"), 1);
   EXPECT_EQ(plat::Scheduler::Get().RoutineCount(gm), 1u);
   Seconds(9.9f);
   EXPECT_TRUE(FlashOn());
   Seconds(0.2f);
   EXPECT_TRUE(FlashOff());
-  gm->FlashItem();
+  Use(&GameManager::FlashItem);
   EXPECT_EQ(Pref("itemFlash"), 0);
   Seconds(10.1f);
   EXPECT_TRUE(FlashOff()) << "one timer per accepted press";
@@ -48,12 +58,79 @@ TEST_F(PowerUpsTest, FlashSpendsOneAndLastsTenSeconds) {
 
 TEST_F(PowerUpsTest, RefusedWithoutStockAndNeverWritesTheStore) {
   Open(0, 1, {{"itemFlash", 0}});
-  gm->FlashItem();
-  gm->MagnetItem();
+  Use(&GameManager::FlashItem);
+  Use(&GameManager::MagnetItem);
   EXPECT_FALSE(gm->useFlash || gm->useMagnet);
   EXPECT_EQ(Pref("itemFlash"), 0);
   EXPECT_FALSE(app->prefs().Has("itemMagnet"));
   EXPECT_FALSE(Active("Bunny/Flash"));
+}
+
+// A refused press says why, once: pressing on while the toast shows does not
+// show it again. Nothing is spent.
+TEST_F(PowerUpsTest, ARefusedPowerUpSaysWhyOnce) {
+  struct Case {
+    const char* what;
+    int flash, magnet;
+    bool running, magnetOn;
+    void (GameManager::*op)();
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no flash", 0, 1, true, false, &GameManager::FlashItem, "No flashes \u2014 get some in the shop"},
+      {"no magnet", 1, 0, true, false, &GameManager::MagnetItem, "No magnets \u2014 get some in the shop"},
+      {"standing at hold to run", 1, 1, false, false, &GameManager::MagnetItem, "Run first: the magnet lasts 10 s"},
+      {"already on", 1, 1, true, true, &GameManager::MagnetItem, "The magnet is on already"},
+      {"no skip", 1, 1, true, false, &GameManager::CheckPointItem, "No check point skips \u2014 get some in the shop"},
+  };
+  for (const Case& c : cases) {
+    Open(0, 1, {{"itemFlash", c.flash}, {"itemMagnet", c.magnet}});
+    PC::start = c.running;
+    gm->useMagnet = c.magnetOn;
+    plat::Toast::Clear();
+    (gm->*c.op)();
+    EXPECT_EQ(plat::Toast::current(), c.why) << c.what;
+    const float left = plat::Toast::remaining();
+    app->StepFrames(30);
+    (gm->*c.op)();
+    EXPECT_LT(plat::Toast::remaining(), left - 0.4f) << c.what << ": shown again";
+    EXPECT_EQ(Pref("itemFlash"), c.flash) << c.what;
+    EXPECT_EQ(Pref("itemMagnet"), c.magnet) << c.what;
+    EXPECT_EQ(PC::start, c.running) << c.what << ": a refusal leaves the run alone";
+  }
+}
+
+// Counters stop at "99+"; an empty power-up's button is greyed.
+TEST_F(PowerUpsTest, CountersAndEmptyButtons) {
+  Options o;
+  o.assets = MD_SOURCE_ASSETS;  // the shipped HUD
+  o.prefs = {{"itemFlash", 0}, {"itemMagnet", 99}, {"itemCheckPoint", 2147483647}};
+  Open(o);
+  EXPECT_EQ(hud->itemFlash->text, "0");
+  EXPECT_EQ(hud->itemMagnet->text, "99");
+  EXPECT_EQ(hud->itemCheckPoint->text, "99+");
+  ASSERT_EQ(hud->powerUpButtons.size(), 3u);
+  EXPECT_LT(hud->powerUpButtons[0]->color.r, 1) << "no flash: greyed";
+  EXPECT_EQ(hud->powerUpButtons[1]->color.r, 1);
+  EXPECT_EQ(hud->powerUpButtons[2]->color.r, 1);
+}
+
+// The magnet's button counts its seconds down while it is on.
+TEST_F(PowerUpsTest, TheMagnetShowsItsTimeLeft) {
+  Options o;
+  o.assets = MD_SOURCE_ASSETS;  // the shipped HUD
+  o.prefs = {{"itemMagnet", 1}};
+  Open(o);
+  Use(&GameManager::MagnetItem);
+  plat::SceneObject* left = Find("Canvas/Status/Magnet/TimeLeft");
+  ASSERT_NE(left, nullptr);
+  Seconds(0.5f);
+  EXPECT_TRUE(left->activeInHierarchy());
+  EXPECT_EQ(left->Get<plat::UIText>()->text, "10");
+  Seconds(5);
+  EXPECT_EQ(left->Get<plat::UIText>()->text, "5");
+  Seconds(5);
+  EXPECT_FALSE(left->activeInHierarchy());
 }
 
 // A timer switches off the flash if it is on, else the magnet: with both
@@ -78,7 +155,7 @@ TEST_F(PowerUpsTest, TimersEndFlashFirstThenMagnet) {
     Mark();
     for (const Press& p : c.presses) {
       Until(p.at);
-      p.flash ? gm->FlashItem() : gm->MagnetItem();
+      Use(p.flash ? &GameManager::FlashItem : &GameManager::MagnetItem);
     }
     std::vector<float> checks = {c.flashOff - 0.1f, c.flashOff + 0.1f, c.magnetOff - 0.1f, c.magnetOff + 0.1f};
     std::sort(checks.begin(), checks.end());
@@ -99,7 +176,7 @@ TEST_F(PowerUpsTest, TimersEndFlashFirstThenMagnet) {
 
 TEST_F(PowerUpsTest, PauseDoesNotShortenTheFlash) {
   Open(0, 1, {{"itemFlash", 1}});
-  gm->FlashItem();
+  Use(&GameManager::FlashItem);
   Seconds(5);
   gm->PauseGame();
   Seconds(30);
@@ -120,6 +197,7 @@ TEST_F(PowerUpsTest, CheckPointSkip) {
   };
   const Case cases[] = {
       {"to the first of three", 0, 1, 1, 0, true},
+      // Refused: nothing changes, the run goes on and says why.
       {"already at the last", 3, 1, 3, 1, false},
       {"no stock", 0, 0, 0, 0, false},
   };
@@ -129,9 +207,12 @@ TEST_F(PowerUpsTest, CheckPointSkip) {
     PC::start = true;
     Bunny()->SetPosition({3, 4, 0});
     Bunny()->SetEuler({0, 0, -28});
+    plat::Log::ClearCapture();
     gm->CheckPointItem();
-    EXPECT_FALSE(PC::start) << c.what;
-    EXPECT_TRUE(gm->useCheckPoint) << c.what;
+    EXPECT_EQ(PC::start, !c.moved) << c.what;
+    EXPECT_EQ(gm->useCheckPoint, c.moved) << c.what;
+    EXPECT_EQ(plat::Log::Captured().size() == 1 && plat::Log::Captured()[0].rfind("Power-up refused: ", 0) == 0, !c.moved)
+        << c.what;
     EXPECT_EQ(PC::currentPoint, c.newPoint) << c.what;
     EXPECT_EQ(Pref("itemCheckPoint"), c.newStock) << c.what;
     if (c.moved) {

@@ -117,6 +117,8 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
   // Everything a player can see at one time is under one of these.
   const char* layers[] = {"GameManager/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
                           "GameManager/Help", "Canvas/Cups/Settings/Options", "Settings/Panel",
+                          // The settings panel's assist page lies over its first page.
+                          "Settings/Panel/Assist",
                           // The shop's frame, then each of its two tabs' contents.
                           "GameManager/Shop", "GameManager/Shop/Content/Bunnies", "GameManager/Shop/Content/PowerUps"};
   std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
@@ -135,8 +137,8 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
   });
   // HUD: 3 power-ups, pause, settings (+ run controls when present);
   // pause panel 5; win and lose 3 each; help close; drop-down 4; the
-  // settings panel 32; the shop 2 tabs, back, 5 skins, 4 power-ups.
-  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 32 + 12);
+  // settings panel 33 and its assist page 6; the shop 2 tabs, back, 5 skins, 4 power-ups.
+  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 33 + 6 + 12);
   for (auto& [layer, list] : shown)
     for (size_t i = 0; i < list.size(); ++i)
       for (size_t j = i + 1; j < list.size(); ++j)

@@ -123,6 +123,35 @@ TEST_F(SettingsTest, ARebindingIsKeptAcrossARestart) {
   EXPECT_EQ(plat::KeyMap::Translate(Key::K), Key::K);
 }
 
+// A key taken from another action swaps: that action gets the key this slot
+// had, and the panel says so. The title's hint follows at once.
+TEST_F(SettingsTest, AKeyTakenFromAnotherActionSwapsAndSaysSo) {
+  Start();
+  plat::SceneObject* title = app->world().FindPath("Canvas/Title/Hint");
+  ASSERT_NE(title, nullptr);
+  auto* hint = title->Get<plat::UIText>();
+  EXPECT_EQ(Text(hint), "Tap play, or press D to sprint and A to jump in a run");
+  panel->Open();
+  Tap("Settings/Panel/Keys0/Slot0");  // jump's A
+  Press(Key::D);                      // sprint's first key
+  EXPECT_EQ(Text(panel->keyTexts[0]), "D");
+  EXPECT_EQ(Text(panel->keyTexts[Controls::Sprint * Controls::kSlots]), "A");
+  EXPECT_EQ(Text(panel->hint), "D moved from Sprint to Jump; Sprint now has A");
+  EXPECT_EQ(plat::KeyMap::Translate(Key::D), Key::A);
+  EXPECT_EQ(plat::KeyMap::Translate(Key::A), Key::D);
+  app->Step();
+  EXPECT_EQ(Text(hint), "Tap play, or press A to sprint and D to jump in a run");
+
+  // Escape may not leave pause: taking pause's Escape slot for J (jump's
+  // after a rebinding) empties jump's slot instead.
+  Tap("Settings/Panel/Keys0/Slot1");
+  Press(Key::J);
+  Tap("Settings/Panel/Keys5/Slot0");
+  Press(Key::J);
+  EXPECT_EQ(Text(panel->keyTexts[1]), "-");
+  EXPECT_EQ(Text(panel->hint), "J moved from Jump to Pause");
+}
+
 TEST_F(SettingsTest, VolumeIsKeptAcrossARestartAndTheSwitchesStillMute) {
   Start();
   Tap("Settings/Panel/Music/Down");

@@ -50,4 +50,26 @@ TEST(StepClock, AStallRunsAtMostTheCapAndDropsTheRest) {
   EXPECT_EQ(clock.Advance(kStep * 1.0001), 1) << "after the stall, steps follow real time again";
 }
 
+// The game-speed assist: each step stays 1/60 s of game time, so a slower
+// pace means fewer steps per real second, in proportion, at any display rate;
+// a pace change mid-way neither repeats nor drops a step.
+TEST(StepClock, APaceBelowOneRunsThatShareOfTheSteps) {
+  for (double pace : {1.0, 0.9, 0.8, 0.7}) {
+    for (double hz : {60.0, 144.0, 45.0}) {
+      SCOPED_TRACE(testing::Message() << pace << " at " << hz << " Hz");
+      plat::StepClock clock;
+      int steps = 0;
+      const int frames = int(hz * 10);  // ten real seconds
+      for (int i = 0; i < frames; ++i) steps += clock.Advance(1.0 / hz + 1e-9, pace);
+      EXPECT_NEAR(steps, 600 * pace, 1) << "steps in ten real seconds";
+    }
+  }
+  plat::StepClock clock;
+  int steps = 0;
+  for (int i = 0; i < 30; ++i) steps += clock.Advance(1.0 / 60 + 1e-9, 1.0);
+  for (int i = 0; i < 30; ++i) steps += clock.Advance(1.0 / 60 + 1e-9, 0.7);
+  EXPECT_EQ(steps, 30 + 21);
+  EXPECT_EQ(clock.Advance(1.0, 0), 0) << "a stopped pace adds nothing";
+}
+
 }  // namespace
