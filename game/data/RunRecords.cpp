@@ -30,6 +30,11 @@ std::optional<int> StoredBestMs(int level, int map) {
   return std::nullopt;
 }
 
+bool KeepBestTime(int level, int map, int ms, const std::vector<uint8_t>& ghost) {
+  return plat::Prefs::SetIntLowerWithBytes(BestTimeKey(level, map), ms, GhostKey(level, map), ghost, kSaneMinMs,
+                                           kSaneMaxMs);
+}
+
 std::string ClockText(double seconds) {
   // Formatted by hand: the HUD asks for it every step.
   const long cs = std::lround(std::max(0.0, seconds) * 100);

@@ -72,7 +72,8 @@ void Shop::OnEnable() {
 }
 
 void Shop::Refuse(plat::SceneObject* priceTag, int price) {
-  const int missing = price - Prefs::GetInt(SaveKeys::kCarrot);
+  // In 64 bits: another tool may have left the total at any int.
+  const int64_t missing = int64_t(price) - Prefs::GetInt(SaveKeys::kCarrot);
   Shake::Start(priceTag);
   plat::Toast::Show(std::to_string(missing) + (missing == 1 ? " more carrot needed" : " more carrots needed"),
                     plat::Toast::kShort);

@@ -131,7 +131,6 @@ void GhostRun::OnFinish() {
   if (RunState::assisted) return;
   auto best = StoredBestMs(level_, map_);
   if (best && *best <= ms) return;
-  if (newBestTime) newBestTime->SetActive(true);
   recording_.level = level_;
   recording_.map = map_;
   const int skin = plat::Prefs::GetInt(SaveKeys::kBunny);
@@ -139,7 +138,12 @@ void GhostRun::OnFinish() {
   recording_.timeMs = ms;
   // A run too long to keep whole keeps its time; the old ghost goes with the old time.
   std::vector<uint8_t> bytes = recordFull_ ? std::vector<uint8_t>{} : recording_.Encode();
-  plat::Prefs::SetIntWithBytes(BestTimeKey(level_, map_), ms, GhostKey(level_, map_), bytes);
+  // Another instance may have finished faster since the look above: the store decides.
+  KeepBestTime(level_, map_, ms, bytes);
+  // What this run sees now: its own time (written, or kept to be) unless a faster one came first.
+  if (newBestTime && plat::Prefs::HasKey(BestTimeKey(level_, map_)) &&
+      plat::Prefs::GetInt(BestTimeKey(level_, map_)) == ms)
+    newBestTime->SetActive(true);
 }
 
 PLAT_REGISTER(GhostRun);

@@ -106,8 +106,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
   Scheduler::Get().Clear();
   Tweens::Get().Clear();
   Log::ClearCapture();
-  if (!options_.logPath.empty() && !Log::OpenFile(options_.logPath))
-    Log::Write("Could not open log file " + options_.logPath);
+  if (!options_.logPath.empty() && !Log::OpenFile(options_.logPath)) {
+    const int err = errno;
+    Log::Write("Could not open log file " + options_.logPath + ": " + std::strerror(err));
+  }
   seed_ = options_.seeded ? options_.seed : uint64_t(NowSeconds() * 1e6);
   Random::Seed(seed_);
 
@@ -236,7 +238,8 @@ void App::StartRecording() {
   run.screenWidth = Screen::width();
   run.screenHeight = Screen::height();
   if (!recorder_->Open(options_.recordPath, seed_, options_.driver, options_.driverArgs, run)) {
-    Log::Write("Could not write the input recording " + options_.recordPath);
+    const int err = errno;
+    Log::Write("Could not write the input recording " + options_.recordPath + ": " + std::strerror(err));
     recorder_.reset();
   }
 }
@@ -280,6 +283,8 @@ void App::FixedStep() {
     std::string to = w.pendingLoadName();
     if (!w.PerformPendingLoad()) SceneLoadFailed(to, from);
   }
+  // Writes kept while another program holds the store are retried here.
+  prefs_->Tick();
   if (driver_) driver_->Observe(*this);
   if (StopSignalReceived()) quit_ = true;
 }

@@ -14,12 +14,16 @@ namespace plat {
 class PreferenceStore {
  public:
   // Opens or creates the store file, creating missing parent folders, and
-  // waits for another instance that holds it busy. A file that is not a
+  // waits for another instance that holds it busy. Only a regular file is
+  // opened: a FIFO, socket, device or folder there (or beside it, as its
+  // write-ahead log) leaves the store in memory, with a line. A file that is not a
   // readable store (not a database, corrupt) is moved aside to
   // "<path>.corrupt-<YYYYMMDD-HHMMSS>" (with a counter when that name is
   // taken; never deleted), one log line says so, and a fresh store takes its
-  // place. A database of another program (tables other than ours, or ours of
-  // another shape) is left untouched: the store lives beside it in
+  // place; of several starts finding it so at once, one moves it and the
+  // others open the store it made. A database of another program (tables
+  // other than ours, ours of another shape or without NOT NULL, or a view by
+  // the name of one) is left untouched: the store lives beside it in
   // "<path>.meadowdash.db", and one log line says so. A store that cannot be
   // written (read-only file or folder, full disk) is opened read-only, so
   // progress still shows, and writes are kept in memory for this run. When no
@@ -58,11 +62,29 @@ class PreferenceStore {
   // Byte strings beside the integers (a recorded path, say), in a table of
   // their own made on the first write. Empty optional when absent or unreadable.
   std::optional<std::vector<uint8_t>> ReadBytes(const std::string& key) const;
+  // Byte strings past 4 MiB, or values that are none, are refused (one log
+  // line) before they are read.
   // Writes an integer and a byte string in one transaction: both or neither.
   // False (one log line) when the file refused it; the integer is then kept
   // in memory for this run, the bytes are dropped.
   bool WriteWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
                       const std::vector<uint8_t>& bytes);
+  // A best time with what goes with it: writes value and bytes, in one
+  // statement and one transaction, unless the stored value is one of
+  // validFrom..validTo and no greater, so of two instances finishing at once
+  // the faster keeps its time and its bytes whatever the order. True when
+  // they went in (or were kept to go in).
+  bool WriteLowerWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
+                           const std::vector<uint8_t>& bytes, int32_t validFrom, int32_t validTo);
+
+  // While another program holds the file's write lock no write waits for it
+  // longer than a few milliseconds: writes are kept in order (reads see
+  // them) and made, together, when the lock frees. Tick, once a step, tries
+  // again every few steps without waiting; closing the store waits for the
+  // lock as opening does.
+  void Tick();
+  // True while kept writes wait for the lock.
+  bool busy() const;
 
   const std::string& path() const;
   // False when the store fell back to memory only.
@@ -104,6 +126,8 @@ class Prefs {
   static std::optional<std::vector<uint8_t>> GetBytes(const std::string& key);
   static bool SetIntWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
                               const std::vector<uint8_t>& bytes);
+  static bool SetIntLowerWithBytes(const std::string& key, int32_t value, const std::string& bytesKey,
+                                   const std::vector<uint8_t>& bytes, int32_t validFrom, int32_t validTo);
 };
 
 }  // namespace plat

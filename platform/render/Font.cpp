@@ -141,9 +141,10 @@ std::unique_ptr<Asset> LoadPrebuilt(AssetLibrary& lib, const std::string& path, 
   }
   const std::string texPath = lib.PathOf("fonts/" + *texName);
   std::error_code ec;
-  auto atlas = std::filesystem::is_regular_file(texPath, ec) ? Texture::OpenFile(texPath) : nullptr;
+  std::string why = "no such file";
+  auto atlas = std::filesystem::is_regular_file(texPath, ec) ? Texture::OpenFile(texPath, why) : nullptr;
   if (!atlas) {
-    error = path + ": cannot read its texture " + *texName;
+    error = path + ": cannot read its texture " + *texName + " (" + why + ")";
     return nullptr;
   }
   const float aw = float(atlas->width()), ah = float(atlas->height());

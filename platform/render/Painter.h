@@ -30,12 +30,17 @@ class Texture : public Asset {
   // A texture made in code from RGBA8 pixels, row by row from the top
   // (4 * w * h bytes). Null, with a log line, for a bad size.
   static std::unique_ptr<Texture> FromPixels(int w, int h, const std::vector<uint8_t>& rgba);
-  // A PNG at any path (screenshots read back, tools). Null, with a log line, on failure.
+  // Whether an image file may be opened: a PNG whose header gives a size
+  // within the one cap for every image (4096x4096 pixels, 8192 a side) and
+  // whose chunks are whole and pass their checksums. Reads the file, decodes
+  // nothing; false with `error` naming the file and what is wrong.
+  static bool CheckFile(const std::string& path, int& w, int& h, std::string& error);
+  // A PNG at any path (screenshots read back, tools), checked, then decoded.
+  // Null, with a log line, on failure.
   static std::unique_ptr<Texture> LoadFile(const std::string& path);
-  // As LoadFile, but a well-formed PNG is only opened: its size is read from
-  // the header and the pixels are decoded at their first draw or read (as for
-  // named textures). Anything else is decoded now, so it fails here.
-  static std::unique_ptr<Texture> OpenFile(const std::string& path);
+  // A checked PNG opened: the pixels are decoded at their first draw or read
+  // (as for named textures). Null, with `error`, when the check fails.
+  static std::unique_ptr<Texture> OpenFile(const std::string& path, std::string& error);
 };
 
 enum class TextAlign { Left, Centre, Right };

@@ -250,7 +250,11 @@ bool RenderSystem::Impl::OpenWindow(Engine& app) {
     return false;
   }
   std::string icon = AssetLibrary::Get().FindFile("sprites/icon", {".png"});
-  if (!icon.empty() && sdl::EnsureImage()) {
+  int iconW = 0, iconH = 0;
+  std::string iconError;
+  if (!icon.empty() && !Texture::CheckFile(icon, iconW, iconH, iconError)) {
+    Log::Write("The window has no icon: " + iconError);
+  } else if (!icon.empty() && sdl::EnsureImage()) {
     if (SDL_Surface* s = IMG_Load(icon.c_str())) {
       SDL_SetWindowIcon(window, s);
       SDL_FreeSurface(s);

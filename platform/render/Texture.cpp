@@ -1,8 +1,11 @@
 #include <SDL_image.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -130,6 +133,12 @@ std::unique_ptr<Texture> Texture::FromPixels(int w, int h, const std::vector<uin
 }
 
 std::unique_ptr<Texture> Texture::LoadFile(const std::string& path) {
+  int w = 0, h = 0;
+  std::string error;
+  if (!CheckFile(path, w, h, error)) {
+    Log::Write("Could not read the image: " + error);
+    return nullptr;
+  }
   sdl::EnsureImage();
   SDL_Surface* s = IMG_Load(path.c_str());
   if (!s) {
@@ -147,39 +156,12 @@ float Sprite::DefaultPixelsPerUnit() {
 
 namespace {
 
-// The size a PNG file gives in its header (signature, then IHDR first), or
-// false when the file does not start as a PNG should.
-bool PngHeaderSize(const std::string& path, int& w, int& h) {
-  unsigned char b[29];
-  // An unbuffered read of the 29 bytes: a buffered stream reads kilobytes
-  // for them, for each of the scene's images.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  size_t got = 0;
-  while (got < sizeof b) {
-    const ssize_t n = ::read(fd, b + got, sizeof b - got);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  ::close(fd);
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (got != sizeof b || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
-  auto be32 = [&](int at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
-  uint32_t length = be32(8), uw = be32(16), uh = be32(20);
-  if (length != 13 || uw == 0 || uh == 0 || uw > 0x7fffffffu || uh > 0x7fffffffu) return false;
-  const int depth = b[24], colour = b[25];
-  const bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
-                     (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
-                     ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
-  if (!known) return false;
-  w = int(uw), h = int(uh);
-  return true;
-}
-
 // A few kilobytes of PNG can promise gigabytes of pixels. The largest art is
 // 1920x2312; anything past this is refused before it is decoded.
 constexpr int64_t kMaxTexturePixels = int64_t(4096) * 4096;
 constexpr int kMaxTextureSide = 8192;
+// The largest shipped image file is well under a megabyte.
+constexpr int64_t kMaxImageFileBytes = int64_t(64) << 20;
 
 bool TooLarge(int64_t w, int64_t h, const std::string& path, std::string& error) {
   if (w <= kMaxTextureSide && h <= kMaxTextureSide && w * h <= kMaxTexturePixels) return false;
@@ -187,6 +169,125 @@ bool TooLarge(int64_t w, int64_t h, const std::string& path, std::string& error)
           std::to_string(kMaxTexturePixels) + " pixels, " + std::to_string(kMaxTextureSide) + " a side)";
   return true;
 }
+
+uint32_t Crc32(const unsigned char* p, size_t n) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xffffffffu;
+  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffu;
+}
+
+uint32_t Be32(const unsigned char* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+
+// Every image file the engine opens comes through here: a PNG whose header
+// gives a size within the cap, and whose chunks are whole and pass their
+// checksums, so a damaged or cut file fails where it is loaded, by name,
+// instead of drawing nothing later; or a BMP (tools write them) of a size
+// within the cap. The pixels are not decoded.
+bool CheckImage(const std::string& path, int& w, int& h, bool& png, std::string& error) {
+  error.clear();
+  png = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  std::vector<unsigned char> b;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + " is not a regular file";
+  } else if (st.st_size > kMaxImageFileBytes) {
+    error = path + " is larger than an image file may be (" + std::to_string(kMaxImageFileBytes >> 20) + " MiB)";
+  } else {
+    b.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < b.size()) {
+      const ssize_t n = ::read(fd, b.data() + got, b.size() - got);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    b.resize(got);
+  }
+  ::close(fd);
+  if (!error.empty()) return false;
+
+  if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+    auto le32 = [&](size_t at) {
+      return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+    };
+    const int64_t bw = le32(18), bh = std::abs(int64_t(le32(22)));
+    if (bw <= 0 || bh <= 0) {
+      error = path + " is a BMP image of a size that does not read";
+      return false;
+    }
+    if (TooLarge(bw, bh, path, error)) return false;
+    w = int(bw);
+    h = int(bh);
+    return true;
+  }
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() < 33 || std::memcmp(b.data(), kSignature, 8) != 0 || Be32(&b[8]) != 13 ||
+      std::memcmp(&b[12], "IHDR", 4) != 0) {
+    error = path + " is not a PNG or BMP image";
+    return false;
+  }
+  const uint32_t uw = Be32(&b[16]), uh = Be32(&b[20]);
+  const int depth = b[24], colour = b[25];
+  const bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                     (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                     ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+  if (uw == 0 || uh == 0 || uw > 0x7fffffffu || uh > 0x7fffffffu || !known) {
+    error = path + " is a PNG image of a size or pixel format that does not read";
+    return false;
+  }
+  if (TooLarge(uw, uh, path, error)) return false;
+
+  bool data = false, ended = false;
+  for (size_t at = 8; !ended;) {
+    if (b.size() - at < 12) {
+      error = path + " is cut off: it ends before its last chunk";
+      return false;
+    }
+    const uint32_t length = Be32(&b[at]);
+    const std::string type(reinterpret_cast<const char*>(&b[at + 4]), 4);
+    if (length > b.size() - at - 12) {
+      error = path + " is cut off: its " + type + " chunk at byte " + std::to_string(at) + " runs past the end";
+      return false;
+    }
+    if (Crc32(&b[at + 4], length + 4) != Be32(&b[at + 8 + length])) {
+      error = path + " is damaged: its " + type + " chunk at byte " + std::to_string(at) + " fails its checksum";
+      return false;
+    }
+    data |= type == "IDAT";
+    ended = type == "IEND";
+    at += 12 + size_t(length);
+  }
+  if (!data) {
+    error = path + " holds no pixels (no IDAT chunk)";
+    return false;
+  }
+  w = int(uw);
+  h = int(uh);
+  png = true;
+  return true;
+}
+
+}  // namespace
+
+bool Texture::CheckFile(const std::string& path, int& w, int& h, std::string& error) {
+  bool png = false;
+  return CheckImage(path, w, h, png, error);
+}
+
+namespace {
 
 bool ReadFloats(const JsonValue& v, size_t n, float* out) {
   if (!v.IsArray() || v.Count() != n) return false;
@@ -200,10 +301,24 @@ bool ReadFloats(const JsonValue& v, size_t n, float* out) {
 
 }  // namespace
 
-std::unique_ptr<Texture> Texture::OpenFile(const std::string& path) {
+std::unique_ptr<Texture> Texture::OpenFile(const std::string& path, std::string& error) {
   int w = 0, h = 0;
-  if (PngHeaderSize(path, w, h)) return std::make_unique<sdl::SdlTexture>(path, w, h);
-  return LoadFile(path);
+  bool png = false;
+  if (!CheckImage(path, w, h, png, error)) return nullptr;
+  if (png) return std::make_unique<sdl::SdlTexture>(path, w, h);
+  // Not a PNG: decoded now, so it fails here.
+  sdl::EnsureImage();
+  SDL_Surface* s = IMG_Load(path.c_str());
+  if (!s) {
+    error = "cannot read " + path + ": " + IMG_GetError();
+    return nullptr;
+  }
+  auto t = std::make_unique<sdl::SdlTexture>(s);
+  if (!t->surface()) {
+    error = "cannot convert " + path;
+    return nullptr;
+  }
+  return t;
 }
 
 namespace {
@@ -215,29 +330,8 @@ const bool kTextureLoader = AssetLibrary::RegisterLoader<Texture>(
         error = "no image sprites/" + name + ".png";
         return nullptr;
       }
-      // A well-formed header is enough to know the size; the pixels wait for
-      // their first use. Anything else is decoded now, so it fails here.
-      int w = 0, h = 0;
-      if (PngHeaderSize(path, w, h)) {
-        if (TooLarge(w, h, path, error)) return nullptr;
-        return std::make_unique<sdl::SdlTexture>(path, w, h);
-      }
-      sdl::EnsureImage();
-      SDL_Surface* s = IMG_Load(path.c_str());
-      if (!s) {
-        error = std::string("cannot read ") + path + ": " + IMG_GetError();
-        return nullptr;
-      }
-      if (TooLarge(s->w, s->h, path, error)) {
-        SDL_FreeSurface(s);
-        return nullptr;
-      }
-      auto t = std::make_unique<sdl::SdlTexture>(s);
-      if (!t->surface()) {
-        error = "cannot convert " + path;
-        return nullptr;
-      }
-      return t;
+      // A checked file is enough to know the size; the pixels wait for their first use.
+      return Texture::OpenFile(path, error);
     });
 
 const bool kSpriteLoader = AssetLibrary::RegisterLoader<Sprite>(

@@ -2,6 +2,8 @@
 // what the run must do (its exit status and a line it prints), so a crash, a
 // hang, a silent success or a dead end fails its row. docs/testing.md, "Bad data".
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+
+#include "platform/prefs/PreferenceStore.h"
 
 namespace {
 
@@ -76,6 +80,14 @@ class Scratch {
   std::string Read(const std::string& rel) const {
     std::ifstream in(dir_ / rel, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // A database made by another program (or by hand) at rel.
+  std::string Sql(const std::string& rel, const std::string& sql) const {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(Path(rel).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return Path(rel);
   }
   // The player's own store lives here for the run (XDG_DATA_HOME).
   std::string PlayerStore() const { return Path("home/meadowdash/prefs.db"); }
@@ -159,6 +171,23 @@ std::vector<Row> Rows() {
          return kMenu + s.Assets();
        },
        1, {"bg_menu.png is 16384x16384 pixels, more than an image may have", "Stopping: the scene Mainmenu"}},
+      {"a font atlas header promising 30000x30000",
+       [](Scratch& s) {
+         s.Assets();
+         s.Write("assets/fonts/Credits.png", PngHeader(30000, 30000));
+         return kMenu + s.Assets();
+       },
+       1, {"Credits.png is 30000x30000 pixels, more than an image may have", "Stopping: the scene Mainmenu"}},
+      {"the menu background damaged inside",
+       [](Scratch& s) {
+         s.Assets();
+         std::ifstream in(std::string(MD_SOURCE_ASSETS) + "/sprites/menu/bg_menu.png", std::ios::binary);
+         std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         for (size_t i = png.size() / 2; i < png.size() / 2 + 64; ++i) png[i] = char(png[i] ^ 0x5a);
+         s.Write("assets/sprites/menu/bg_menu.png", png);
+         return kMenu + s.Assets();
+       },
+       1, {"bg_menu.png is damaged: its IDAT chunk at byte", "fails its checksum", "Stopping: the scene Mainmenu"}},
       {"--script /dev/zero", [](Scratch&) { return std::string("--script /dev/zero"); }, 2,
        {"/dev/zero is larger than 4096 KiB"}},
       {"--replay /dev/zero", [](Scratch&) { return std::string("--headless --replay /dev/zero"); }, 2,
@@ -205,6 +234,44 @@ std::vector<Row> Rows() {
          return "--headless --replay " + s.Write("r.input", "meadowdash-input 2\nseed 3\ndriver --autoplay 0 0\n40 0 4 0");
        },
        2, {"line 4 is cut off"}},
+      // Stores that are not what they seem.
+      {"a store that is a FIFO",
+       [](Scratch& s) {
+         EXPECT_EQ(mkfifo(s.Path("fifo").c_str(), 0600), 0);
+         return kMenu + "--prefs " + s.Path("fifo");
+       },
+       0, {"fifo is a FIFO, not a regular file", "settings are kept in memory for this run only"}},
+      {"a store whose values may be null",
+       [](Scratch& s) {
+         return "--headless --autoplay 0 0 --seed 1 --prefs " +
+                s.Sql("p.db", "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER); INSERT INTO prefs VALUES('carrot', NULL)");
+       },
+       0, {"p.db belongs to another program (tables: prefs of another shape)", "result: finished"},
+       [](Scratch& s) {
+         plat::PreferenceStore beside(s.Path("p.db.meadowdash.db"));
+         EXPECT_GT(beside.Read("carrot"), 10) << "the run's carrots are kept";
+       }},
+      {"a store with a view named blobs",
+       [](Scratch& s) {
+         return "--headless --autoplay 0 0 --seed 1 --prefs " +
+                s.Sql("p.db", "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;"
+                              "CREATE VIEW blobs AS SELECT k, v FROM prefs");
+       },
+       0, {"p.db belongs to another program (tables: blobs (a view))", "result: finished"},
+       [](Scratch& s) {
+         plat::PreferenceStore beside(s.Path("p.db.meadowdash.db"));
+         EXPECT_TRUE(beside.Has("bestTime00")) << "the best time is saved";
+         EXPECT_TRUE(beside.ReadBytes("ghost00")) << "with its ghost";
+       }},
+      {"a ghost of 5 MB",
+       [](Scratch& s) {
+         s.Sql("p.db", "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;"
+                       "CREATE TABLE blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID;"
+                       "INSERT INTO prefs VALUES('bestTime00', 999999);"
+                       "INSERT INTO blobs VALUES('ghost00', zeroblob(5 * 1024 * 1024))");
+         return "--headless --autoplay 0 0 --seed 1 --prefs " + s.Path("p.db");
+       },
+       0, {"Preference ghost00 holds 5242880 bytes, more than a stored byte string may have", "result: finished"}},
       // Failing writes.
       {"a screenshot onto a full disk", [](Scratch&) { return kMenu + "--screenshot /dev/full"; }, 1,
        {"Could not write the screenshot /dev/full"}},

@@ -143,7 +143,8 @@ TEST(StopSignal, RunFoldersGoOnEveryExitAndKilledRunsFoldersAreSwept) {
   fs::path tmp = dir / "tmp";
   fs::create_directories(tmp);
   fs::path script = dir / "long.mds";
-  std::ofstream(script) << "boot\nseconds 100000\n";
+  // The idle title steps fast: as long a script as the step count allows.
+  std::ofstream(script) << "boot\nseconds 35000000\n";
   fs::path quick = dir / "quick.mds";
   std::ofstream(quick) << "frames 1\n";
 
@@ -157,6 +158,8 @@ TEST(StopSignal, RunFoldersGoOnEveryExitAndKilledRunsFoldersAreSwept) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   fs::create_directories(tmp / "meadowdash-run-young0");
+  // Young for the whole test, however slow the machine.
+  fs::last_write_time(tmp / "meadowdash-run-young0", fs::file_time_type::clock::now() + std::chrono::hours(1));
 
   const std::vector<std::string> before = RunFolders(tmp);
   pid_t pid = Spawn({"--script", script.string()}, tmp.string());
@@ -170,8 +173,9 @@ TEST(StopSignal, RunFoldersGoOnEveryExitAndKilledRunsFoldersAreSwept) {
 
   // Killed outright, a run leaves its folder; the next start sweeps it once
   // it is older than a start takes.
+  const std::vector<std::string> known = RunFolders(tmp);
   pid = Spawn({"--script", script.string()}, tmp.string());
-  const std::string killed = NewRunFolder(tmp, RunFolders(tmp));
+  const std::string killed = NewRunFolder(tmp, known);
   EXPECT_NE(killed, "");
   kill(pid, SIGKILL);
   EXPECT_EQ(Wait(pid), 1000 + SIGKILL);

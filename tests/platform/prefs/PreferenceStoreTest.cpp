@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,13 @@ class PreferenceStoreTest : public testing::Test {
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+  }
+
+  // A captured log line holds this text.
+  static bool Said(const std::string& part) {
+    for (const std::string& l : Log::Captured())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
   }
 
   std::string dir_, path_;
@@ -446,6 +454,16 @@ TEST_F(PreferenceStoreTest, AnotherProgramsDatabaseIsLeftAsItIs) {
       "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES(1, 'keep');",
       "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', x'00');",
       "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE TABLE extra(x);",
+      // Ours but for NOT NULL: its nulls would read as 0 and counts start again from there.
+      "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER); INSERT INTO prefs VALUES('carrot', NULL);",
+      "CREATE TABLE t(k, v); INSERT INTO t VALUES('a', 5); CREATE VIEW prefs AS SELECT k, v FROM t;",
+      // Byte strings of another shape, or a view by their name, that a best time could never be written to.
+      "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE TABLE blobs(k TEXT, v BLOB, w);",
+      "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE TABLE blobs(k TEXT, v BLOB);",
+      "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID; CREATE VIEW blobs AS SELECT k, v FROM prefs;",
+      // A trigger that undoes what is written.
+      "CREATE TABLE prefs(k TEXT PRIMARY KEY, v INTEGER NOT NULL) WITHOUT ROWID;"
+      " CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;",
   };
   for (const char* sql : foreign) {
     SCOPED_TRACE(sql);
@@ -470,6 +488,187 @@ TEST_F(PreferenceStoreTest, AnotherProgramsDatabaseIsLeftAsItIs) {
     EXPECT_EQ(again.Read("a"), 1);
     EXPECT_EQ(again.Read("carrot"), 2);
   }
+}
+
+// Opening a FIFO blocks until something writes to it (and no signal ends
+// that wait): only regular files are stores, the files beside them too.
+TEST_F(PreferenceStoreTest, WhatIsNoRegularFileIsNeverOpened) {
+  fs::create_directories(fs::path(path_).parent_path());
+  for (const char* side : {"", "-wal", "-journal"}) {
+    SCOPED_TRACE(side);
+    for (const char* s : {"", "-wal", "-journal"}) fs::remove(path_ + s);
+    ASSERT_EQ(mkfifo((path_ + side).c_str(), 0600), 0);
+    Log::ClearCapture();
+    PreferenceStore store(path_);
+    EXPECT_FALSE(store.persistent());
+    EXPECT_TRUE(store.TakeNotice());
+    EXPECT_TRUE(Said(path_ + side + " is a FIFO, not a regular file")) << Log::Captured().front();
+    store.Add("carrot", 2);
+    EXPECT_EQ(store.Read("carrot"), 2);
+    EXPECT_TRUE(fs::is_fifo(path_ + side));
+  }
+  fs::remove(path_ + "-journal");
+  fs::create_directories(path_);
+  Log::ClearCapture();
+  PreferenceStore folder(path_);
+  EXPECT_FALSE(folder.persistent());
+  EXPECT_TRUE(Said(path_ + " is a folder, not a regular file"));
+}
+
+// A byte string far past any ghost is refused by its size, before it is read.
+TEST_F(PreferenceStoreTest, ByteStringsPastTheCapAreRefusedUnread) {
+  {
+    PreferenceStore store(path_);
+    ASSERT_TRUE(store.WriteWithBytes("bestTime00", 9000, "ghost00", {1, 2, 3}));
+  }
+  Sql(path_, "INSERT INTO blobs VALUES('ghost01', zeroblob(5 * 1024 * 1024)), ('ghost02', 'text');");
+  PreferenceStore store(path_);
+  Log::ClearCapture();
+  EXPECT_EQ(store.ReadBytes("ghost00"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(store.ReadBytes("ghost01"));
+  EXPECT_FALSE(store.ReadBytes("ghost02"));
+  EXPECT_FALSE(store.ReadBytes("ghost01"));
+  EXPECT_TRUE(Said(
+      "Preference ghost01 holds 5242880 bytes, more than a stored byte string may have (4194304); ignored"));
+  EXPECT_TRUE(Said("Preference ghost02 holds no byte string; ignored"));
+  EXPECT_EQ(Log::Captured().size(), 2u);
+}
+
+// Another program holds the write lock: no write waits for it. Writes are
+// kept in order, reads see them, and they go in, added to what the other
+// program wrote meanwhile, once the lock frees.
+TEST_F(PreferenceStoreTest, ABusyStoreKeepsWritesAndMakesThemWhenItFrees) {
+  {
+    PreferenceStore store(path_);
+    store.Write("carrot", 10);
+  }
+  int hold[2], held[2];
+  ASSERT_EQ(pipe(hold), 0);
+  ASSERT_EQ(pipe(held), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The other program: adds 5 in a transaction it keeps open until told.
+    close(hold[1]);
+    close(held[0]);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path_.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE prefs SET v = v + 5 WHERE k = 'carrot';", nullptr, nullptr,
+                           nullptr) == SQLITE_OK;
+    char c = ok ? 'y' : 'n';
+    ok = write(held[1], &c, 1) == 1 && read(hold[0], &c, 1) == 1;
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    _exit(ok ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  {
+    PreferenceStore store(path_);
+    ASSERT_TRUE(store.writable());
+    Log::ClearCapture();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(store.Add("carrot", 1), 11 + i);
+    store.Write("map01", 1);
+    EXPECT_EQ(store.WriteMax("best", 300), 300);
+    EXPECT_TRUE(store.Take("carrot", 4));
+    EXPECT_FALSE(store.Take("carrot", 1000));
+    EXPECT_TRUE(store.WriteLowerWithBytes("bestTime00", 20000, "ghost00", {4, 5}, 1000, 3600000));
+    EXPECT_FALSE(store.Atomically([&] { return store.Add("items", 1) == 1; })) << "a purchase waits";
+    EXPECT_TRUE(store.busy());
+    EXPECT_EQ(store.Read("carrot"), 26);
+    EXPECT_EQ(store.Read("map01"), 1);
+    EXPECT_EQ(store.ReadBytes("ghost00"), (std::vector<uint8_t>{4, 5}));
+    EXPECT_TRUE(Said("is busy (database is locked: another program holds its write lock); changes are kept"));
+    for (int i = 0; i < 12; ++i) store.Tick();
+    EXPECT_TRUE(store.busy()) << "still held";
+
+    c = 'c';
+    ASSERT_EQ(write(hold[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < 6; ++i) store.Tick();
+    EXPECT_FALSE(store.busy());
+    EXPECT_TRUE(Said("is free again: 24 kept changes written"));
+    EXPECT_EQ(store.Read("carrot"), 31) << "the other program's 5 and this run's 16";
+    EXPECT_FALSE(store.TakeNotice()) << "nothing was lost, nothing to tell";
+  }
+  PreferenceStore again(path_);
+  EXPECT_EQ(again.Read("carrot"), 31);
+  EXPECT_EQ(again.Read("map01"), 1);
+  EXPECT_EQ(again.Read("best"), 300);
+  EXPECT_EQ(again.Read("bestTime00"), 20000);
+  EXPECT_EQ(again.ReadBytes("ghost00"), (std::vector<uint8_t>{4, 5}));
+  for (int fd : {hold[0], hold[1], held[0], held[1]}) close(fd);
+}
+
+// Two instances finish one map at once: whatever the order the writes land
+// in, the faster time stays, with its own ghost.
+TEST_F(PreferenceStoreTest, OfTwoBestTimesTheFasterStaysWithItsGhost) {
+  const std::vector<uint8_t> fast = {1, 1}, slow = {2, 2};
+  for (bool fasterFirst : {true, false}) {
+    SCOPED_TRACE(fasterFirst ? "faster first" : "slower first");
+    fs::remove_all(fs::path(path_).parent_path());
+    PreferenceStore a(path_), b(path_);
+    // Both looked and found no best; then both write.
+    if (fasterFirst) {
+      EXPECT_TRUE(a.WriteLowerWithBytes("bestTime00", 9000, "ghost00", fast, 1000, 3600000));
+      EXPECT_FALSE(b.WriteLowerWithBytes("bestTime00", 9500, "ghost00", slow, 1000, 3600000));
+    } else {
+      EXPECT_TRUE(b.WriteLowerWithBytes("bestTime00", 9500, "ghost00", slow, 1000, 3600000));
+      EXPECT_TRUE(a.WriteLowerWithBytes("bestTime00", 9000, "ghost00", fast, 1000, 3600000));
+    }
+    PreferenceStore c(path_);
+    EXPECT_EQ(c.Read("bestTime00"), 9000);
+    EXPECT_EQ(c.ReadBytes("ghost00"), fast);
+  }
+  // A stored value that is no time is replaced.
+  PreferenceStore d(path_);
+  d.Write("bestTime01", -7);
+  EXPECT_TRUE(d.WriteLowerWithBytes("bestTime01", 9000, "ghost01", fast, 1000, 3600000));
+  EXPECT_EQ(d.Read("bestTime01"), 9000);
+}
+
+// Starts racing on one unreadable file: one moves it aside, the others open
+// the fresh store it made, and every start's writes reach that one file.
+TEST_F(PreferenceStoreTest, StartsRacingOnAnUnreadableFileAllWriteToTheFreshStore) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(fs::path(path_).parent_path());
+    fs::create_directories(fs::path(path_).parent_path());
+    WriteBytes(path_, std::string(4096, 'x'));
+    using Clock = std::chrono::system_clock;
+    const auto start = Clock::now() + std::chrono::milliseconds(100);
+    constexpr int kProcesses = 4;
+    InProcesses(kProcesses, [&](int) {
+      std::this_thread::sleep_until(start);
+      PreferenceStore store(path_);
+      for (int i = 0; i < 10; ++i) store.Add("carrot", 1);
+      return store.writable();
+    });
+    EXPECT_EQ(PreferenceStore(path_).Read("carrot"), kProcesses * 10);
+    EXPECT_EQ(AsideFiles().size(), 1u);
+  }
+}
+
+// A read-only file that holds nothing yet reads as an empty store, and the
+// line says why it cannot be written (not that a table is missing).
+TEST_F(PreferenceStoreTest, AnEmptyReadOnlyFileSaysItIsReadOnly) {
+  fs::create_directories(fs::path(path_).parent_path());
+  WriteBytes(path_, "");
+  fs::permissions(path_, fs::perms(0444));
+  fs::permissions(dir_, fs::perms(0755));
+  InProcesses(1, [&](int) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
+    PreferenceStore store(path_);
+    store.Add("carrot", 3);
+    const bool ok = store.persistent() && !store.writable() && store.Read("carrot") == 3 &&
+                    Said("cannot be written (the file is read-only)") && !Said("no such table");
+    if (!ok)
+      for (const std::string& l : Log::Captured()) fprintf(stderr, "%s\n", l.c_str());
+    return ok;
+  });
 }
 
 TEST_F(PreferenceStoreTest, ForeignValuesAreClampedAndLoggedOncePerKey) {

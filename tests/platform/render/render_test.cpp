@@ -428,12 +428,25 @@ TEST_F(RenderTest, TexturesDecodeOnFirstUseOfTheirPixels) {
   }
 }
 
-// A PNG whose header is sound but whose pixels are not loads with its size
-// and fails, with one log line, when first used; it then reads as empty.
+// A PNG cut off or damaged (a chunk past the end, a checksum that fails)
+// fails its load by name, as a missing one does, instead of drawing nothing.
+TEST_F(RenderTest, ADamagedOrCutPngFailsItsLoadByName) {
+  auto& lib = plat::AssetLibrary::Get();
+  plat::Log::ClearCapture();
+  EXPECT_EQ(lib.Load<plat::Texture>("badbody"), nullptr);
+  ASSERT_EQ(plat::Log::Captured().size(), 1u);
+  EXPECT_NE(plat::Log::Captured()[0].find("badbody.png is damaged: its IDAT chunk at byte 33 fails its checksum"),
+            std::string::npos)
+      << plat::Log::Captured()[0];
+}
+
+// A PNG whose chunks are all whole and sound but whose compressed pixels do
+// not inflate loads with its size and fails, with one log line, when first
+// used; it then reads as empty.
 TEST_F(RenderTest, PngWithBrokenPixelsFailsOnceAtFirstUse) {
   auto& lib = plat::AssetLibrary::Get();
   plat::Log::ClearCapture();
-  plat::Texture* tex = lib.Load<plat::Texture>("badbody");
+  plat::Texture* tex = lib.Load<plat::Texture>("badzlib");
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->width(), 8);
   EXPECT_EQ(tex->height(), 4);
@@ -442,12 +455,12 @@ TEST_F(RenderTest, PngWithBrokenPixelsFailsOnceAtFirstUse) {
   EXPECT_FALSE(tex->ReadPixel(0, 0, c));
   EXPECT_FALSE(tex->ReadPixel(1, 1, c));
   ASSERT_EQ(plat::Log::Captured().size(), 1u);
-  EXPECT_NE(plat::Log::Captured()[0].find("badbody.png"), std::string::npos);
+  EXPECT_NE(plat::Log::Captured()[0].find("badzlib.png"), std::string::npos);
 
   // Drawn, it draws nothing and says nothing more.
   auto* probe = app->world().CreateObject("Gui")->Add<GuiProbe>();
   probe->tex = tex;
-  Shot("badbody");
+  Shot("badzlib");
   EXPECT_EQ(plat::Log::Captured().size(), 1u);
 }
 
