@@ -1,0 +1,601 @@
+#!/usr/bin/env python3
+"""meadowdash-server against a real PostgreSQL: a private cluster in a
+temporary folder, made and stopped by each group (also when it fails).
+
+  server_test.py GROUP --server BIN --game BIN --dir DIR
+
+Groups: players, verify, sandbox, boards, limits, kill, restart.
+"""
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+CLUSTER = os.path.join(ROOT, "tools", "server", "pg_cluster.sh")
+GAME_ENV = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+    return cond
+
+
+class Cluster:
+    def __init__(self, folder):
+        self.dir = os.path.join(folder, "pg")
+        self.elsewhere = None
+        # A unix socket's path has room for about 100 bytes.
+        if len(self.dir) > 70:
+            self.elsewhere = tempfile.mkdtemp(prefix="md-pg-")
+            os.chmod(self.elsewhere, 0o711)
+            self.dir = os.path.join(self.elsewhere, "pg")
+        env = dict(os.environ, MD_PG_FSYNC="off")
+        self.env = env
+        self.url = subprocess.check_output([CLUSTER, "start", self.dir, "meadowdash", "trust"], env=env, text=True).strip()
+
+    def sql(self, query):
+        return subprocess.check_output(["psql", self.url, "-Atc", query], text=True).strip()
+
+    def restart(self):
+        subprocess.check_call([CLUSTER, "restart", self.dir], env=self.env)
+
+    def stop(self):
+        subprocess.call([CLUSTER, "stop", self.dir], env=self.env)
+        if self.elsewhere:
+            shutil.rmtree(self.elsewhere, ignore_errors=True)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    def __init__(self, args, folder, name, extra):
+        self.port = free_port()
+        work = os.path.join(folder, "work-" + name)
+        os.makedirs(work, exist_ok=True)
+        os.chmod(work, 0o1777)
+        self.log_path = os.path.join(folder, name + ".log")
+        self.log = open(self.log_path, "w")
+        # Generous limits unless a group sets its own (later flags win).
+        roomy = ["--signup-burst", "1000", "--read-burst", "100000", "--read-rate", "100000"]
+        cmd = [args.server, "--port", str(self.port), "--work-dir", work, "--game", args.game] + roomy + extra
+        self.proc = subprocess.Popen(cmd, stdout=self.log, stderr=subprocess.STDOUT)
+        self.base = "http://127.0.0.1:%d" % self.port
+
+    def wait_up(self):
+        for _ in range(300):
+            if self.proc.poll() is not None:
+                raise RuntimeError("server ended: " + open(self.log_path).read())
+            try:
+                if call(self, "GET", "/v1/health")[0] == 200:
+                    return self
+            except OSError:
+                pass
+            time.sleep(0.1)
+        raise RuntimeError("server did not come up")
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.proc.poll() is None:
+            self.proc.send_signal(sig)
+            try:
+                self.proc.wait(20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+    def text(self):
+        return open(self.log_path).read()
+
+
+def call(server, method, path, body=None, token=None, raw=None, headers=None):
+    data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
+    req = urllib.request.Request(server.base + path, method=method, data=data)
+    if data is not None:
+        req.add_header("Content-Type", "application/json")
+    if token:
+        req.add_header("Authorization", "Bearer " + token)
+    for k, v in (headers or {}).items():
+        req.add_header(k, v)
+    try:
+        with urllib.request.urlopen(req, timeout=30) as r:
+            return r.status, r.read(), dict(r.headers)
+    except urllib.error.HTTPError as e:
+        return e.code, e.read(), dict(e.headers)
+
+
+def jcall(*a, **k):
+    status, body, headers = call(*a, **k)
+    try:
+        return status, json.loads(body), headers
+    except ValueError:
+        return status, {"raw": body.decode(errors="replace")}, headers
+
+
+def new_player(server, name="Runner"):
+    s, b, _ = jcall(server, "POST", "/v1/players", {"name": name})
+    assert s == 201, (s, b)
+    return b["id"], b["token"]
+
+
+def record(args, folder, name, *autoplay):
+    """A bot's run of map 0 0 recorded; returns (text, verify line's fields)."""
+    path = os.path.join(folder, name + ".input")
+    store = os.path.join(folder, name + ".db")
+    subprocess.run([args.game, "--headless", "--seed", "1", "--record", path, "--prefs", store, "--autoplay", "0", "0"]
+                   + list(autoplay),
+                   env=GAME_ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    out = subprocess.run([args.game, "--headless", "--replay", path, "--verify", "0", "0"], env=GAME_ENV,
+                         capture_output=True, text=True, timeout=120).stdout
+    line = [l for l in out.splitlines() if l.startswith("verify: finished")]
+    fields = dict(kv.split("=") for kv in line[0].split()[2:]) if line else {}
+    return open(path).read(), fields
+
+
+def variant(text, k):
+    """The same run with a key released after its finish: another file that replays the same."""
+    lines = text.rstrip("\n").split("\n")
+    end = int(lines[-1].split()[1])
+    return "\n".join(lines[:-1] + ["%d 1 4 0 0 0" % (end + k), "end %d" % (end + k + 1)]) + "\n"
+
+
+def cut(text, steps):
+    """The recording of a run stopped after `steps` steps, end line and all."""
+    lines = text.rstrip("\n").split("\n")
+    events = [l for l in lines[:-1] if l.split()[0].isdigit() and int(l.split()[0]) < steps]
+    head = [l for l in lines[:-1] if not l.split()[0].isdigit()]
+    return "\n".join(head + events + ["end %d" % steps]) + "\n"
+
+
+def submission(fields, recording, version, **over):
+    s = {"level": 0, "map": 0, "recording": recording, "time_ms": int(fields["time_ms"]),
+         "carrots": int(fields["carrots"].split("/")[0]), "cups": int(fields["cups"]), "skin": 0,
+         "controls": "keys", "version": version}
+    s.update(over)
+    return s
+
+
+def versions(server):
+    _, b, _ = jcall(server, "GET", "/v1/maps")
+    return {(m["level"], m["map"]): m["version"] for m in b["maps"]}
+
+
+def wait_decided(server, run_id, timeout=60):
+    end = time.time() + timeout
+    while time.time() < end:
+        s, b, _ = jcall(server, "GET", "/v1/runs/%d" % run_id)
+        if s == 200 and b["status"] != "queued":
+            return b
+        time.sleep(0.05)
+    return {"status": "queued"}
+
+
+# --- groups -----------------------------------------------------------------
+
+def group_players(args, folder, cluster):
+    srv = Server(args, folder, "api", ["--db", cluster.url, "--role", "api"]).wait_up()
+    try:
+        # Names: trimmed, inner spaces made one; refused with a reason otherwise.
+        for raw, status, want in [("  Ann   Lee ", 201, "Ann Lee"), ("Bo", 400, "3 to 16"), ("x" * 17, 400, "3 to 16"),
+                                  ("Robert'); DROP TABLE players;--", 400, "only letters"), ("   ", 400, "3 to 16"),
+                                  ("Zoë", 400, "only letters"), (42, 400, "name needs")]:
+            s, b, _ = jcall(srv, "POST", "/v1/players", {"name": raw})
+            check(s == status, "name %r: %s %s" % (raw, s, b))
+            check(want in (b.get("name", "") if s == 201 else b.get("error", "")), "name %r answered %s" % (raw, b))
+        s, b, _ = jcall(srv, "POST", "/v1/players", raw=b"{not json")
+        check(s == 400 and "JSON" in b["error"], "bad JSON: %s %s" % (s, b))
+
+        pid, token = new_player(srv, "Carla")
+        # Only a hash of the token is kept.
+        stored = cluster.sql("SELECT token_hash FROM players WHERE id = %d" % pid)
+        check(stored == hashlib.sha256(token.encode()).hexdigest(), "the stored token is its hash")
+        check(token not in cluster.sql("SELECT string_agg(name || token_hash, ',') FROM players"), "no token in the clear")
+
+        s, b, _ = jcall(srv, "GET", "/v1/players/me", token=token)
+        check(s == 200 and b == {"id": pid, "name": "Carla"}, "me: %s" % b)
+        s, b, _ = jcall(srv, "PATCH", "/v1/players/me", {"name": " Carla  B "}, token=token)
+        check(s == 200 and b["name"] == "Carla B", "rename: %s %s" % (s, b))
+        s, b, _ = jcall(srv, "GET", "/v1/players/me", token=token)
+        check(b.get("name") == "Carla B", "renamed: %s" % b)
+        s, b, _ = jcall(srv, "PATCH", "/v1/players/me", {"name": "no!"}, token=token)
+        check(s == 400, "bad rename refused: %s" % s)
+        # Writes need a player's token.
+        for tok, hdr in [(None, {}), ("0" * 64, {}), (None, {"Authorization": "Basic abc"}),
+                         (token[:-1] + ("0" if token[-1] != "0" else "1"), {})]:
+            s, b, _ = jcall(srv, "PATCH", "/v1/players/me", {"name": "Mallory"}, token=tok, headers=hdr)
+            check(s == 401 and "token" in b["error"], "no or bad token: %s %s" % (s, b))
+        check(cluster.sql("SELECT count(*) FROM players WHERE name = 'Mallory'") == "0", "nobody renamed without a token")
+        # Unknown paths and methods answer plainly.
+        for method, path, status in [("GET", "/v1/nothing", 404), ("GET", "/v1/runs/99999", 404),
+                                     ("GET", "/v1/boards/7/1", 404), ("GET", "/v1/boards/0/1?controls=x'--", 400),
+                                     ("GET", "/v1/boards/0/1?limit=0", 400), ("GET", "/v1/boards/0/1?limit=abc", 400)]:
+            s, b, _ = jcall(srv, method, path)
+            check(s == status and "error" in b, "%s %s: %s %s" % (method, path, s, b))
+    finally:
+        srv.stop()
+
+
+def group_verify(args, folder, cluster):
+    srv = Server(args, folder, "all", ["--db", cluster.url, "--workers", "4", "--write-burst", "100"]).wait_up()
+    try:
+        rec, f = record(args, folder, "perfect")
+        check(f.get("time_ms"), "the bot's run finishes")
+        walk, fw = record(args, folder, "walk", "--pilot", "human")
+        v = versions(srv)
+        check(v[(0, 0)] == hashlib.sha256(open(os.path.join(ROOT, "assets/resources/00.object.json"), "rb").read()).hexdigest(),
+              "a map's version is the hash of its file")
+        _, token = new_player(srv, "Verifier Fan")
+        lines = rec.split("\n")
+        mid = len(lines) // 2
+        flipped = rec.replace(lines[mid], lines[mid][:1] + chr(ord(lines[mid][1]) ^ 1) + lines[mid][2:], 1) \
+            if len(lines[mid]) > 2 else rec
+        t = int(f["time_ms"])
+        never = "meadowdash-input 2\nseed 1\nscreen 1920 1080\nend 100000000\n"
+        rows = [
+            ("a real finished run", submission(f, rec, v[(0, 0)]), 202, "verified", None),
+            ("claimed one step faster", submission(f, variant(rec, 1), v[(0, 0)], time_ms=t - 17), 202, "refused",
+             "time is %d ms, not the %d ms claimed" % (t, t - 17)),
+            ("other carrots", submission(f, variant(rec, 2), v[(0, 0)], carrots=3), 202, "refused", "carrots, not 3"),
+            ("other cups", submission(f, variant(rec, 3), v[(0, 0)], cups=0), 202, "refused", "cups, not 0"),
+            ("another map", submission(f, variant(rec, 4), v[(0, 1)], map=1), 202, "refused",
+             "finishes level 0 map 0, not the map it names"),
+            ("truncated", submission(f, "\n".join(lines[:mid]) + "\n", v[(0, 0)]), 202, "refused", "does not finish"),
+            ("byte-flipped", submission(f, flipped, v[(0, 0)]), 202, "refused",
+             ("cannot be replayed", "does not finish", "time is", "carrots, not", "cups, not")),
+            ("oversized", submission(f, rec + "#" * (1 << 20), v[(0, 0)]), 413, None, "larger than 1 MiB"),
+            ("a run that does not finish", submission(fw, cut(walk, 900), v[(0, 0)]), 202, "refused",
+             "does not finish"),
+            ("a recording that never ends", submission(f, never, v[(0, 0)]), 202, "refused", "does not finish"),
+            ("another version", submission(f, variant(rec, 5), "ab" * 32), 202, "refused", "made for another version"),
+            ("not a recording", submission(f, "hello\n", v[(0, 0)]), 202, "refused", "cannot be replayed"),
+            ("a format-1 file played by hand", submission(f, "meadowdash-input 1\nseed 1\nend 10\n", v[(0, 0)]), 202,
+             "refused", "cannot be replayed"),
+            ("time as a text", submission(f, variant(rec, 6), v[(0, 0)], time_ms="20783"), 400, None, "whole number"),
+            ("no such skin", submission(f, variant(rec, 7), v[(0, 0)], skin=9), 400, None, "skin"),
+            ("other controls", submission(f, variant(rec, 8), v[(0, 0)], controls="mind"), 400, None, "controls"),
+        ]
+        ids = {}
+        for name, body, status, _, reason in rows:
+            s, b, _ = jcall(srv, "POST", "/v1/runs", body, token=token)
+            check(s == status, "%s: answered %s %s" % (name, s, b))
+            if s == 202:
+                ids[name] = b["id"]
+            elif reason:
+                check(reason in b.get("error", ""), "%s: reason %s" % (name, b))
+        for name, _, _, state, reason in rows:
+            if name not in ids:
+                continue
+            d = wait_decided(srv, ids[name])
+            check(d["status"] == state, "%s: %s, not %s" % (name, d, state))
+            if reason:
+                got = d.get("reason", "")
+                reasons = reason if isinstance(reason, tuple) else (reason,)
+                check(any(r in got for r in reasons), "%s: reason %r" % (name, got))
+        # The same recording again is the same run; another player's copy is refused.
+        s, b, _ = jcall(srv, "POST", "/v1/runs", rows[0][1], token=token)
+        check(s == 202 and b["id"] == ids[rows[0][0]] and b["status"] == "verified", "resubmission: %s %s" % (s, b))
+        _, thief = new_player(srv, "Copycat")
+        s, b, _ = jcall(srv, "POST", "/v1/runs", rows[0][1], token=thief)
+        check(s == 409, "another player's recording: %s %s" % (s, b))
+        check(cluster.sql("SELECT count(*) FROM runs") == str(len(ids)), "one row per recording")
+        # The ghost is the server's own replay's, in the game's format: the
+        # bytes the player's game kept in its store for that finish.
+        s, g, h = call(srv, "GET", "/v1/runs/%d/ghost" % ids["a real finished run"])
+        check(s == 200 and h.get("Content-Type") == "application/octet-stream", "ghost answered %s" % s)
+        with sqlite3.connect(os.path.join(folder, "perfect.db")) as store:
+            kept = store.execute("SELECT v FROM blobs WHERE k = 'ghost00'").fetchone()
+        check(kept and g == kept[0] and len(g) > 1000, "the ghost is the run's own path (%d bytes)" % len(g))
+        s, _, _ = call(srv, "GET", "/v1/runs/%d/ghost" % ids["other carrots"])
+        check(s == 404, "a refused run has no ghost: %s" % s)
+        # Nothing of the database's or the program's insides reaches an answer.
+        for name in ids:
+            _, b, _ = call(srv, "GET", "/v1/runs/%d" % ids[name])
+            check(b"pqxx" not in b and b"ERROR" not in b and b"/work-" not in b, "%s: answer clean" % name)
+    finally:
+        srv.stop()
+
+
+def fake_game(folder, name, body):
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/bash\n" + body + "\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def group_sandbox(args, folder, cluster):
+    """The replay's process: its limits and its isolation, with stand-in games."""
+    rec, f = record(args, folder, "perfect")
+    probe = Server(args, folder, "probe", ["--db", cluster.url, "--role", "api"]).wait_up()
+    v = versions(probe)
+    _, token = new_player(probe, "Sandbox")
+    port = probe.port
+    line = "verify: finished level=0 map=0 time_ms=%s steps=1 carrots=%s cups=%s frames=1" % (
+        f["time_ms"], f["carrots"], f["cups"])
+    games = [
+        ("spins", "while :; do :; done", "past its time limit"),
+        ("sleeps", "read -t 1000 <> <(:)", "past its time limit"),
+        ("crashes", "kill -SEGV $$", "crashed"),
+        ("says nothing", "exit 0", "gave no result"),
+        # No network: the server's own port is out of reach from the replay.
+        ("reaches out", "if (exec 3<>/dev/tcp/127.0.0.1/%d) 2>/dev/null; then echo 'verify: the network is there'; "
+                        "else echo '%s'; fi" % (port, line), None),
+        # No environment but what the game needs.
+        ("reads the environment", "[ -z \"$USER$LOGNAME$MD_SECRET\" ] && [[ $HOME == */replay-* ]] && "
+                                  "[ \"$SDL_VIDEODRIVER\" = dummy ] && echo '%s'" % line,
+         None),
+    ]
+    # Nothing of the server's environment reaches the replay.
+    os.environ["MD_SECRET"] = "x"
+    try:
+        for name, body, reason in games:
+            game = fake_game(folder, name.replace(" ", "_") + ".sh", body)
+            srv = Server(_args_with_game(args, game), folder, name.replace(" ", "_"),
+                         ["--db", cluster.url, "--role", "verify", "--workers", "1"])
+            s, b, _ = jcall(probe, "POST", "/v1/runs",
+                            submission(f, variant(rec, len(name)), v[(0, 0)]), token=token)
+            check(s == 202, "%s: submitted %s" % (name, s))
+            start = time.time()
+            d = wait_decided(probe, b["id"], timeout=60)
+            took = time.time() - start
+            want = "refused" if reason else "verified"
+            check(d["status"] == want and (not reason or reason in d.get("reason", "")),
+                  "%s: %s (log: %s)" % (name, d, srv.text()[-500:]))
+            if reason == "past its time limit":
+                check(took < 30, "%s: stopped after %.1f s" % (name, took))
+            srv.stop()
+    finally:
+        probe.stop()
+
+
+# Replaced per server by --game: the real game, so the argument order matters.
+def _args_with_game(args, game):
+    a = argparse.Namespace(**vars(args))
+    a.game = game
+    return a
+
+
+def group_boards(args, folder, cluster):
+    srv = Server(args, folder, "all", ["--db", cluster.url, "--workers", "4", "--write-burst", "100"]).wait_up()
+    try:
+        v = versions(srv)[(0, 0)]
+        walk, fw = record(args, folder, "walk", "--pilot", "human")
+        perfect, fp = record(args, folder, "perfect")
+        sprint, fs = record(args, folder, "sprint", "--pilot", "human", "--sprint")
+        slow, mid, fast = int(fw["time_ms"]), int(fp["time_ms"]), int(fs["time_ms"])
+        check(slow > mid > fast, "three times: %d %d %d" % (slow, mid, fast))
+
+        def submit(token, text, fields, **over):
+            s, b, _ = jcall(srv, "POST", "/v1/runs", submission(fields, text, v, **over), token=token)
+            assert s == 202, (s, b)
+            d = wait_decided(srv, b["id"])
+            check(d["status"] == "verified", "verified: %s" % d)
+            return b["id"]
+
+        def board(query=""):
+            s, b, _ = jcall(srv, "GET", "/v1/boards/0/0" + query)
+            assert s == 200, (s, b)
+            return [(e["name"], e["time_ms"]) for e in b["entries"]]
+
+        # One entry per player, replaced only by an improvement.
+        _, ann = new_player(srv, "Ann")
+        submit(ann, walk, fw)
+        check(board() == [("Ann", slow)], "first entry: %s" % board())
+        best = submit(ann, perfect, fp)
+        check(board() == [("Ann", mid)], "improved: %s" % board())
+        submit(ann, variant(walk, 1), fw)
+        check(board() == [("Ann", mid)], "a slower run changes nothing: %s" % board())
+        s, b, _ = jcall(srv, "GET", "/v1/boards/0/0")
+        check(b["entries"][0]["run"] == best, "the entry points at the best run")
+
+        # Two of one player's runs decided at once: the better stays.
+        _, bea = new_player(srv, "Bea")
+        ids = []
+        threads = [threading.Thread(target=lambda t=t, fields=fields: ids.append(
+            jcall(srv, "POST", "/v1/runs", submission(fields, t, v), token=bea)[1]["id"]))
+            for t, fields in [(variant(sprint, 2), fs), (variant(perfect, 3), fp)]]
+        for th in threads:
+            th.start()
+        for th in threads:
+            th.join()
+        for i in ids:
+            wait_decided(srv, i)
+        check(sorted(board()) == sorted([("Ann", mid), ("Bea", fast)]), "concurrent: %s" % board())
+
+        # Controls: a board of their own, and "any" keeps the best of all.
+        _, cy = new_player(srv, "Cyd")
+        submit(cy, variant(perfect, 4), fp, controls="touch")
+        submit(cy, variant(walk, 5), fw, controls="controller")
+        check(board("?controls=touch") == [("Cyd", mid)], "touch board: %s" % board("?controls=touch"))
+        check(board("?controls=controller") == [("Cyd", slow)], "controller board")
+        check(board("?controls=keys") == [("Bea", fast), ("Ann", mid)], "keys board: %s" % board("?controls=keys"))
+        check(board() == [("Bea", fast), ("Ann", mid), ("Cyd", mid)], "any board, ties to the first: %s" % board())
+        check(board("?limit=1") == [("Bea", fast)], "limit")
+        check(cluster.sql("SELECT count(*) FROM board_entries WHERE controls = 'any'") == "3", "one entry a player")
+
+        # Rank and neighbours.
+        more = []
+        for k, name in enumerate(["Dee", "Eli", "Fay", "Gus", "Hal"]):
+            _, tok = new_player(srv, name)
+            submit(tok, variant(walk, 10 + k), fw)
+            more.append(tok)
+        s, b, _ = jcall(srv, "GET", "/v1/boards/0/0/me", token=more[2])  # Fay: the third walker, behind Bea, Ann and Cyd
+        check(s == 200 and b["rank"] == 6, "Fay's rank: %s" % b)
+        names = [(e["rank"], e["name"]) for e in b["entries"]]
+        check(names == [(3, "Cyd"), (4, "Dee"), (5, "Eli"), (6, "Fay"), (7, "Gus"), (8, "Hal")],
+              "around Fay: %s" % names)
+        s, b, _ = jcall(srv, "GET", "/v1/boards/0/0/me", token=bea)
+        check(b["rank"] == 1 and [e["name"] for e in b["entries"]][:2] == ["Bea", "Ann"], "Bea on top: %s" % b)
+        s, b, _ = jcall(srv, "GET", "/v1/boards/0/1/me", token=bea)
+        check(s == 200 and b["rank"] is None and b["entries"] == [], "no run on that map: %s" % b)
+        s, b, _ = jcall(srv, "GET", "/v1/boards/0/0/me")
+        check(s == 401, "me needs a token: %s" % s)
+        # The boards read through the index.
+        plan = cluster.sql("SET enable_seqscan = off; EXPLAIN SELECT * FROM board_entries WHERE level = 0 AND map = 0 "
+                           "AND controls = 'any' ORDER BY time_ms, achieved_at, player_id LIMIT 10")
+        check("board_entries_rank" in plan, "index used: %s" % plan)
+    finally:
+        srv.stop()
+
+
+def group_limits(args, folder, cluster):
+    srv = Server(args, folder, "api", ["--db", cluster.url, "--role", "api", "--queue-max", "2", "--write-burst", "3",
+                                       "--write-rate", "0.01", "--signup-burst", "3", "--signup-rate", "0.01",
+                                       "--read-burst", "30", "--read-rate", "0.01"]).wait_up()
+    try:
+        rec, f = record(args, folder, "perfect")
+        v = versions(srv)[(0, 0)]
+        _, token = new_player(srv, "Limits")
+        answers = [jcall(srv, "POST", "/v1/runs", submission(f, variant(rec, k), v), token=token) for k in range(4)]
+        check([a[0] for a in answers[:2]] == [202, 202], "queued: %s" % [a[0] for a in answers])
+        check(answers[2][0] == 503 and answers[2][2].get("Retry-After"), "the full queue answers 503: %s" % (answers[2],))
+        check("queue is full" in answers[2][1].get("error", ""), "with a reason")
+        check(answers[3][0] == 429 and int(answers[3][2].get("Retry-After", "0")) > 0,
+              "past the token's rate: 429 %s" % (answers[3],))
+        statuses = [jcall(srv, "POST", "/v1/players", {"name": "Many%d" % i})[0] for i in range(4)]
+        check(statuses[:2] == [201, 201] and statuses[-1] == 429, "new players per address: %s" % statuses)
+        statuses = [call(srv, "GET", "/v1/boards/0/0")[0] for _ in range(40)]
+        check(200 in statuses and statuses[-1] == 429, "reads per address: %s" % statuses[-5:])
+        # A body past the server's limit is refused before it is read whole.
+        s, b, _ = jcall(srv, "POST", "/v1/players", raw=b"{" + b" " * (4 << 20) + b"}")
+        check(s == 413, "a 4 MiB body: %s %s" % (s, b))
+    finally:
+        srv.stop()
+
+
+def group_kill(args, folder, cluster):
+    """A verifier killed with SIGKILL mid-job: the run is taken again and counted once."""
+    api = Server(args, folder, "api", ["--db", cluster.url, "--role", "api"]).wait_up()
+    try:
+        rec, f = record(args, folder, "perfect")
+        v = versions(api)[(0, 0)]
+        _, token = new_player(api, "Killed")
+        shared = os.path.join(folder, "shared")
+        os.makedirs(shared)
+        os.chmod(shared, 0o1777)
+        marker = os.path.join(shared, "started")
+        # A replay that takes its time before it starts, so the kill lands mid-job.
+        slow = fake_game(folder, "slow.sh", ": > %s; read -t 4 <> <(:); exec %s \"$@\"" % (marker, args.game))
+        first = Server(_args_with_game(args, slow), folder, "verify1", ["--db", cluster.url, "--role", "verify"])
+        s, b, _ = jcall(api, "POST", "/v1/runs", submission(f, rec, v), token=token)
+        run = b["id"]
+        for _ in range(300):
+            if os.path.exists(marker):
+                break
+            time.sleep(0.05)
+        check(os.path.exists(marker), "the first verifier started the replay")
+        check(cluster.sql("SELECT status FROM runs WHERE id = %d" % run) == "queued", "queued while replayed")
+        first.stop(signal.SIGKILL)
+        second = Server(args, folder, "verify2", ["--db", cluster.url, "--role", "verify"])
+        d = wait_decided(api, run)
+        check(d["status"] == "verified", "taken again and verified: %s" % d)
+        second.stop()
+        check(cluster.sql("SELECT count(*) FROM board_entries") == "2", "one entry on each of its boards")
+        check(cluster.sql("SELECT count(*) FROM runs") == "1", "one run")
+        check(second.text().count("run %d verified" % run) == 1, "decided once")
+    finally:
+        api.stop()
+
+
+def group_restart(args, folder, cluster):
+    """PostgreSQL restarted under load: 503 meanwhile, reconnects, loses no accepted run."""
+    srv = Server(args, folder, "all", ["--db", cluster.url, "--workers", "2", "--write-burst", "100000",
+                                       "--write-rate", "100000"]).wait_up()
+    try:
+        rec, f = record(args, folder, "perfect")
+        v = versions(srv)[(0, 0)]
+        _, token = new_player(srv, "Restart")
+        accepted, statuses, stop = [], [], threading.Event()
+
+        def load(offset):
+            k = offset
+            while not stop.is_set():
+                try:
+                    s, b, h = jcall(srv, "POST", "/v1/runs", submission(f, variant(rec, k), v), token=token)
+                except OSError:
+                    s, b, h = 0, {}, {}
+                statuses.append(s)
+                if s == 202:
+                    accepted.append(b["id"])
+                if s == 503:
+                    check(h.get("Retry-After"), "503 says when to come back")
+                k += 2
+                time.sleep(0.1)
+
+        threads = [threading.Thread(target=load, args=(i,)) for i in range(2)]
+        for t in threads:
+            t.start()
+        time.sleep(1.0)
+        before = len(accepted)
+        cluster.restart()
+        time.sleep(1.5)
+        stop.set()
+        for t in threads:
+            t.join()
+        check(before > 0 and len(accepted) > before, "accepted before and after: %d %d" % (before, len(accepted)))
+        check(503 in statuses, "503 while it was down: %s" % sorted(set(statuses)))
+        check(set(statuses) <= {202, 503}, "no other answer: %s" % sorted(set(statuses)))
+        for i in accepted:
+            d = wait_decided(srv, i, timeout=120)
+            if not check(d["status"] == "verified", "run %d: %s" % (i, d)):
+                break
+        check(cluster.sql("SELECT count(*) FROM runs") == str(len(accepted)), "every accepted run kept, no other")
+    finally:
+        srv.stop()
+
+
+GROUPS = {"players": group_players, "verify": group_verify, "sandbox": group_sandbox, "boards": group_boards,
+          "limits": group_limits, "kill": group_kill, "restart": group_restart}
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("group", choices=sorted(GROUPS))
+    p.add_argument("--server", required=True)
+    p.add_argument("--game", required=True)
+    p.add_argument("--dir", required=True)
+    args = p.parse_args()
+    args.server, args.game, args.dir = (os.path.abspath(x) for x in (args.server, args.game, args.dir))
+    os.makedirs(args.dir, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix=args.group + "-", dir=args.dir)
+    # PostgreSQL and the server run as unprivileged users when we are root.
+    os.chmod(folder, 0o711)
+    cluster = Cluster(folder)
+    try:
+        GROUPS[args.group](args, folder, cluster)
+    except Exception as e:  # noqa: BLE001 - reported as a failure
+        import traceback
+        traceback.print_exc()
+        failures.append(repr(e))
+    finally:
+        cluster.stop()
+    if failures:
+        print("%d failed; logs in %s" % (len(failures), folder))
+        return 1
+    shutil.rmtree(folder, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
