@@ -322,6 +322,12 @@ void Autoplay::Observe(plat::App& app) {
   bool end = gaveUp_ || frames_ >= uint64_t(kFrameLimit);
   if (inGameplay) {
     tally_ = Count();
+    // Where a life went, for whoever tunes the maps (replays say it too).
+    if (PlayerController::isDie && !sawDeath_) {
+      PlayerController* pc = FindCharacter(app.world());
+      std::cerr << "autoplay: a life lost at map x " << pc->object()->position().x + 7 << " frame " << frames_ << "\n";
+    }
+    sawDeath_ = PlayerController::isDie;
     if (PlayerController::finish) {
       finished_ = true;
       end = true;

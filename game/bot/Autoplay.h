@@ -86,6 +86,7 @@ class Autoplay : public plat::Driver {
   // Run.
   uint64_t sceneFrame_ = 0;  // when the gameplay scene was first seen
   bool inRun_ = false;
+  bool sawDeath_ = false;  // the life lost has been told
   bool measured_ = false;
   bool dHeld_ = false, aHeld_ = false;  // sprint held; jump down this frame (key or finger)
   std::optional<plat::Vec2> sprintAt_;   // where the sprint finger went down

@@ -7,7 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <span>
 
 #include "platform/core/EngineSystem.h"
 #include "platform/core/Log.h"
@@ -170,18 +172,27 @@ bool TooLarge(int64_t w, int64_t h, const std::string& path, std::string& error)
   return true;
 }
 
+// The PNG checksum, eight bytes a step: every image a scene opens is summed
+// whole, so this is most of what loading its images costs.
 uint32_t Crc32(const unsigned char* p, size_t n) {
   static const auto table = [] {
-    std::array<uint32_t, 256> t{};
+    std::array<std::array<uint32_t, 256>, 8> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xff];
     return t;
   }();
   uint32_t c = 0xffffffffu;
-  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xff] ^ (c >> 8);
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    c = table[7][lo & 0xff] ^ table[6][(lo >> 8) & 0xff] ^ table[5][(lo >> 16) & 0xff] ^ table[4][lo >> 24] ^
+        table[3][p[4]] ^ table[2][p[5]] ^ table[1][p[6]] ^ table[0][p[7]];
+  }
+  for (; n > 0; ++p, --n) c = table[0][(c ^ *p) & 0xff] ^ (c >> 8);
   return c ^ 0xffffffffu;
 }
 
@@ -201,20 +212,22 @@ bool CheckImage(const std::string& path, int& w, int& h, bool& png, std::string&
     return false;
   }
   struct stat st {};
-  std::vector<unsigned char> b;
+  std::unique_ptr<unsigned char[]> bytes;  // not zeroed first: it is read over at once
+  std::span<const unsigned char> b;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = path + " is not a regular file";
   } else if (st.st_size > kMaxImageFileBytes) {
     error = path + " is larger than an image file may be (" + std::to_string(kMaxImageFileBytes >> 20) + " MiB)";
   } else {
-    b.resize(size_t(st.st_size));
+    const size_t size = size_t(st.st_size);
+    bytes.reset(new unsigned char[size + 1]);
     size_t got = 0;
-    while (got < b.size()) {
-      const ssize_t n = ::read(fd, b.data() + got, b.size() - got);
+    while (got < size) {
+      const ssize_t n = ::read(fd, bytes.get() + got, size - got);
       if (n <= 0) break;
       got += size_t(n);
     }
-    b.resize(got);
+    b = {bytes.get(), got};
   }
   ::close(fd);
   if (!error.empty()) return false;

@@ -200,12 +200,14 @@ class MapBuilder:
         self.flat(3.0)
         self.slope(height)
         if hazard:
-            self.flat(top / 2 - 0.25, slots=False)
+            # A unit past the middle: the run tilts back level over the crest, and a press while
+            # it does may find no ground; from the middle on, the window is all flat ground.
+            self.flat(top / 2 + 0.75, slots=False)
             self.hazards.append((self.x + 0.25, self.h))
             self.jumps.append(self.x + 0.25 - 1.5)
             self.block(self.x - 3.2, self.x + 2.8)
             self.flat(0.5, slots=False)
-            self.flat(top / 2 - 0.25, slots=False)
+            self.flat(top / 2 - 1.25, slots=False)
         else:
             self.flat(top)
         self.slope(-height)
@@ -299,17 +301,18 @@ def make_piece(rng, d, kind, gap=1.0):
     raise ValueError(kind)
 
 
-# How a map asks for precision: the walking window (frames) of its gaps, from map 0 to map 9
-# of each level. Each level starts gentler than the one before ended.
+# How a map asks for precision: the walking window (frames) of its gaps with the on-screen jump,
+# the weaker one, from map 0 to map 9 of each level. Each level starts gentler than the one before
+# ended. The A key's jump flies further: its windows are about 5 frames wider.
 GAP_WINDOW = {0: (16, 10.5), 1: (11.5, 10), 2: (8.5, 6.5)}
-# Walking window (frames) of a gap of each width, from tools/maps/windows.py.
-GAP_WINDOW_OF_WIDTH = [(22, 1.85), (20, 2.0), (14, 2.5), (13, 2.6), (12, 2.7), (11, 2.8), (10, 2.85), (9, 2.95),
-                       (8, 3.05), (7, 3.1), (6, 3.2)]
+# Walking window (frames) of a gap of each width with the on-screen jump, from tools/maps/windows.py.
+GAP_WINDOW_OF_WIDTH = [(21, 1.5), (20, 1.6), (18, 1.8), (15, 2.0), (13, 2.2), (12, 2.3), (10, 2.4), (9, 2.5),
+                       (8, 2.6), (7, 2.7), (6, 2.8), (5, 2.85), (4, 2.9)]
 
 
 def gap_width(level, mapno):
     """The gap width that gives this map's walking window: the precision rises within a level,
-    so the gaps widen, up to 3.1 (a walking jump flies 3.4)."""
+    so the gaps widen, up to 2.75 (a walking on-screen jump flies 3.0, the A key's 3.4)."""
     a, b = GAP_WINDOW[level]
     want = a + (b - a) * mapno / 9
     pts = GAP_WINDOW_OF_WIDTH

@@ -83,14 +83,14 @@ def hard_shots(root):
 RESULT = re.compile(r"result: (finished|game over) frames=(\d+) carrots=(\d+)/(\d+) cups=(\d+) lives=(\d+)")
 
 
-def bot_results(root, names):
-    if "--autoplay" not in help_text(root):
+def bot_results(root, names, controls="keys"):
+    if "--autoplay" not in help_text(root) or (controls != "keys" and "--controls" not in help_text(root)):
         return {}
     res = {}
     for name in names:
         try:
-            r = subprocess.run([binary(root), "--headless", "--autoplay", name[0], name[1], "--seed", "1"],
-                               capture_output=True, text=True, timeout=600)
+            r = subprocess.run([binary(root), "--headless", "--autoplay", name[0], name[1], "--seed", "1",
+                                "--controls", controls], capture_output=True, text=True, timeout=600)
             m = RESULT.search(r.stdout)
         except subprocess.SubprocessError:
             m = None
@@ -106,51 +106,74 @@ def load(root, name):
         return None
 
 
+PLAYERS = ["keys-walk", "keys-sprint", "touch-walk", "touch-sprint"]
+
+
 def for_people(root):
-    """The section on how hard the maps are for a person: jump windows and the human pilot."""
+    """The section on how hard the maps are for a person: jump windows and the human pilot, for
+    each of the four players (keys or touch, walking or sprinting)."""
     win = load(root, "maps-windows.json") or {}
     curve = load(root, "maps-curve.json") or {}
-    c = curve.get("curve", {})
-    L = ["## How hard each map is for a player\n"]
-    L.append("The bot's perfect pilot says nothing about how hard a map is for a person. Two measures do:\n")
-    L.append("- **Timing windows** (`tools/maps/windows.py`, `docs/maps-windows.json`): the run is stepped from the "
-             "map's geometry as the game steps it (1/60 s, gravity 40, the jump's 13.5 up, the bunny's chamfered box) "
-             "at walking (5) or sprinting (10) speed. Where it would die, every press before that is tried with the "
-             "earlier presses in the middle of their own windows; a jump's window is the stretch of press frames that "
-             "land past what it would die on. The check also tries each press of the jump before inside the middle half "
-             "of its window and keeps the next jump's narrowest window. A window under 4 frames fails the map.")
-    L.append("- **The human pilot** (`meadowdash --headless --autoplay L M --pilot human --timing-ms MS [--sprint] "
-             "--seed S`): the bot's run model with a player's limits. It holds one speed (walking unless `--sprint`), "
-             "sees only up to the screen's right edge, aims at the middle of the stretch of press times that get past "
-             "the next obstacle, presses off that aim by a Gaussian error of MS (seeded by S) and never sooner than 200 ms "
-             "after the obstacle came into view. `tools/difficulty/human_curve.py` plays every map with seeds 1..N "
-             "(6 processes) and gives P(no death) (finished with every life), P(finish) (finished with any life left) "
-             "and deaths per attempt. 50 ms is a practised player who knows the map, 80 ms a casual one.\n")
-    L.append("To measure again (about 25 minutes on 6 cores; the plot needs matplotlib, which Debian's "
-             "python3-matplotlib gives `/usr/bin/python3`; `--from-json docs/maps-curve.json` draws a measured curve "
-             "without running it), then rewrite this page:\n")
-    L.append("    python3 tools/difficulty/human_curve.py --json docs/maps-curve.json --plot docs/maps-curve.png")
-    L.append("    python3 tools/maps/windows.py --json docs/maps-windows.json")
-    L.append("    python3 tools/maps/build_maps.py --docs\n")
-    if c:
-        L.append(f"Walking, {curve.get('seeds')} seeded attempts per map and timing:\n")
-        L.append("![the curve](maps-curve.png)\n")
+    players = curve.get("players", {})
     timings = [str(t) for t in curve.get("timings", [])]
-    head = "| map | walk: jumps | narrowest | median | under 6 | sprint: narrowest | median | under 6 |"
+    L = ["## How hard each map is for a player\n"]
+    L.append("The bot's perfect pilot says nothing about how hard a map is for a person. Two measures do, each for "
+             "the four players: the keys (the A key's jump, 13.5 up within 0.3 of a bridge) or touch (the on-screen "
+             "button's, 12 up within 0.2), walking or sprinting.\n")
+    L.append("- **The human pilot** (`meadowdash --headless --autoplay L M --pilot human --timing-ms MS [--sprint] "
+             "[--controls touch] --seed S`): the bot's run model with a player's limits. It holds one speed (walking "
+             "unless `--sprint`), sees only up to the screen's right edge, aims at the middle of the stretch of press "
+             "times that get past the next obstacle, presses off that aim by a Gaussian error of MS (seeded by S) and "
+             "never sooner than 200 ms after the obstacle came into view. `tools/difficulty/human_curve.py --players` "
+             "plays every map with seeds 1..N for each player and gives P(no death) (finished with every life) and "
+             "P(finish) (finished with any life left). 50 ms is a practised player who knows the map, 80 ms a casual one.")
+    L.append("- **Timing windows** (`tools/difficulty/press_windows.py`, `docs/maps-windows.json`): a player's line "
+             "is the human pilot with no error (`--timing-ms 0`), recorded. Each of its presses, with its release, is "
+             "moved alone, earlier and later, and the recording replayed in the game (cut two presses on); the "
+             "window is the stretch of press frames, the line's own included, from which no life is lost (each edge "
+             "found by halving, up to 30 frames a side). `maps.jump_windows` runs it on the two touch lines of every "
+             "map: a line that loses a life, or a press whose window is under 4 frames, fails the map. "
+             "(`tools/maps/windows.py` steps the same run from the map's geometry alone; the builder sizes the gaps "
+             "with it.)\n")
+    L.append("To measure again (the plot needs matplotlib, which Debian's python3-matplotlib gives `/usr/bin/python3`; "
+             "`--from-json docs/maps-curve.json` draws a measured curve without running it), then rewrite this page:\n")
+    L.append(f"    python3 tools/difficulty/human_curve.py --players --seeds {curve.get('seeds', 30)} "
+             "--json docs/maps-curve.json --plot docs/maps-curve.png")
+    L.append("    python3 tools/difficulty/press_windows.py --json docs/maps-windows.json")
+    L.append("    python3 tools/maps/build_maps.py --docs\n")
+    if players:
+        L.append(f"{curve.get('seeds')} seeded attempts per map, player and timing:\n")
+        L.append("![the curves](maps-curve.png)\n")
+    if not players and not win:
+        L.append("Not measured for these maps yet: run the commands above.\n")
+        return L
+    head = "| map | player |"
     for t in timings:
-        head += f" {t} ms: no death | finish | deaths |"
+        head += f" {t} ms: no death | finish |"
+    head += " jumps | narrowest window | median window |"
     L.append(head)
     L.append("|" + "---|" * (head.count("|") - 1))
-    for n in sorted(set(win) | set(c)):
-        w, sp = win.get(n, {}).get("walk", {}), win.get(n, {}).get("sprint", {})
-        row = [n, w.get("jumps", "-"), w.get("narrowest", "-"), w.get("median", "-"), w.get("under6", "-"),
-               sp.get("narrowest", "-"), sp.get("median", "-"), sp.get("under6", "-")]
-        for t in timings:
-            m = c.get(n, {}).get(t)
-            row += [f"{m['no_death']:.3f}", f"{m['finish']:.3f}", f"{m['deaths']:.2f}"] if m else ["-"] * 3
-        L.append("| " + " | ".join(str(x) for x in row) + " |")
+    names = sorted(set(win) | set(n for p in players.values() for n in p))
+    for n in names:
+        for p in PLAYERS:
+            row = [n, p]
+            for t in timings:
+                m = players.get(p, {}).get(n, {}).get(t)
+                row += [f"{m['no_death']:.3f}", f"{m['finish']:.3f}"] if m else ["-"] * 2
+            w = win.get(n, {}).get(p)
+            ws = sorted(w["widths"]) if w and not w.get("lost") else []
+            if w and w.get("lost"):
+                row += ["lost a life"] * 3
+            else:
+                row += [len(ws), ws[0] if ws else "-", ws[len(ws) // 2] if ws else "-"]
+            L.append("| " + " | ".join(str(x) for x in row) + " |")
     L.append("")
-    L.append("Windows are in frames of 1/60 s. Sprinting turns every gap into a wide jump (a sprinting jump flies 6.8), "
+    missing = [n for n in names if set(win.get(n, {})) < set(PLAYERS)]
+    if missing and win:
+        L.append("Windows were measured on maps " + ", ".join(n for n in names if n not in missing) +
+                 " (a window there holds each press's measure); the rest show \"-\". Every map's touch lines pass "
+                 "`maps.jump_windows`, which measures each window only up to 4 frames.\n")
+    L.append("Windows are in frames of 1/60 s; 61 is the widest counted. Sprinting turns every gap into a wide jump, "
              "so a sprinter trades the gaps' precision for less time to see what comes.\n")
     return L
 
@@ -159,6 +182,7 @@ def write(root, stats):
     shots, kind = level_shots(root)
     hard = hard_shots(root)
     bots = bot_results(root, [s["name"] for s in stats])
+    touch = bot_results(root, [s["name"] for s in stats], "touch")
     L = []
     L.append("# Maps\n")
     L.append("Thirty maps, `assets/resources/<level><map>.object.json` (\"00\"..\"29\"), and the level data "
@@ -170,10 +194,12 @@ def write(root, stats):
     L.append("    python3 tools/maps/build_maps.py --show 15  # map 15 written out as pieces, to paste into maps.txt")
     L.append("    python3 tools/maps/preview.py 05          # screenshots of one map's content, no scene needed")
     L.append("    python3 tools/maps/runcheck.py 0 5 --auto # walk it with the test character, jumping blind\n")
-    L.append("    python3 tools/maps/windows.py             # every jump's timing window, walking and sprinting")
-    L.append("    python3 tools/difficulty/human_curve.py --json docs/maps-curve.json --plot docs/maps-curve.png\n")
+    L.append("    python3 tools/difficulty/press_windows.py # every press's window as a player meets it, four lines")
+    L.append("    python3 tools/maps/windows.py             # the same from the geometry alone (fast, keys)")
+    L.append("    python3 tools/difficulty/human_curve.py --players --json docs/maps-curve.json --plot docs/maps-curve.png\n")
     L.append("The test `maps.built_from_sources` fails when a committed file is not what the sources build; "
-             "`maps.jump_windows` fails a map with a jump whose window is under 4 frames; "
+             "`maps.jump_windows` fails a map whose touch lines (walking, sprinting) lose a life or hold a window under "
+             "4 frames; `bot.touch.mapLM` plays every map with the touch controls; "
              "`tests/game/data/maps_test.cpp` loads every map as the game does and checks it against the level data.\n")
     L.append("## How a map is laid out\n")
     L.append("- The game places the map content at world (-7, -1.23, 100); map-local = world - (-7, -1.23). "
@@ -199,10 +225,13 @@ def write(root, stats):
              "(8 to 16 units, longer than a sprinting jump flies) carry a hazard from d 0.6; hilltops carry hazards from "
              "d 0.4; spring fields widen from 4.5 to 7 units, so from about d 0.5 only the spring clears them (a walking bounce "
              "comes down about 9 units past the pad, so 7 is the widest a walker still clears).")
-    L.append("- Precision comes from the gaps: their width sets the walking window of the map's gaps "
-             "(`GAP_WINDOW` in `build_maps.py`), from 16 frames on map 01 to 10.5 on map 09, 11.5 to 10 in level 1 "
-             "and 8.5 to 6.5 in level 2 (gaps 2.2 to 3.15 units; a walking jump flies 3.4). Each level starts "
-             "gentler than the one before ended, and within a level the gaps narrow their window and grow in number.")
+    L.append("- Precision comes from the gaps: their width sets the walking window of the map's gaps with the "
+             "on-screen jump, the weaker of the two (`GAP_WINDOW` in `build_maps.py`), from 16 frames on map 01 to "
+             "10.5 on map 09, 11.5 to 10 in level 1 and 8.5 to 6.5 in level 2 (gaps 1.9 to 2.75 units; a walking "
+             "on-screen jump flies 3.0, the A key's 3.4, so the keys' windows are about 5 frames wider). Each level "
+             "starts gentler than the one before ended, and within a level the gaps narrow their window and grow in "
+             "number. A hazard on a hilltop stands a unit past the top's middle, so its window lies on level ground "
+             "after the run has tilted back from the slope.")
     L.append("- Carrots (exactly the skeleton's count) and three of the four cups (near fifths of the length) sit on the "
              "running line, 0.75 above the ground, in rows, kept out of the take-off and landing of every jump. The "
              "fourth cup is the reward for sprinting: it hangs 16.2 past the spring nearest a fifth and 10.75 above "
@@ -259,12 +288,16 @@ def write(root, stats):
     if kind == "preview":
         L.append("(The pictures show the map content alone: the gameplay scene was not built when this page was made.)\n")
     L.append("## The thirty maps\n")
+    L.append("The bot plays each map with the keys and with touch (`--controls touch`); each cell is "
+             "result, frames, carrots, cups, lives.\n")
     L.append("| map | length | time at 5/s | carrots | check points | springs | hazards | gaps | bridges | slopes "
-             "| hazards per 100 | bot | bot frames | bot carrots | bot cups | bot lives |")
-    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+             "| hazards per 100 | bot, keys | bot, touch |")
+    L.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for s in stats:
-        b = bots.get(s["name"])
-        bot = [b[0], b[1], f"{b[2]}/{b[3]}", b[4], b[5]] if b else ["-"] * 5
+        bot = []
+        for res in (bots, touch):
+            b = res.get(s["name"])
+            bot.append(f"{b[0]} {b[1]} {b[2]}/{b[3]} {b[4]} {b[5]}" if b else "-")
         L.append(f"| {s['name']} | {s['length'] - 3:g} | {(s['length'] - 3) / RUN_SPEED:.0f} s | {s['carrots']} | "
                  f"{s['checkpoints']} | {s['springs']} | {s['hazards']} | {s['gaps']} | {s['bridges']} | {s['slopes']} | "
                  f"{100 * s['hazards'] / s['length']:.1f} | " + " | ".join(bot) + " |")

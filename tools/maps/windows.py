@@ -23,6 +23,15 @@ JUMP = _TUNING["kKeyJumpVelocity"]
 SPRING = _TUNING["kSpringVelocity"]
 HALF_W, TOP, CHAMFER = 0.3, 1.1, 0.15   # body: x +-0.3, bottom to top 1.1, corners cut 0.15
 GROUND_CHECK = _TUNING["kKeyJumpBridgeRadius"]  # ground within this of the feet allows a jump
+# The two jumps: the A key's, and the on-screen button's (weaker, and nearer a bridge).
+CONTROLS = {"keys": (_TUNING["kKeyJumpVelocity"], _TUNING["kKeyJumpBridgeRadius"]),
+            "touch": (_TUNING["kJumpVelocity"], _TUNING["kJumpBridgeRadius"])}
+
+
+def use_controls(name):
+    """Steps later runs with this jump ("keys" or "touch")."""
+    global JUMP, GROUND_CHECK
+    JUMP, GROUND_CHECK = CONTROLS[name]
 STEP_UP, STEP_DOWN = 0.2, 0.3
 WALK, SPRINT = _TUNING["kRunSpeed"], _TUNING["kSprintSpeed"]
 NO_GROUND = -1e9

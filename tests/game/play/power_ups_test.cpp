@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/play/PlayerController.h"
 #include "platform/scene/Routine.h"
 #include "platform/scene/SceneObject.h"
@@ -31,7 +33,7 @@ class PowerUpsTest : public GameplayTest {
   void Use(void (GameManager::*op)()) {
     const bool was = PC::start;
     PC::start = true;
-    (gm->*op)();
+    std::invoke(op, *gm);
     PC::start = was;
   }
   float t_ = 0;
@@ -88,11 +90,11 @@ TEST_F(PowerUpsTest, ARefusedPowerUpSaysWhyOnce) {
     PC::start = c.running;
     gm->useMagnet = c.magnetOn;
     plat::Toast::Clear();
-    (gm->*c.op)();
+    std::invoke(c.op, *gm);
     EXPECT_EQ(plat::Toast::current(), c.why) << c.what;
     const float left = plat::Toast::remaining();
     app->StepFrames(30);
-    (gm->*c.op)();
+    std::invoke(c.op, *gm);
     EXPECT_LT(plat::Toast::remaining(), left - 0.4f) << c.what << ": shown again";
     EXPECT_EQ(Pref("itemFlash"), c.flash) << c.what;
     EXPECT_EQ(Pref("itemMagnet"), c.magnet) << c.what;
