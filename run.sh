@@ -17,7 +17,7 @@ if [ "${1:-}" = "--web" ]; then
   ./tools/web/build.sh
   port="${2:-8000}"
   echo "Meadow Dash is served on http://127.0.0.1:$port/ (Ctrl-C stops it)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
+  exec python3 tools/web/serve.py build-web/site "$port"
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target meadowdash

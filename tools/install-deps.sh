@@ -12,6 +12,8 @@ PACKAGES=(
   # The web build: the toolchain and the tools that build the libraries from
   # Debian's source packages, and the browser its tests run in.
   emscripten node-acorn nodejs dpkg-dev make tcl xz-utils chromium
+  # The page's lighter assets: palette sprites, 22 kHz Vorbis, a font subset.
+  pngquant vorbis-tools python3-fonttools
   # The fuzz targets: clang and its libFuzzer runtime.
   clang libclang-rt-14-dev
   python3-matplotlib  # the curve plot of tools/difficulty/human_curve.py

@@ -19,23 +19,132 @@
   Module.arguments = args;
 
   // IndexedDB writes are asynchronous; one at a time, and one more after it
-  // when a write came in meanwhile, so the last commit always reaches it.
-  var syncing = false, again = false;
+  // when a write came in meanwhile, so the last commit always reaches it. Each
+  // copy is one IndexedDB transaction: a refused one (storage full or blocked)
+  // leaves the progress saved before it as it was, and is tried again.
+  var syncing = false, again = false, retryTimer = 0, retryDelay = 0;
+  // Progress that could not be read must not be overwritten by a fresh store.
+  var readFailed = false;
   function syncOut() {
+    if (readFailed) return;
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function (err) {
       syncing = false;
-      if (err) console.warn('Saving progress to the browser storage failed: ' + err);
+      if (err) {
+        storeTrouble(err, 'save');
+        // A later commit tries at once; without one, a retry comes by itself.
+        retryDelay = Math.min(retryDelay ? retryDelay * 2 : 2000, 30000);
+        clearTimeout(retryTimer);
+        retryTimer = setTimeout(syncOut, retryDelay);
+        again = false;
+        return;
+      }
+      if (retryDelay) {
+        retryDelay = 0;
+        clearTimeout(retryTimer);
+        console.log('Progress saved to the browser storage again');
+        if (Module.mdStoreRecovered) Module.mdStoreRecovered();
+      }
       if (again) { again = false; syncOut(); }
       else if (Module.onStoreSynced) Module.onStoreSynced();
     });
   }
   Module.mdStoreCommitted = syncOut;
   Module.mdStoreSyncing = function () { return syncing || again; };
+  Module.mdStoreFailing = function () { return readFailed || retryDelay > 0; };
+
+  // The console gets the browser's reason; the player gets the notice once.
+  function storeTrouble(err, what) {
+    var name = (err && err.name) || '';
+    console.log((what === 'read' ? 'Could not read saved progress from' : 'Saving progress to') +
+                ' the browser storage ' + (what === 'read' ? '' : 'failed') + ': ' + (err && err.message || err));
+    var full = /Quota/i.test(name + ' ' + (err && err.message));
+    var text = what === 'read'
+      ? 'This browser blocks saved games here (private browsing or blocked site data): ' +
+        'progress lasts until the page is closed.'
+      : full
+        ? 'Your progress could not be saved: the browser\'s storage is full. Free some space; the game keeps trying.'
+        : 'Your progress could not be saved: this browser blocks the game\'s storage. The game keeps trying.';
+    if (Module.mdStoreNotice) Module.mdStoreNotice(text);
+  }
+
+  // Asked once: a browser may then keep the saved games when space runs low.
+  if (typeof navigator !== 'undefined' && navigator.storage && navigator.storage.persist) {
+    navigator.storage.persisted().then(function (yes) {
+      if (!yes) return navigator.storage.persist();
+    }).catch(function () {});
+  }
+
+  // The toolchain's IndexedDB copy reads its errors from the wrong `this` (in
+  // a page that is `window.error`, our error cover) and never listens for an
+  // aborted transaction, which is how a browser refuses a save when its
+  // storage is full: the copy then never finishes and no one hears of it. The
+  // same steps, with the request's own error and the abort heard; any error
+  // aborts the whole transaction, so a copy lands whole or not at all.
+  function request(req, callback) {
+    req.onsuccess = function () { callback(null, req.result); };
+    req.onerror = function (e) { e.preventDefault(); callback(req.error || new Error('the browser storage refused')); };
+  }
+  function loadRemoteEntry(store, path, callback) { request(store.get(path), callback); }
+  function storeRemoteEntry(store, path, entry, callback) {
+    try { request(store.put(entry, path), callback); } catch (e) { callback(e); }
+  }
+  function removeRemoteEntry(store, path, callback) {
+    try { request(store.delete(path), callback); } catch (e) { callback(e); }
+  }
+  function reconcile(src, dst, callback) {
+    var create = [], remove = [];
+    Object.keys(src.entries).forEach(function (key) {
+      var e = src.entries[key], e2 = dst.entries[key];
+      if (!e2 || e.timestamp.getTime() != e2.timestamp.getTime()) create.push(key);
+    });
+    Object.keys(dst.entries).forEach(function (key) { if (!src.entries[key]) remove.push(key); });
+    if (!create.length && !remove.length) return callback(null);
+    var db = src.type === 'remote' ? src.db : dst.db, errored = false, transaction, store;
+    try {
+      transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    } catch (e) { return callback(e); }
+    function done(err) {
+      if (!err || errored) return;
+      errored = true;
+      // A refused commit aborts its requests first; the transaction knows why.
+      err = transaction.error || err;
+      try { transaction.abort(); } catch (e) { /* already over */ }
+      callback(err);
+    }
+    transaction.onerror = function (e) {
+      e.preventDefault();
+      done(transaction.error || (e.target && e.target.error) || new Error('the browser storage refused the save'));
+    };
+    transaction.onabort = function () { done(transaction.error || new Error('the browser storage aborted the save')); };
+    transaction.oncomplete = function () { if (!errored) callback(null); };
+    create.sort().forEach(function (path) {
+      if (dst.type === 'local') {
+        IDBFS.loadRemoteEntry(store, path, function (err, entry) {
+          if (err) return done(err);
+          IDBFS.storeLocalEntry(path, entry, done);
+        });
+      } else {
+        IDBFS.loadLocalEntry(path, function (err, entry) {
+          if (err) return done(err);
+          IDBFS.storeRemoteEntry(store, path, entry, done);
+        });
+      }
+    });
+    remove.sort().reverse().forEach(function (path) {
+      if (dst.type === 'local') IDBFS.removeLocalEntry(path, done);
+      else IDBFS.removeRemoteEntry(store, path, done);
+    });
+  }
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    IDBFS.reconcile = reconcile;
+    IDBFS.loadRemoteEntry = loadRemoteEntry;
+    IDBFS.storeRemoteEntry = storeRemoteEntry;
+    IDBFS.removeRemoteEntry = removeRemoteEntry;
     FS.mkdir(STORE_DIR);
     var persistent = typeof indexedDB !== 'undefined';
     if (persistent) {
@@ -44,11 +153,15 @@
     if (persistent) {
       addRunDependency('md-store');
       FS.syncfs(true, function (err) {
-        if (err) console.warn('Could not read saved progress from the browser storage: ' + err);
+        if (err) {
+          readFailed = true;
+          storeTrouble(err, 'read');
+        }
         removeRunDependency('md-store');
       });
     } else {
-      console.warn('No persistent browser storage: progress is kept for this visit only');
+      readFailed = true;
+      storeTrouble({ name: 'NoStorage', message: 'no IndexedDB' }, 'read');
     }
     if (replayUrl) {
       addRunDependency('md-replay');
@@ -58,7 +171,7 @@
       }).then(function (text) {
         FS.writeFile('/replay.input', text);
       }).catch(function (e) {
-        console.warn('Could not fetch the recording ' + replayUrl + ': ' + e);
+        console.log('Could not fetch the recording ' + replayUrl + ': ' + e);
       }).finally(function () { removeRunDependency('md-replay'); });
     }
   });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/app/Driver.h"
+#include "platform/input/InputDevice.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -47,6 +48,10 @@ int RunInBrowser(AppOptions o, std::unique_ptr<Driver> driver) {
   o.assetsDir = "/assets";
   // The folder the page keeps in the browser's storage (see web/pre.js).
   if (o.prefsPath.empty() && !o.tempPrefs) o.prefsPath = "/persist/prefs.db";
+  // A page on a phone starts with touch in hand; on a desktop with keys.
+  InputDevice::Reset(EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; })
+                         ? InputKind::Touch
+                         : InputKind::Keys);
   static BrowserRun run;
   g_run = &run;
   run.app = std::make_unique<App>(o);
@@ -94,6 +99,27 @@ EMSCRIPTEN_KEEPALIVE const char* md_text_of(const char* path) {
 EMSCRIPTEN_KEEPALIVE int md_pref(const char* key) {
   return plat::Prefs::HasKey(key) ? plat::Prefs::GetInt(key) : -1;
 }
+
+// The world x of the object at `path` (NaN when there is none): how far the
+// bunny ran.
+EMSCRIPTEN_KEEPALIVE double md_x_of(const char* path) {
+  if (plat::App* app = plat::App::Current())
+    if (plat::SceneObject* o = app->world().FindPath(path)) return o->position().x;
+  return __builtin_nan("");
+}
+
+// Scaled game time: it stands still while the run is paused.
+EMSCRIPTEN_KEEPALIVE double md_game_time() { return plat::Time::time(); }
+
+// The page is out of play (its cover up for a phone held upright, or the
+// page without focus): to the game that is the window losing its focus, told
+// at once; coming back gives it back, and a paused run waits for the player.
+EMSCRIPTEN_KEEPALIVE void md_away(int away) {
+  if (plat::App* app = plat::App::Current()) app->NotifyFocus(!away);
+}
+
+// The input in hand: 0 keys, 1 touch, 2 a controller (plat::InputKind).
+EMSCRIPTEN_KEEPALIVE int md_input_kind() { return int(plat::InputDevice::Last()); }
 
 EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }
 // Unscaled seconds since the run started: frames of a page vary, time does not.

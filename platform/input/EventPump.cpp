@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SystemOrder.h"
 #include "platform/input/GamePad.h"
+#include "platform/input/InputDevice.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyMap.h"
 
@@ -152,12 +153,15 @@ void EventPump::PollEvents(Engine& app) {
         if (k == Key::F11 && e.type == SDL_KEYDOWN) m.window->ToggleFullScreen();
 #endif
         if (k != Key::Unknown) KeyMap::FromKeyboard(k, e.type == SDL_KEYDOWN);
+        if (e.type == SDL_KEYDOWN) InputDevice::Used(InputKind::Keys);
         break;
       }
       // With a logical size set, SDL already gives mouse positions in design pixels.
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        // A mouse is a desktop's: its player reads key caps.
+        if (e.type == SDL_MOUSEBUTTONDOWN) InputDevice::Used(InputKind::Keys);
         Input::QueuePointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
                             float(e.button.x), float(e.button.y), 0);
         break;
@@ -177,6 +181,7 @@ void EventPump::PollEvents(Engine& app) {
                                              : InputEvent::Type::PointerMove;
         Input::QueuePointer(type, e.tfinger.x * sw, e.tfinger.y * sh, slot + 1);
         if (e.type == SDL_FINGERUP) m.fingerUsed[slot] = false;
+        if (e.type == SDL_FINGERDOWN) InputDevice::Used(InputKind::Touch);
         break;
       }
       // Connected pads (also those present at start) arrive as added devices.
@@ -197,6 +202,7 @@ void EventPump::PollEvents(Engine& app) {
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
         m.padKeys.Set(int(e.cbutton.which), PadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) InputDevice::Used(InputKind::Pad);
         break;
       case SDL_CONTROLLERAXISMOTION:
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)

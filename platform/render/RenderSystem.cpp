@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
 #include <emscripten/html5.h>
 #endif
 
@@ -162,7 +163,7 @@ struct LiveWindow {
 };
 LiveWindow g_live;
 
-bool IsFullScreen(const LiveWindow& l) {
+[[maybe_unused]] bool IsFullScreen(const LiveWindow& l) {
   return l.window && (l.covering || (SDL_GetWindowFlags(l.window) & SDL_WINDOW_FULLSCREEN_DESKTOP));
 }
 
@@ -175,7 +176,7 @@ bool Managed(SDL_Window* w) {
   return top || left || bottom || right;
 }
 
-void SwitchFullScreen(bool on) {
+[[maybe_unused]] void SwitchFullScreen(bool on) {
   LiveWindow& l = g_live;
   if (!l.window || on == IsFullScreen(l)) return;
   if (on) {
@@ -205,11 +206,21 @@ void SwitchFullScreen(bool on) {
 }
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// In a page full screen is the page's: the browser grants it only while the
+// player's tap is fresh, so the request goes out now, in the frame that handles
+// the tap, not deferred to the next input event as SDL's own would.
+bool Screen::fullScreen() { return EM_ASM_INT({ return !!document.fullscreenElement; }); }
+void Screen::SetFullScreen(bool on) {
+  EM_ASM({ if (Module.mdSetFullScreen) Module.mdSetFullScreen(!!$0); }, on);
+}
+#else
 bool Screen::fullScreen() { return g_live.window ? IsFullScreen(g_live) : g_live.wish; }
 void Screen::SetFullScreen(bool on) {
   g_live.wish = on;
   SwitchFullScreen(on);
 }
+#endif
 
 void RenderSystem::Impl::ToggleFullScreen() { Screen::SetFullScreen(!Screen::fullScreen()); }
 

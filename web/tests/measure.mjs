@@ -1,40 +1,60 @@
 // Measures the web build as docs/web.md reports it: the bytes a browser
-// transfers with gzip, and the time from navigation to the title panel in
-// headless chromium (median of several cold loads). Not a test: the machine
-// is shared, so the figures are for reading, not for asserting.
+// transfers on a first visit (served as tools/web/serve.py serves them, gzip
+// copies where the build laid them), and the time from navigation until the
+// title accepts a tap, on a fresh profile, over a phone's link (9 Mbit/s,
+// 60 ms round trips) with the CPU slowed four times, and without either.
+// Not a test: the machine is shared, so the figures are for reading.
 //   node measure.mjs [loads]
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
-import { serve, launch, openPage, game } from './support.mjs';
+import { serve, launch, game } from './support.mjs';
 
 const SITE = process.env.MD_WEB_SITE || path.resolve(import.meta.dirname, '../../build-web/site');
-let raw = 0, gz = 0;
+let raw = 0;
 for (const f of fs.readdirSync(SITE).sort()) {
-  const body = fs.readFileSync(path.join(SITE, f));
-  const z = zlib.gzipSync(body, { level: 9 }).length;
-  raw += body.length;
-  gz += z;
-  console.log(`${f.padEnd(16)} ${(body.length / 1e6).toFixed(2).padStart(6)} MB  gzip ${(z / 1e6).toFixed(2).padStart(6)} MB`);
+  if (f.endsWith('.gz')) continue;
+  const size = fs.statSync(path.join(SITE, f)).size;
+  const gz = fs.existsSync(path.join(SITE, f + '.gz')) ? fs.statSync(path.join(SITE, f + '.gz')).size : size;
+  raw += size;
+  console.log(`${f.padEnd(22)} ${(size / 1e6).toFixed(2).padStart(6)} MB  sent ${(gz / 1e6).toFixed(2).padStart(6)} MB`);
 }
-console.log(`${'all'.padEnd(16)} ${(raw / 1e6).toFixed(2).padStart(6)} MB  gzip ${(gz / 1e6).toFixed(2).padStart(6)} MB`);
 
-const loads = Number(process.argv[2] || 5);
+const loads = Number(process.argv[2] || 3);
 const server = await serve(SITE);
 const browser = await launch();
-const started = [], drawn = [];
-for (let i = 0; i < loads; ++i) {
+const PHONE_LINK = { offline: false, latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 2e6 / 8 };
+
+// One cold load: bytes on the wire and milliseconds to a title that takes a tap.
+async function load(slow) {
   const context = await browser.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true });
-  const page = await openPage(context, server.url);
-  started.push(page.titleAfterMs);
-  // The title panel is drawn by the first frames after the scene loads.
-  await game.waitFor(page, 'Canvas/Title/PlayButton');
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  let bytes = 0;
+  cdp.on('Network.loadingFinished', e => { bytes += e.encodedDataLength; });
+  if (slow) {
+    await cdp.send('Network.emulateNetworkConditions', PHONE_LINK);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  }
+  const start = Date.now();
+  await page.goto(server.url);
+  // The title takes a tap once its play button is on screen and the game runs frames.
+  await page.waitForFunction(() => window.mdStarted && Module.ccall('md_point_of', 'string', ['string'], ['Canvas/Title/PlayButton']) !== '',
+                             null, { timeout: 120000, polling: 50 });
+  const ms = Date.now() - start;
   await game.waitFrames(page, 1);
-  drawn.push(Date.now() - page.startedAt);
   await context.close();
+  return { ms, bytes };
 }
+
+const median = a => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+for (const slow of [false, true]) {
+  const runs = [];
+  for (let i = 0; i < loads; ++i) runs.push(await load(slow));
+  const what = slow ? '9 Mbit/s, 60 ms, CPU / 4' : 'local, full speed';
+  console.log(`${what.padEnd(26)} transferred ${(median(runs.map(r => r.bytes)) / 1e6).toFixed(2)} MB; ` +
+              `title takes a tap after median ${median(runs.map(r => r.ms))} ms (${runs.map(r => r.ms).join(', ')})`);
+}
+console.log(`files on the server: ${(raw / 1e6).toFixed(2)} MB before compression`);
 await browser.close();
 await server.close();
-const median = a => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
-console.log(`navigation to the title scene running: median ${median(started)} ms (${started.join(', ')})`);
-console.log(`navigation to the title panel drawn:   median ${median(drawn)} ms (${drawn.join(', ')})`);

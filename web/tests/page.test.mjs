@@ -46,9 +46,14 @@ test('the page starts on the title panel with no console error; mouse, keyboard 
   assert.ok(share(img, [0.47, 0.58, 0.53, 0.72], green) > 0.5, 'the green play button');
   assert.ok(share(img, [0.1, 0.82, 0.9, 0.9], green) > 0.4, 'the meadow at the bottom');
 
+  // A touch screen's page starts with touch in hand; a mouse click makes it keys.
+  const inHand = () => page.evaluate(() => Module.ccall('md_input_kind', 'number', [], []));
+  assert.equal(await inHand(), 1, 'touch first');
   // Mouse and keyboard work as on the desktop: a click opens the levels, Escape goes back.
   const play = await game.pointOf(page, 'Canvas/Title/PlayButton');
   await page.mouse.click(play.x, play.y);
+  await game.waitFrames(page, 2);
+  assert.equal(await inHand(), 0, 'keys after a mouse click');
   await game.waitFor(page, 'Canvas/LevelSelector/Content/Level0');
   await game.waitFrames(page, 90);
   assert.equal(await game.pointOf(page, 'Canvas/Title/PlayButton'), null, 'the title panel is gone');
@@ -60,6 +65,15 @@ test('the page starts on the title panel with no console error; mouse, keyboard 
   await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 5000 });
   await page.keyboard.press('F11');
   await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+
+  // The settings' switch acts in the tap that flips it, with no second tap.
+  const touch = await Touch.on(page);
+  await tapWhenSettled(page, touch, 'Canvas/Title/SettingsButton');
+  assert.equal(await inHand(), 1, 'touch again after a tap');
+  await tapWhenSettled(page, touch, 'Settings/Panel/FullScreen/Switch');
+  await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 3000 });
+  await touch.tap(1, await game.pointOf(page, 'Settings/Panel/FullScreen/Switch'), page);
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 3000 });
   assert.deepEqual(page.problems, []);
   await context.close();
 });
@@ -119,12 +133,47 @@ test('a run played by touch: carrots on the HUD and in the store, paused with th
   await game.waitFrames(page, 150);  // the start countdown
 
   // One thumb holds sprint, the other taps jump, until carrots are taken.
+  // Between the jumps the bunny keeps sprint speed (10 units a second, 5 when
+  // only running): lifting the jump finger leaves the sprint finger down.
   await touch.press(1, sprint);
-  for (let i = 0; i < 12 && (await game.pref(page, 'carrot')) < 3; ++i) {
+  const speeds = [];
+  for (let i = 0; i < 12 && (i < 4 || (await game.pref(page, 'carrot')) < 3); ++i) {
+    const [x0, t0] = [await game.xOf(page, 'Bunny'), await game.gameTime(page)];
     await game.waitFrames(page, 25);
+    const [x1, t1] = [await game.xOf(page, 'Bunny'), await game.gameTime(page)];
+    if (t1 > t0 && x1 > x0) speeds.push((x1 - x0) / (t1 - t0));
     await touch.tap(2, jump, page, 4);
   }
+  speeds.sort((a, b) => a - b);
+  assert.ok(speeds.length >= 3 && speeds[speeds.length >> 1] > 8, `sprint speed between jumps (${speeds.map(v => v.toFixed(1))})`);
+
+  // Held upright, the cover hides the run: it pauses at once, game time
+  // stands still, and turning back leaves it paused until the player resumes.
+  const resume = async () => {
+    await tapWhenSettled(page, touch, 'GameManager/PausePanel/Panel/Resume');
+    await page.waitForFunction(() => !Module.ccall('md_point_of', 'string', ['string'], ['GameManager/PausePanel/Panel/Resume']),
+                               null, { timeout: 5000 });
+  };
+  const frozen = async what => {
+    const t = await game.gameTime(page);
+    await game.waitFrames(page, 20);
+    assert.equal(await game.gameTime(page), t, what + ': game time stands still');
+  };
   await touch.release(1);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.locator('#rotate').waitFor({ state: 'visible', timeout: 5000 });
+  await frozen('upright');
+  await page.setViewportSize(phone.viewport);
+  await frozen('turned back');
+  assert.ok(await game.waitFor(page, 'GameManager/PausePanel/Panel/Resume'), 'paused after the cover');
+  await resume();
+  // A lost focus (a call, the notification shade) pauses it the same way.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  assert.ok(await game.waitFor(page, 'GameManager/PausePanel/Panel/Resume', 5000), 'paused on a lost focus');
+  await frozen('without focus');
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+  await frozen('focus back');
+  await resume();
   const carrots = await game.pref(page, 'carrot');
   assert.ok(carrots >= 1, `carrots taken (store: ${carrots})`);
   assert.equal(Number(await game.text(page, 'Canvas/Status/CarrotPlate/Count')), carrots, 'the HUD counts them');
@@ -140,6 +189,10 @@ test('a run played by touch: carrots on the HUD and in the store, paused with th
   const kept = {};
   for (const key of ['carrot', 'level0', 'map00', 'sound', 'bunny0']) kept[key] = await game.pref(page, key);
   assert.deepEqual(page.problems, []);
+  // The game's log is ordinary console output, its colour tags not shown raw.
+  assert.ok(page.lines.some(l => l.includes('AdsHandler : LOADING BANNER ANDROID')), 'a game line with colour tags');
+  assert.deepEqual(page.lines.filter(l => /<\/?color/.test(l)), []);
+  assert.deepEqual(page.warnings.filter(l => !/ScriptProcessorNode/.test(l)), [], 'no warnings');
 
   // The paused run writes nothing more. A second later the tab is closed; a
   // new one finds the progress in the browser storage.
@@ -149,6 +202,133 @@ test('a run played by touch: carrots on the HUD and in the store, paused with th
   for (const [key, value] of Object.entries(kept)) assert.equal(await game.pref(page, key), value, key);
   await game.waitFor(page, 'Canvas/Title/PlayButton');
   await context.close();
+});
+
+// Lowers the effects volume one step in the title's settings: a store write.
+async function quieter(page, touch) {
+  if (!(await game.pointOf(page, 'Settings/Panel/Effects/Down'))) await tapWhenSettled(page, touch, 'Canvas/Title/SettingsButton');
+  const before = await game.pref(page, 'soundVolume');
+  await tapWhenSettled(page, touch, 'Settings/Panel/Effects/Down');
+  await page.waitForFunction(b => Module.ccall('md_pref', 'number', ['string'], ['soundVolume']) !== b, before, { timeout: 5000 });
+  return game.pref(page, 'soundVolume');
+}
+const noticeText = page => page.locator('#notice.shown').textContent({ timeout: 10000 });
+
+// A full storage as the browser reports it: the write transaction aborts with
+// QuotaExceededError when it would commit. (Chromium's quota override for an
+// origin does not reach IndexedDB writes, so the page's database is told.)
+function fullStorage() {
+  const real = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
+    const tx = real.call(this, stores, mode, ...rest);
+    if (window.mdQuotaFull && mode === 'readwrite') {
+      const error = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      Object.defineProperty(tx, 'error', { get: () => error });
+      Promise.resolve().then(() => tx.abort());
+    }
+    return tx;
+  };
+}
+
+test('a save the browser refuses is told once and retried; what was saved before stays', async () => {
+  const context = await browser.newContext(phone);
+  await context.addInitScript(fullStorage);
+  const page = await openPage(context, server.url);
+  const touch = await Touch.on(page);
+  const saved = await quieter(page, touch);
+  await page.waitForFunction(() => !Module.mdStoreSyncing(), null, { timeout: 10000 });
+
+  // The site's storage full: the next save fails, the player is told in words.
+  await page.evaluate(() => { window.mdQuotaFull = true; });
+  const unsaved = await quieter(page, touch);
+  assert.match(await noticeText(page), /could not be saved: the browser's storage is full/, page.lines.filter(l => /storage/.test(l)).join('\n'));
+  assert.ok(await page.evaluate(() => Module.mdStoreFailing()));
+  const other = await openPage(context, server.url);
+  assert.equal(await game.pref(other, 'soundVolume'), saved, 'the browser storage still holds the last good save');
+  await other.close();
+  // Space again: the retry saves it, and the notice goes.
+  await page.evaluate(() => { window.mdQuotaFull = false; });
+  await page.waitForFunction(() => !Module.mdStoreFailing(), null, { timeout: 15000 });
+  await page.locator('#notice').waitFor({ state: 'hidden', timeout: 1000 });
+  const later = await openPage(context, server.url);
+  assert.equal(await game.pref(later, 'soundVolume'), unsaved, 'saved by the retry');
+  assert.deepEqual([...page.problems, ...later.problems], []);
+  await context.close();
+
+  // Storage blocked altogether (private mode, blocked site data): the game
+  // plays, and says its progress lasts for this visit.
+  const blocked = await browser.newContext(phone);
+  await blocked.addInitScript(() => {
+    IDBFactory.prototype.open = () => { throw new DOMException('The user denied permission to access the database.', 'SecurityError'); };
+  });
+  const p2 = await openPage(blocked, server.url);
+  assert.match(await noticeText(p2), /blocks saved games here .*progress lasts until the page is closed/);
+  const t2 = await Touch.on(p2);
+  await quieter(p2, t2);
+  assert.deepEqual(p2.problems, []);
+  await blocked.close();
+});
+
+// A copy of the site as the next version would be: the same files under another version name.
+function nextVersion(from, version, next) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'next-'));
+  for (const f of fs.readdirSync(from)) {
+    if (f.endsWith('.gz')) continue;
+    if (/\.(html|js)$/.test(f)) fs.writeFileSync(path.join(dir, f), fs.readFileSync(path.join(from, f), 'utf8').replaceAll(version, next));
+    else fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  }
+  return dir;
+}
+const keptVersions = page => page.evaluate(async () => (await caches.keys()).filter(k => k.startsWith('meadowdash-')));
+// Until the site's copy of `version` is whole (the page and its files) and the only one kept.
+async function untilKept(page, version) {
+  for (const start = Date.now(); Date.now() - start < 60000; await page.waitForTimeout(250)) {
+    const kept = await page.evaluate(async v => {
+      const names = (await caches.keys()).filter(k => k.startsWith('meadowdash-'));
+      return names.length === 1 && names[0] === 'meadowdash-' + v && !!navigator.serviceWorker.controller &&
+             !!(await (await caches.open(names[0])).match('index.html?v=' + v));
+    }, version);
+    if (kept) return;
+  }
+  assert.fail('the site copy of version ' + version + ' was never kept');
+}
+
+test('after one visit the game starts with the network gone; a new version replaces the old one whole', async () => {
+  const site = await serve(SITE);
+  const context = await browser.newContext(phone);
+  let page = await openPage(context, site.url);
+  const version = await page.evaluate(() => window.mdVersion);
+  assert.match(version, /^[0-9a-f]{12}$/);
+  await untilKept(page, version);
+  await page.close();
+
+  site.offline = true;
+  page = await openPage(context, site.url);
+  const touch = await Touch.on(page);
+  await tapWhenSettled(page, touch, 'Canvas/Title/PlayButton');
+  await game.waitFor(page, 'Canvas/LevelSelector/Content/Level0');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+
+  // The next version on the server: the first visit plays it, every file of it.
+  const next = 'feedc0ffee00';
+  site.root = nextVersion(SITE, version, next);
+  site.offline = false;
+  site.requests.length = 0;
+  page = await openPage(context, site.url);
+  assert.equal(await page.evaluate(() => window.mdVersion), next);
+  const versioned = site.requests.filter(r => r.includes('?v='));
+  assert.ok(versioned.some(r => r.startsWith('/index.data')), 'the data came from the server');
+  assert.deepEqual(versioned.filter(r => !r.endsWith('?v=' + next)), [], 'no file of the old version');
+  await untilKept(page, next);
+  await page.close();
+  site.offline = true;
+  page = await openPage(context, site.url);
+  assert.equal(await page.evaluate(() => window.mdVersion), next, 'offline, the new version starts');
+  assert.deepEqual(await keptVersions(page), ['meadowdash-' + next]);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+  await site.close();
 });
 
 // The desktop game, headless; its `result:` line.

@@ -7,22 +7,35 @@ import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-                '.png': 'image/png', '.json': 'application/json', '.input': 'text/plain' };
+                '.png': 'image/png', '.json': 'application/json', '.input': 'text/plain',
+                '.webmanifest': 'application/manifest+json' };
 
-// Serves `root` on a free local port; extra maps URL paths to files elsewhere.
+// Serves `root` on a free local port as tools/web/serve.py does (a file's
+// precompressed .gz copy to a browser that takes gzip); extra maps URL paths
+// to files elsewhere. `site.root` may change (a new version), and
+// `site.offline` makes every request fail as a lost network does.
 export async function serve(root, extra = {}) {
+  const site = { root, offline: false, requests: [] };
   const server = http.createServer((req, res) => {
+    if (site.offline) { req.socket.destroy(); return; }
     const url = new URL(req.url, 'http://x');
-    let file = extra[url.pathname] || path.join(root, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname));
-    if (!file.startsWith(root) && !Object.values(extra).includes(file)) { res.writeHead(403); res.end(); return; }
-    fs.readFile(file, (err, body) => {
+    site.requests.push(url.pathname + url.search);
+    let file = extra[url.pathname] || path.join(site.root, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname));
+    if (!file.startsWith(site.root) && !Object.values(extra).includes(file)) { res.writeHead(403); res.end(); return; }
+    const gz = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
+    fs.readFile(gz ? file + '.gz' : file, (err, body) => {
       if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store',
+                           ...(gz ? { 'Content-Encoding': 'gzip' } : {}) });
       res.end(body);
     });
   });
   await new Promise(r => server.listen(0, '127.0.0.1', r));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise(r => server.close(r)) };
+  // Kept-alive sockets would outlive close() and hold the test run open.
+  server.keepAliveTimeout = 1000;
+  site.url = `http://127.0.0.1:${server.address().port}/`;
+  site.close = () => new Promise(r => { server.closeAllConnections?.(); server.close(r); });
+  return site;
 }
 
 export async function launch() {
@@ -38,8 +51,10 @@ export async function openPage(context, url) {
   const page = await context.newPage();
   page.problems = [];
   page.lines = [];
+  page.warnings = [];
   page.on('console', m => {
     page.lines.push(m.text());
+    if (m.type() === 'warning') page.warnings.push(m.text());
     if (m.type() === 'error') page.problems.push('console error: ' + m.text());
   });
   page.on('pageerror', e => page.problems.push('page error: ' + e.message));
@@ -66,6 +81,9 @@ export const game = {
   text: (page, objectPath) => page.evaluate(p => Module.ccall('md_text_of', 'string', ['string'], [p]), objectPath),
   pref: (page, key) => page.evaluate(k => Module.ccall('md_pref', 'number', ['string'], [k]), key),
   frame: page => page.evaluate(() => Module.ccall('md_frame', 'number', [], [])),
+  // Scaled game time (still while paused) and an object's world x.
+  gameTime: page => page.evaluate(() => Module.ccall('md_game_time', 'number', [], [])),
+  xOf: (page, objectPath) => page.evaluate(p => Module.ccall('md_x_of', 'number', ['string'], [p]), objectPath),
   async waitFrames(page, n) {
     const start = await game.frame(page);
     await page.waitForFunction(([s, k]) => Module.ccall('md_frame', 'number', [], []) >= s + k, [start, n], { timeout: 30000 });
@@ -85,9 +103,11 @@ export class Touch {
     this.down.set(id, p);
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.points() });
   }
+  // The DevTools protocol lifts the fingers a touchEnd lists: only this one.
   async release(id) {
+    const p = this.down.get(id);
     this.down.delete(id);
-    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: this.points() });
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ x: p.x, y: p.y, id }] });
   }
   async tap(id, p, page, frames = 3) {
     await this.press(id, p);

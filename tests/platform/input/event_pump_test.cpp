@@ -7,6 +7,7 @@
 
 #include "platform/input/EventPump.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputDevice.h"
 #include "tests/support/TestApp.h"
 
 namespace {
@@ -98,6 +99,52 @@ TEST_F(EventPumpTest, PumpsOnlyForAnOpenWindowAndHandsItsChangesToItsOwner) {
   app->Step();
   EXPECT_FALSE(Input::KeyWentDown(Key::A));
   EXPECT_EQ(owner.heard.size(), 3u);
+}
+
+// The input in hand follows the last live press of each kind: a finger, a
+// key, a pad button, a mouse click (a desktop's, read as keys); releases,
+// motion and the mouse events SDL makes up from touches change nothing.
+TEST_F(EventPumpTest, TheInputInHandIsTheLastKindPressed) {
+  using plat::InputDevice;
+  using plat::InputKind;
+  WindowOwner owner;
+  pump->Attach(owner);
+  InputDevice::Reset(InputKind::Touch);
+  EXPECT_FALSE(InputDevice::KeyboardUsed()) << "a phone's first guess has no keyboard";
+  auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+  SDL_Event finger{}, touchMouse{}, mouse{}, pad{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.touchId = 1;
+  finger.tfinger.fingerId = 7;
+  touchMouse.type = SDL_MOUSEBUTTONDOWN;
+  touchMouse.button.which = SDL_TOUCH_MOUSEID;
+  touchMouse.button.button = SDL_BUTTON_LEFT;
+  mouse = touchMouse;
+  mouse.button.which = 0;
+  pad.type = SDL_CONTROLLERBUTTONDOWN;
+  pad.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+
+  const uint32_t before = InputDevice::Generation();
+  push(finger);
+  push(touchMouse);
+  app->Step();
+  EXPECT_EQ(InputDevice::Last(), InputKind::Touch);
+  EXPECT_EQ(InputDevice::Generation(), before) << "no change, no refresh";
+  PushKey(SDLK_d, true);
+  app->Step();
+  EXPECT_EQ(InputDevice::Last(), InputKind::Keys);
+  EXPECT_TRUE(InputDevice::KeyboardUsed());
+  PushKey(SDLK_d, false);
+  push(pad);
+  app->Step();
+  EXPECT_EQ(InputDevice::Last(), InputKind::Pad);
+  EXPECT_TRUE(InputDevice::KeyboardUsed()) << "a keyboard once used stays known";
+  push(mouse);
+  app->Step();
+  EXPECT_EQ(InputDevice::Last(), InputKind::Keys);
+  EXPECT_GT(InputDevice::Generation(), before);
+  InputDevice::Reset(InputKind::Keys);
+  pump->Detach(owner);
 }
 
 }  // namespace
