@@ -212,6 +212,9 @@ bool Autoplay::DriveChores(plat::App& app) {
     if (++pausedFrames_ < kPauseFrames) return true;
     pausedFrames_ = -1;
     if (plat::Time::timeScale() != 0) std::cerr << "autoplay: Escape did not pause the run\n";
+    // A sprint held into a retry or a skip would start the new run before the
+    // pilot looks at it: let go first, as a player lifts the thumb to tap.
+    if (runFrame_ >= kRetryAt && dHeld_) Sprint(app, false);
     if (runFrame_ >= kRetryAt && Click(app, "Retry")) {
       settle_ = kRetrySettle;
       inRun_ = false;
@@ -228,8 +231,11 @@ bool Autoplay::DriveChores(plat::App& app) {
     pausedFrames_ = 0;
     return true;
   }
-  for (auto [at, op] : kPowerUps)
-    if (runFrame_ == at) return Click(app, Controls::Operation(op));
+  for (auto [at, op] : kPowerUps) {
+    if (runFrame_ != at) continue;
+    if (op == Controls::CheckPoint && dHeld_) Sprint(app, false);
+    return Click(app, Controls::Operation(op));
+  }
   return false;
 }
 
