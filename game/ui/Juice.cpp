@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/data/Assist.h"
 #include "game/data/RunState.h"
 #include "game/play/GameManager.h"
 #include "platform/scene/SceneObject.h"
@@ -31,7 +32,7 @@ std::string Clock(double s) {
 }
 }  // namespace
 
-bool Juice::On() { return on; }
+bool Juice::On() { return on && !Assist::ReducedMotion(); }
 void Juice::SetOn(bool value) { on = value; }
 
 void Pop::Reflect(plat::ClassBuilder<Pop>& c) {

@@ -11,10 +11,9 @@ class UIText;
 }  // namespace plat
 
 // The small joys of a run, kept together so one switch takes them all away
-// (the setting for reduced motion, when there is one, sets it): the jolt of a
-// death, the pop of a bought count, the result panel counting up and the
-// flourish of a new best time. With them off everything shows at once and
-// stands still.
+// (as does the reduced-motion setting): the jolt of a death, the pop of a
+// bought count, the result panel counting up and the flourish of a new best
+// time. With them off everything shows at once and stands still.
 namespace Juice {
 bool On();
 void SetOn(bool on);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/data/Assist.h"
 #include "game/data/RunState.h"
 #include "game/ui/Juice.h"
 #include "platform/scene/SceneObject.h"
@@ -20,7 +21,10 @@ class JuiceTest : public mdtest::GameplayTest {
     Open(o);
     Seconds(2.2f);
   }
-  void TearDown() override { Juice::SetOn(true); }
+  void TearDown() override {
+    Juice::SetOn(true);
+    Assist::SetReducedMotion(false);
+  }
   plat::UIText* Text(const std::string& path) {
     plat::SceneObject* o = Find(path);
     return o ? o->Get<plat::UIText>() : nullptr;
@@ -50,6 +54,12 @@ TEST_F(JuiceTest, TheResultPanelCountsUp) {
     t->SetText("12");
     Seconds(0.1f);
     EXPECT_EQ(t->text, "12") << c.path << ": off, at once";
+    Juice::SetOn(true);
+    Assist::SetReducedMotion(true);
+    t->SetText("34");
+    Seconds(0.1f);
+    EXPECT_EQ(t->text, "34") << c.path << ": reduced motion, at once";
+    Assist::SetReducedMotion(false);
   }
 }
 
