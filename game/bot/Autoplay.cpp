@@ -423,7 +423,8 @@ const bool registered [[maybe_unused]] = plat::RegisterDriver(
      "                       walks unless --sprint. --controls touch: fingers on the HUD's sprint and\n"
      "                       jump buttons (the on-screen jump) instead of the keys",
      [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, false); },
-     {{"--pilot", 1}, {"--timing-ms", 1}, {"--sprint", 0}, {"--controls", 1}}});
+     {{"--pilot", 1}, {"--timing-ms", 1}, {"--sprint", 0}, {"--controls", 1}},
+     {}});
 const bool registeredStress [[maybe_unused]] = plat::RegisterDriver(
     {"--autoplay-stress",
      {"LEVEL", "MAP"},
@@ -432,6 +433,7 @@ const bool registeredStress [[maybe_unused]] = plat::RegisterDriver(
      "                       the first three end in Retry from the pause panel. Prints \"autoplay: attempt\n"
      "                       K live heap B\" as each attempt starts",
      [](const std::vector<std::string>& args, std::string& error) { return MakeAutoplay(args, error, true); },
+     {},
      {}});
 
 }  // namespace

@@ -127,6 +127,7 @@ const bool registered [[maybe_unused]] = plat::RegisterDriver(
      "                       (default 108000); --skin N wears skin N; --ghost FILE writes the finish's\n"
      "                       ghost path",
      MakeVerifyRun,
-     {{"--max-steps", 1}, {"--skin", 1}, {"--ghost", 1}}});
+     {{"--max-steps", 1}, {"--skin", 1}, {"--ghost", 1}},
+     {"--ghost"}});
 
 }  // namespace

@@ -42,6 +42,9 @@ struct DriverInfo {
   // Optional flags that may follow it, with how many values each takes
   // ({"--sprint", 0}); they reach `make` after the arguments, as given.
   std::vector<std::pair<std::string, int>> options;
+  // Those of `options` whose value is a file the driver writes: the launcher
+  // guards them as it guards --record.
+  std::vector<std::string> outputs;
 };
 
 // Registration happens from static initialisers of the game's library.

@@ -197,6 +197,10 @@ std::string PathConflict(const AppOptions& o, const std::string& defaultStore) {
   add("--record", o.recordPath, Kind::Output);
   add("--screenshot", o.screenshotPath, Kind::Output);
   add("--log", o.logPath, Kind::Output);
+  if (const DriverInfo* d = o.driver.empty() ? nullptr : FindDriver(o.driver))
+    for (size_t i = 0; i + 1 < o.driverArgs.size(); ++i)
+      if (std::find(d->outputs.begin(), d->outputs.end(), o.driverArgs[i]) != d->outputs.end())
+        add(o.driverArgs[i], o.driverArgs[i + 1], Kind::Output);
   add("--replay", o.replayPath, Kind::Input);
   add("--script", o.scriptPath, Kind::Input);
   // The store with the files beside it that belong to it; the player's own

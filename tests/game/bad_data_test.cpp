@@ -205,6 +205,12 @@ std::vector<Row> Rows() {
       {"--record onto the store",
        [](Scratch& s) { return kMenu + "--prefs " + s.Write("p.db", kProgress) + " --record " + s.Path("p.db"); }, 2,
        {"--record and --prefs name the same file", "nothing was written"}, Untouched({{"p.db", kProgress}})},
+      {"--ghost of --verify onto the store",
+       [](Scratch& s) {
+         return "--headless --replay " + s.Write("r.input", kRecording) + " --verify 0 0 --ghost " + s.Path("p.db") +
+                " --prefs " + s.Write("p.db", kProgress);
+       },
+       2, {"--ghost and --prefs name the same file", "nothing was written"}, Untouched({{"p.db", kProgress}})},
       {"--log onto the player's store",
        [](Scratch& s) {
          s.Write("home/meadowdash/prefs.db", kProgress);
