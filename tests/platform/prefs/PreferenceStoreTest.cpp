@@ -292,11 +292,19 @@ TEST_F(PreferenceStoreTest, StartsWaitForABusyStore) {
       // Another instance's write that takes a while.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       PreferenceStore store(path_);
-      return store.Atomically([&] {
-        store.Add("starts", 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return true;
-      });
+      // A purchase does not wait for the lock (it would hold up a frame): one
+      // that finds a starting instance's lock is refused, and the player
+      // presses again.
+      for (int tries = 0; tries < 500; ++tries) {
+        if (store.Atomically([&] {
+              store.Add("starts", 1);
+              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+              return true;
+            }))
+          return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return false;
     }
     PreferenceStore store(path_);
     return store.writable() && !store.TakeNotice() && store.Add("starts", 1) > 0;
