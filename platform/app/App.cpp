@@ -330,7 +330,8 @@ void App::SceneLoadFailed(const std::string& failed, const std::string& previous
   if (!scenes.empty() && scenes.front() != failed && scenes.front() != previous) back.push_back(scenes.front());
   for (const std::string& name : back) {
     if (world_->LoadSceneNow(name)) {
-      Toast::Show("Could not open " + failed + ": back to " + name, Toast::kLong);
+      // Scene names are the build's own, shown as they are.
+      Toast::Show(Message(N_("Could not open {0}: back to {1}")).Text(failed).Text(name), Toast::kLong);
       lastFailedScene_ = failed;
       fallbackFrame_ = Time::frameCount();
       return;
