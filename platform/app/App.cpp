@@ -25,6 +25,7 @@
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/Motion.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Routine.h"
 #include "platform/scene/StepMotion.h"
@@ -104,6 +105,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   Registry::Get().ResetStatics();
   Time::Reset();
   Catalog::Reset();
+  Motion::SetReduced(false);
   Input::Reset();
   Scheduler::Get().Clear();
   Tweens::Get().Clear();
