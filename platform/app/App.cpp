@@ -267,7 +267,11 @@ void App::BeginTake(const std::string& scene) {
   bool held = Input::PointerHeld();
   for (int k = 0; k < int(Key::Count) && !held; ++k) held = Input::KeyHeld(Key(k));
   if (held) takeWhy_ = "a key or the pointer was held as the run began";
-  take_ = std::make_unique<InputTake>(Time::frameCount(), seed_, run);
+  // The random source starts again from a seed of its own, which the take
+  // carries, so the replay draws what this run draws.
+  const uint64_t seed = uint64_t(uint32_t(Random::Range(0, 0x7fffffff))) << 31 ^ uint64_t(Random::Range(0, 0x7fffffff));
+  Random::Seed(seed);
+  take_ = std::make_unique<InputTake>(Time::frameCount(), seed, run);
 }
 
 void App::EndTake() {

@@ -105,7 +105,8 @@ class App final : public Engine {
   // Keeps the input from the next step on in memory, as the recording of a
   // run that began by opening `scene` (called while that scene is created):
   // the online boards send it with a finish. One take at a time; a new one
-  // replaces the old. Not while a recording is replayed.
+  // replaces the old. Not while a recording is replayed. The random source
+  // is seeded afresh (the take's seed), as a replay of the take starts it.
   void BeginTake(const std::string& scene);
   void EndTake();
   // The take so far as a recording, or empty with `why` (none kept, too
