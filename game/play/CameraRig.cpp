@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/data/Assist.h"
 #include "game/data/Tags.h"
 #include "game/play/PlayerController.h"
 #include "platform/physics/Collider.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr float kRunSpeed = 5, kSprintSpeed = 10;  // the character's, for the look ahead
 constexpr float kFallingSpeed = -1;   // slower than this downwards is a fall, not a hop's top
+constexpr float kFallSettle = 3;     // how many times faster the rig closes on a fall's landing
 constexpr float kSameGround = 0.1f;  // landings this close to the line are on the same ground
 constexpr float kTeleport = 3;        // a jump this far in one frame is a restart: no easing
 constexpr float kRayLength = 60;
@@ -133,7 +135,10 @@ void CameraRig::OnFrame() {
   const float ahead = LowestAhead({p.x, p.y}) - kBelowView - lift_ + baseHalf_;
   const float target = std::min(line_, ahead);
   const float dt = plat::Time::deltaTime();
-  level_ += (target - level_) * (1 - std::exp(-settle * dt));
+  // Coming down from a throw above the widest view, the rig closes faster, so
+  // the ground the fall lands on shows well before the landing.
+  const bool falling = !grounded && vy < kFallingSpeed && target < level_;
+  level_ += (target - level_) * (1 - std::exp(-settle * (falling ? kFallSettle : 1) * dt));
   float y = level_;
 
   // The view keeps its bottom where the line puts it and grows upwards until
@@ -142,7 +147,9 @@ void CameraRig::OnFrame() {
   if (box) {
     const float bottom = level_ + lift_ - baseHalf_;
     const float top = r.y + r.h + headroom;
-    h = std::clamp((top + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * std::max(1.0f, maxZoom));
+    // Under reduced motion the view never zooms: it follows a high bunny up instead.
+    const float zoom = Assist::ReducedMotion() ? 1.0f : std::max(1.0f, maxZoom);
+    h = std::clamp((top + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * zoom);
     float cy = bottom + h;
     // Never so far behind that the box leaves the band or goes under the HUD.
     const float lo = top + margin - h * (2 * ceiling - 1);  // the lowest camera height that keeps the ears clear

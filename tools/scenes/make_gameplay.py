@@ -86,9 +86,11 @@ def track(path, prop, *keys):
     return {"path": path, "property": prop, "keys": list(keys)}
 
 
-def clip(name, length, tracks, events=()):
+def clip(name, length, tracks, events=(), flourish=False):
     ANIMS[name] = {"format": 1, "length": length, "loop": False, "tracks": tracks,
                    "events": [{"t": t, "op": op} for t, op in events]}
+    if flourish:  # decoration: cuts and fades under reduced motion
+        ANIMS[name]["flourish"] = True
 
 
 def controller(name, states, default="idle"):
@@ -116,7 +118,7 @@ def build_animations():
         # unscaled time (so help works while paused), and Ready would restart
         # game time behind a pause panel opened now.
         track("PausePanel", "active", {"t": 0, "v": False}),
-    ], [(2.0, "Ready")])
+    ], [(2.0, "Ready")], flourish=True)
     # Help slides up from below over a darkening screen; the exit slides it
     # back down and hides it. Both also take the start captions away, in case
     # help was opened while they were still up.
@@ -137,7 +139,7 @@ def build_animations():
     clip("hud_getcup", 0.45, [
         track("", "sprite", {"t": 0, "v": G + "cup_on"}),
         track("", "scale", key(0, [1, 1, 1]), key(0.15, [1.6, 1.6, 1]), key(0.3, [0.9, 0.9, 1]), key(0.45, [1, 1, 1])),
-    ])
+    ], flourish=True)
     controller("hud_cup", [(f"getcup{n}", "hud_getcup") for n in range(1, 5)])
     # Settings: the button squeezes, the drop-down unfolds; closing folds it
     # and hides it at the end. ShowSettingOption follows the open flag.
@@ -165,9 +167,12 @@ def camera():
 
 def camera_rig():
     # After the bunny, so it sees the bunny where this frame's run put it.
+    # The widest view is twice the scene's: the backdrop keeps its size on
+    # screen, so a wider one shrinks the world under it, and at twice the
+    # 2.36-unit bunny is still 85 px tall at 720p.
     return obj("CameraRig", position=STANDING, components_extra=[
         game("CameraRig", player="Bunny", view="Main Camera", band=0.7, ceiling=0.67, headroom=0.45, margin=0.25,
-             settle=4, maxZoom=3.5),
+             settle=4, maxZoom=2),
     ])
 
 
@@ -215,7 +220,8 @@ def ghost():
                                 leftLeg=g + "LeftLeg", rightLeg=g + "RightLeg", leftHand=g + "LeftHand",
                                 rightHand=g + "RightHand", body=g + "Body", alpha=0.45,
                                 hudClock=f"{C}/RunClock", resultTime=f"{C}/FinishGame/Score/Time",
-                                newBestTime=f"{C}/FinishGame/Score/NewBest"))
+                                newBestTime=f"{C}/FinishGame/Score/NewBest",
+                                boardText=f"{C}/FinishGame/Score/Board"))
 
 
 def run_controls():
@@ -409,6 +415,11 @@ def shop_hint():
     return o
 
 
+def inactive(o):
+    o["active"] = False
+    return o
+
+
 def finish_panel():
     win_buttons = [
         round_button("Retry", "btn_retry", "Retry", -230, -272),
@@ -446,6 +457,8 @@ def finish_panel():
         lose,
         win,
         obj("Score", rect(size=(1100, 820)), position=(0, -40), children=[
+            # The online boards' word on the run (GhostRun.boardText): shown while they say something.
+            inactive(label("Board", "", 30, box=(960, 44), position=(0, 228), color="#2f6b1fff")),
             label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
             counting(label("Value", "0", 96, box=(360, 120), position=(-230, 80))),
             # The run's time, with a note when it is the map's fastest finish.
