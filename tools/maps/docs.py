@@ -123,7 +123,8 @@ def for_people(root):
     L.append("- **The human pilot** (`meadowdash --headless --autoplay L M --pilot human --timing-ms MS [--sprint] "
              "[--controls touch] --seed S`): the bot's run model with a player's limits. It holds one speed (walking "
              "unless `--sprint`), sees only up to the screen's right edge, aims at the middle of the stretch of press "
-             "times that get past the next obstacle, presses off that aim by a Gaussian error of MS (seeded by S) and "
+             "times that get past the next obstacle (a frame later than its model's stretch, which sits that much "
+             "early against the game's), presses off that aim by a Gaussian error of MS (seeded by S) and "
              "never sooner than 200 ms after the obstacle came into view. `tools/difficulty/human_curve.py --players` "
              "plays every map with seeds 1..N for each player and gives P(no death) (finished with every life) and "
              "P(finish) (finished with any life left). 50 ms is a practised player who knows the map, 80 ms a casual one.")
@@ -164,17 +165,83 @@ def for_people(root):
             ws = sorted(w["widths"]) if w and not w.get("lost") else []
             if w and w.get("lost"):
                 row += ["lost a life"] * 3
+            elif not w:
+                row += ["-"] * 3
             else:
                 row += [len(ws), ws[0] if ws else "-", ws[len(ws) // 2] if ws else "-"]
             L.append("| " + " | ".join(str(x) for x in row) + " |")
     L.append("")
     missing = [n for n in names if set(win.get(n, {})) < set(PLAYERS)]
-    if missing and win:
+    if not win:
+        L.append("The windows of these maps are not measured yet (the columns show \"-\"); every map's touch lines "
+                 "pass `maps.jump_windows`, which measures each window only up to 4 frames.\n")
+    elif missing:
         L.append("Windows were measured on maps " + ", ".join(n for n in names if n not in missing) +
                  " (a window there holds each press's measure); the rest show \"-\". Every map's touch lines pass "
                  "`maps.jump_windows`, which measures each window only up to 4 frames.\n")
-    L.append("Windows are in frames of 1/60 s; 61 is the widest counted. Sprinting turns every gap into a wide jump, "
-             "so a sprinter trades the gaps' precision for less time to see what comes.\n")
+    L.append("Windows are in frames of 1/60 s; 61 is the widest counted. Sprinting turns every gap into a wide jump; "
+             "from level 1 on, the hazard rows and short islands give a sprinter's landings little room before the next "
+             "take-off, so sprinting is the bold line.\n")
+    L += targets(players)
+    L += bot_presses(load(root, "maps-bot-windows.json") or {})
+    return L
+
+
+def targets(players):
+    """The curve's targets against what was measured (50 ms)."""
+    def nd(p, n, key="no_death"):
+        m = players.get(p, {}).get(n, {}).get("50")
+        return m[key] if m else None
+    if not players.get("touch-walk"):
+        return []
+    L = ["What the curve is held to, at 50 ms:\n", "| target | measured | met |", "|---|---|---|"]
+
+    def row(text, value, ok):
+        L.append(f"| {text} | {value} | {'yes' if ok else 'no'} |")
+    v = nd("touch-walk", "00")
+    row("touch walking, map 00: P(no death) at least 0.95", f"{v:.2f}", v >= 0.95)
+    v = nd("touch-walk", "29")
+    row("touch walking, map 29: P(no death) 0.10 to 0.30", f"{v:.2f}", 0.10 <= v <= 0.30)
+    v = nd("touch-walk", "29", "finish")
+    row("touch walking, map 29: P(finish) 0.40 to 0.70", f"{v:.2f}", 0.40 <= v <= 0.70)
+    v = nd("keys-walk", "29")
+    row("keys walking, map 29: P(no death) at most 0.5", f"{v:.2f}", v <= 0.5)
+    for c in ("keys", "touch"):
+        firsts = [(nd(f"{c}-walk", f"{l}0"), nd(f"{c}-walk", f"{l - 1}9")) for l in (1, 2)]
+        row(f"{c} walking: each level's first map easier than the last one before",
+            ", ".join(f"{a:.2f} against {b:.2f}" for a, b in firsts), all(a > b for a, b in firsts))
+        ratios = []
+        for m in range(10, 30):
+            w, r = nd(f"{c}-walk", f"{m:02d}"), nd(f"{c}-sprint", f"{m:02d}")
+            ratios.append(r / w if w else float("inf"))
+        inside = sum(0.5 <= r <= 0.9 for r in ratios)
+        riskier = sum(r < 1 for r in ratios)
+        row(f"{c}: sprinting's P(no death) 0.5x to 0.9x walking's, maps 10-29",
+            f"{inside} of 20 maps inside, {riskier} riskier than walking", inside == 20)
+    L.append("")
+    return L
+
+
+def bot_presses(win):
+    """Where in each window the bot presses: `press_windows.py --lines keys-bot touch-bot`."""
+    if not win:
+        return []
+    L = ["Where the bot presses (`python3 tools/difficulty/press_windows.py --lines keys-bot touch-bot --json "
+         "docs/maps-bot-windows.json`): of each map's presses, how many lie within 2 frames of their window's "
+         "middle, and the narrowest window of its line.\n",
+         "| map | keys: presses | within 2 of the middle | narrowest | touch: presses | within 2 of the middle | narrowest |",
+         "|---|---|---|---|---|---|---|"]
+    for n in sorted(win):
+        row = [n]
+        for line in ("keys-bot", "touch-bot"):
+            w = win[n].get(line)
+            if not w or w.get("lost"):
+                row += ["-", "-", "-"] if not w else ["lost a life"] * 3
+                continue
+            offs = [abs(b - a) / 2 for a, b in w["margins"]]
+            row += [len(offs), sum(o <= 2 for o in offs), min(w["widths"]) if w["widths"] else "-"]
+        L.append("| " + " | ".join(str(x) for x in row) + " |")
+    L.append("")
     return L
 
 
