@@ -53,6 +53,8 @@ const char* kUsage =
     "  --write-rate R --write-burst B    writes a second per token (default 1, 20; per address 10x)\n"
     "  --signup-rate R --signup-burst B  new players a second per address (default 0.1, 5)\n"
     "  --verify-memory-mb N   address space of a replay (default 1024; 0: none)\n"
+    "  --verifier warm|cold   warm: each worker starts the game once and forks it per replay (default);\n"
+    "                         cold: the game is started for each replay\n"
     "  --user NAME            started as root: the user to run as (default nobody)\n";
 
 bool DropRoot(const std::string& user) {
@@ -117,13 +119,17 @@ int main(int argc, char** argv) {
       else if (a == "--signup-rate") api.signupRate = std::stod(v);
       else if (a == "--signup-burst") api.signupBurst = std::stod(v);
       else if (a == "--verify-memory-mb") verify.memoryMb = std::stol(v);
+      else if (a == "--verifier") {
+        if (v != "warm" && v != "cold") throw std::invalid_argument(v);
+        verify.warm = v == "warm";
+      }
       else if (a == "--user") user = v;
       else {
         std::cerr << "meadowdash-server: unknown option " << a << "\n\n" << kUsage;
         return 2;
       }
     } catch (const std::exception&) {
-      std::cerr << "meadowdash-server: " << a << " needs a number\n";
+      std::cerr << "meadowdash-server: " << a << (a == "--verifier" ? " needs warm or cold\n" : " needs a number\n");
       return 2;
     }
   }
