@@ -106,7 +106,11 @@ Verdict Verify(const VerifyConfig& config, const Claim& claim, WarmGame* warm) {
   bool isolated = false;
   Outcome o;
   if (warm) {
-    o = warm->Run(dir.path, replay, limits, isolated);
+    // The run's store in memory: a fork has no other program to share a file
+    // with, and it saves the file's making and writes (the replay is the same).
+    std::vector<std::string> args = {"--prefs", ":memory:"};
+    args.insert(args.end(), replay.begin(), replay.end());
+    o = warm->Run(dir.path, args, limits, isolated);
   } else {
     std::vector<std::string> args = {config.game, "--headless", "--assets", config.assets};
     args.insert(args.end(), replay.begin(), replay.end());

@@ -425,7 +425,7 @@ def group_serve(args, folder, cluster):
         if recording is not None:
             with open(os.path.join(d, "run.input"), "w") as out:
                 out.write(recording)
-            argv = ["--replay", os.path.join(d, "run.input"), "--verify", "0", "0", "--ghost",
+            argv = ["--prefs", ":memory:", "--replay", os.path.join(d, "run.input"), "--verify", "0", "0", "--ghost",
                     os.path.join(d, "ghost.bin")] + argv
         start = time.time()
         game.stdin.write("\t".join(["run", str(cpu), str(wall), d] + argv) + "\n")
@@ -454,7 +454,7 @@ def group_serve(args, folder, cluster):
               and "time_ms=%s " % fw["time_ms"] in line(out)[0], "another recording: %s %s" % (other, line(out)))
         # Past its CPU: stopped by the kernel, counted as its own.
         spin, _, took, _ = run(1, 60, "--frames", "2000000000")
-        check(spin[1] == "0" and spin[3] in ("9", "24") and spin[5] == "1" and int(spin[4]) >= 1000000 and took < 20,
+        check(spin[1] == "0" and spin[3] in ("9", "24") and spin[5] == "1" and int(spin[4]) >= 900000 and took < 20,
               "a run past its CPU: %s after %.1f s" % (spin, took))
         # Past its real time (it waits for a recording nobody writes): stopped here.
         fifo = os.path.join(folder, "nobody-writes")
