@@ -164,6 +164,10 @@ int main(int argc, char** argv) {
     server.set_read_timeout(10);
     server.set_write_timeout(10);
     server.set_keep_alive_timeout(5);
+    // The library closes a kept-alive connection after 5 calls by default,
+    // so every client reconnects all the time; a thread per connection is
+    // held either way.
+    server.set_keep_alive_max_count(1000);
     if (!server.bind_to_port(host, port)) {
       std::cerr << "meadowdash-server: cannot listen on " << host << ":" << port << "\n";
       return 1;

@@ -52,6 +52,8 @@ void Limit(int what, rlim_t value) {
   if (l.memoryMb > 0) Limit(RLIMIT_AS, rlim_t(l.memoryMb) << 20);
   Limit(RLIMIT_FSIZE, rlim_t(l.fileMb) << 20);
   Limit(RLIMIT_CORE, 0);
+  // Replays are batch work: the API's answers on the same machine go first.
+  setpriority(PRIO_PROCESS, 0, 10);
   if (chdir(dir) != 0) _exit(126);
   execve(argv[0], argv, envp);
   _exit(127);
