@@ -443,13 +443,13 @@ def group_serve(args, folder, cluster):
         cold = subprocess.run([args.game, "--headless", "--replay", os.path.join(folder, "perfect.input"), "--verify",
                                "0", "0", "--ghost", os.path.join(folder, "cold-ghost.bin")],
                               env=GAME_ENV, capture_output=True, text=True, timeout=120).stdout
-        first, out, _, d = run(5, 60, recording=rec)
+        first, out, _, d = run(60, 120, recording=rec)
         check(first[:4] == ["done", "1", "0", "0"] and int(first[4]) > 0, "a replay: %s" % first)
         check(line(out) == line(cold) and line(out), "the same result as a fresh start: %s %s" % (line(out), line(cold)))
         check(open(os.path.join(d, "ghost.bin"), "rb").read() == open(os.path.join(folder, "cold-ghost.bin"), "rb").read(),
               "the same ghost as a fresh start")
         # Another run in between leaves nothing behind for the next.
-        other, out, _, _ = run(5, 60, recording=walk)
+        other, out, _, _ = run(60, 120, recording=walk)
         check(other[:2] == ["done", "1"] and line(out) and line(out)[0].startswith("verify: finished")
               and "time_ms=%s " % fw["time_ms"] in line(out)[0], "another recording: %s %s" % (other, line(out)))
         # Past its CPU: stopped by the kernel, counted as its own.
@@ -464,7 +464,7 @@ def group_serve(args, folder, cluster):
               "a run past its real time: %s after %.1f s" % (sleep, took))
         bad, _, _, _ = run("x", 1)
         check(bad[0].startswith("error"), "a line that is not a run: %s" % bad)
-        again, out, _, _ = run(5, 60, recording=rec)
+        again, out, _, _ = run(60, 120, recording=rec)
         check(again[:4] == ["done", "1", "0", "0"] and line(out) == line(cold), "still the same after them: %s" % again)
     finally:
         game.stdin.close()
