@@ -159,7 +159,8 @@ int ServeRuns(int argc, const char* const* argv) {
     int status = 0;
     rusage ru{};
     bool overTime = false;
-    if (!WaitUntil(pid, start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(wall)), status, ru)) {
+    if (!WaitUntil(pid, start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(wall)), status, ru)) {
       overTime = true;
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);

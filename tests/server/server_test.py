@@ -562,9 +562,10 @@ def group_boards(args, folder, cluster):
 
 
 def group_limits(args, folder, cluster):
-    srv = Server(args, folder, "api", ["--db", cluster.url, "--role", "api", "--queue-max", "2", "--write-burst", "3",
-                                       "--write-rate", "0.01", "--signup-burst", "3", "--signup-rate", "0.01",
-                                       "--read-burst", "30", "--read-rate", "0.01"]).wait_up()
+    limits = ["--db", cluster.url, "--role", "api", "--queue-max", "2", "--write-burst", "3", "--write-rate", "0.01",
+              "--signup-burst", "3", "--signup-rate", "0.01", "--read-burst", "30", "--read-rate", "0.01"]
+    srv = Server(args, folder, "api", limits).wait_up()
+    other = None
     try:
         rec, f = record(args, folder, "perfect")
         v = versions(srv)[(0, 0)]
@@ -582,7 +583,24 @@ def group_limits(args, folder, cluster):
         # A body past the server's limit is refused before it is read whole.
         s, b, _ = jcall(srv, "POST", "/v1/players", raw=b"{" + b" " * (4 << 20) + b"}")
         check(s == 413, "a 4 MiB body: %s %s" % (s, b))
+        # The limits are the database's, not a node's: a second API node on
+        # it finds this token, this address and its sign-ups spent already.
+        other = Server(args, folder, "api2", limits).wait_up()
+        s, b, h = jcall(other, "PATCH", "/v1/players/me", {"name": "Elsewhere"}, token=token)
+        check(s == 429 and int(h.get("Retry-After", "0")) > 0, "the token's writes on another node: %s %s" % (s, b))
+        check(jcall(other, "POST", "/v1/players", {"name": "Other Node"})[0] == 429, "sign-ups on another node")
+        check(call(other, "GET", "/v1/boards/0/0")[0] == 429, "reads on another node")
+        # A fresh token has its own writes, shared the same way: three in all, whichever node takes them.
+        cluster.sql("DELETE FROM rate_limits WHERE scope = 'signup'")
+        s, b, _ = jcall(other, "POST", "/v1/players", {"name": "Two Nodes"})
+        check(s == 201, "a new player once sign-ups are free again: %s %s" % (s, b))
+        fresh = b.get("token")
+        renames = [jcall(node, "PATCH", "/v1/players/me", {"name": "Rename %d" % i}, token=fresh)[0]
+                   for i, node in enumerate([srv, other, srv, other])]
+        check(renames == [200, 200, 200, 429], "one token's writes across two nodes: %s" % renames)
     finally:
+        if other:
+            other.stop()
         srv.stop()
 
 
