@@ -53,14 +53,14 @@ struct Context {
   ApiConfig config;
   std::map<int, std::string> versions;
   SharedLimiter reads, writesByToken, writesByAddress, signups;
-  Context(Db& d, const ApiConfig& c)
+  Context(Db& d, Db& limits, const ApiConfig& c)
       : db(d),
         config(c),
         versions(MapVersions(c.assets)),
-        reads(d, "read", c.readRate, c.readBurst),
-        writesByToken(d, "write", c.writeRate, c.writeBurst),
-        writesByAddress(d, "write-address", c.writeRate * 10, c.writeBurst * 10),
-        signups(d, "signup", c.signupRate, c.signupBurst) {}
+        reads(limits, "read", c.readRate, c.readBurst),
+        writesByToken(limits, "write", c.writeRate, c.writeBurst),
+        writesByAddress(limits, "write-address", c.writeRate * 10, c.writeBurst * 10),
+        signups(limits, "signup", c.signupRate, c.signupBurst) {}
 };
 
 // Answers the call, turning a lost database into 503 and anything else
@@ -191,8 +191,8 @@ std::map<int, std::string> MapVersions(const std::string& assets) {
   return out;
 }
 
-void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
-  auto ctx = std::make_shared<Context>(db, config);
+void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& config) {
+  auto ctx = std::make_shared<Context>(db, limits, config);
 
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     Refuse(res, 500, "something went wrong on the server");

@@ -40,6 +40,8 @@ const char* kUsage =
     "Usage: meadowdash-server [options]\n"
     "  --role api|verify|all  answer the API, verify queued runs, or both (default all)\n"
     "  --db URL               PostgreSQL connection (default $MEADOWDASH_DB, else postgresql:///meadowdash)\n"
+    "  --limits-db URL        where the rate limits shared by all API nodes are kept (default: --db; the\n"
+    "                         primary, for a node whose --db is a read replica)\n"
     "  --host ADDR --port N   where the API listens (default 127.0.0.1 8080)\n"
     "  --threads N            API threads, each serving one connection at a time (default 8)\n"
     "  --workers N            verifier threads (default 2)\n"
@@ -77,7 +79,7 @@ bool DropRoot(const std::string& user) {
 int main(int argc, char** argv) {
   std::string role = "all", host = "127.0.0.1", user = "nobody";
   const char* envDb = std::getenv("MEADOWDASH_DB");
-  std::string dbUrl = envDb && *envDb ? envDb : "postgresql:///meadowdash";
+  std::string dbUrl = envDb && *envDb ? envDb : "postgresql:///meadowdash", limitsUrl;
   int port = 8080, threads = 8, workers = 2, connections = 0;
   mds::ApiConfig api;
   api.assets = MD_SOURCE_ASSETS;
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     try {
       if (a == "--role") role = v;
       else if (a == "--db") dbUrl = v;
+      else if (a == "--limits-db") limitsUrl = v;
       else if (a == "--host") host = v;
       else if (a == "--port") port = std::stoi(v);
       else if (a == "--threads") threads = std::stoi(v);
@@ -199,7 +202,10 @@ int main(int argc, char** argv) {
   std::thread verifiers;
   if (runVerify) verifiers = std::thread([&] { mds::RunVerifiers(db, verify, workers, gStop); });
   if (serveApi) {
-    mds::InstallApi(server, db, api);
+    // A few connections: each limit check is one short statement.
+    std::unique_ptr<mds::Db> limitsDb;
+    if (!limitsUrl.empty() && limitsUrl != dbUrl) limitsDb = std::make_unique<mds::Db>(limitsUrl, 8);
+    mds::InstallApi(server, db, limitsDb ? *limitsDb : db, api);
     gServer = &server;
     mds::Log("meadowdash-server (" + role + ") on http://" + host + ":" + std::to_string(port) + "/");
     if (!gStop) server.listen_after_bind();
