@@ -47,7 +47,8 @@ std::string HelpText() {
          "                       come from the recording; exit 2 when the file is missing or broken\n"
          "  --serve-runs ...     (first) start once, then run each run sent on standard input, one a line,\n"
          "                       in a fork of this process with the options that follow (for the boards'\n"
-         "                       verifier; see platform/app/RunServer.cpp)\n" +
+         "                       verifier; see platform/app/RunServer.cpp)\n"
+         "  --server URL         the online boards' server (http://host:port), when the settings name none\n" +
          drivers;
 }
 
@@ -70,7 +71,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--frames" || a == "--seed" || a == "--prefs" || a == "--log" || a == "--script" ||
              a == "--screenshot" || a == "--scene" || a == "--assets" || a == "--size" || a == "--record" ||
-             a == "--replay" || a == "--max-fps") {
+             a == "--replay" || a == "--max-fps" || a == "--server") {
       const char* v = need(i, a.c_str());
       if (!v) break;
       std::string value = v;
@@ -121,6 +122,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
       else if (a == "--assets") o.assetsDir = value;
       else if (a == "--record") o.recordPath = value;
       else if (a == "--replay") o.replayPath = value;
+      else if (a == "--server") o.serverUrl = value;
     } else if (const DriverInfo* d = FindDriver(a)) {
       if (!o.driver.empty()) {
         r.ok = false;
