@@ -144,6 +144,7 @@ void GhostRun::Record() {
 void GhostRun::OnFinish() {
   const int ms = int(std::lround(clock_ * 1000));
   if (resultTime) resultTime->SetText(ClockText(clock_));
+  Boards::NoteFinish();
   Boards::Finish sent;
   sent.level = level_;
   sent.map = map_;

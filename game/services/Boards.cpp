@@ -43,6 +43,7 @@ struct State {
   int polls = 0;
   std::string panel;
   bool waitsOffline = false;
+  bool offer = false;  // this finish's panel offers the boards
 };
 
 State g;
@@ -469,9 +470,18 @@ bool Settled() {
   return (s.phase == Phase::None || s.phase == Phase::Done) && Waiting() == 0;
 }
 
-std::string PanelText() {
-  if (!Enabled()) return {};
+void NoteFinish() {
   State& s = S();
+  s.offer = false;
+  if (Enabled() || Offered()) return;
+  SetOffered();
+  s.offer = true;
+}
+
+std::string PanelText() {
+  State& s = S();
+  if (s.offer) return plat::N_("Race everyone's times: turn on the online boards in Settings, Online");
+  if (!Enabled()) return {};
   return s.phase == Phase::None ? std::string() : s.panel;
 }
 

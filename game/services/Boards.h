@@ -35,6 +35,8 @@ struct Finish {
   bool assisted = false, poweredUp = false;
 };
 void SubmitFinish(const Finish& f);
+// Any finish: the first one, with the boards off, offers them (once).
+void NoteFinish();
 
 // Every step, from the menu and the run: sends what waits, with backoff
 // while the server is away, and follows the last run sent to its verdict.
