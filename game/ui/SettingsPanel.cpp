@@ -60,6 +60,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("nameValue", &SettingsPanel::nameValue)
       .Field("serverValue", &SettingsPanel::serverValue)
       .Field("waitingValue", &SettingsPanel::waitingValue)
+      .Field("ghostChoiceValue", &SettingsPanel::ghostChoiceValue)
       .Field("onlineHint", &SettingsPanel::onlineHint)
       .Op("Open", &SettingsPanel::Open)
       .Op("Close", &SettingsPanel::Close)
@@ -81,6 +82,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("OpenOnline", &SettingsPanel::OpenOnline)
       .Op("CloseOnline", &SettingsPanel::CloseOnline)
       .Op("OnlineBoards", &SettingsPanel::OnlineBoards)
+      .Op("GhostChoice", &SettingsPanel::GhostChoice)
       .Op("EditName", &SettingsPanel::EditName);
 }
 
@@ -213,6 +215,11 @@ void SettingsPanel::CloseOnline() {
 
 void SettingsPanel::OnlineBoards() {
   Boards::SetEnabled(!Boards::Enabled());
+  Refresh();
+}
+
+void SettingsPanel::GhostChoice() {
+  Boards::NextGhostChoice();
   Refresh();
 }
 
@@ -361,6 +368,10 @@ void SettingsPanel::Refresh() {
   // Each language's name in its own words: not translated.
   Say(languageValue, plat::Catalog::current().name);
   Say(onlineValue, onOff(Boards::Enabled()));
+  const Boards::Ghost ghost = Boards::GhostChoice();
+  Say(ghostChoiceValue, ghost == Boards::Ghost::Record ? plat::N_("The record's")
+                        : ghost == Boards::Ghost::Both ? plat::N_("Both")
+                                                       : plat::N_("Mine"));
   if (!editingName_) Say(nameValue, Boards::Enabled() || Prefs::HasKey(SaveKeys::kOnlineName) ? Boards::Name() : "-");
   Say(serverValue, Boards::Server().empty() ? plat::Tr("this page's own") : Boards::Server());
   const int waiting = Boards::Waiting();

@@ -47,6 +47,7 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* nameValue = nullptr;
   plat::UIText* serverValue = nullptr;
   plat::UIText* waitingValue = nullptr;
+  plat::UIText* ghostChoiceValue = nullptr;
   plat::UIText* onlineHint = nullptr;
 
   static constexpr int kVolumeStep = 10;
@@ -81,6 +82,8 @@ class SettingsPanel : public plat::Behaviour {
   void CloseOnline();
   // The boards on or off.
   void OnlineBoards();
+  // The ghost a run races: the own best, the record holder's, both.
+  void GhostChoice();
   // The next keys typed make the name: Return keeps it, Escape leaves it as it was.
   void EditName();
 

@@ -117,6 +117,7 @@ def online_page():
             _label("Caption", "Name", 38, (-260, 0), (300, 80), align="left"),
             _button("Switch", "EditName", None, (200, 0), (420, BTN), "", caption_size=34),
         ]),
+        _option_row("Ghost", "Ghost to race", "GhostChoice", -450, -80),
         obj("Server", rect(size=(840, BTN)), position=(450, 200), children=[
             _label("Caption", "Server", 38, (-260, 0), (300, 80), align="left"),
             _label("Value", "", 30, (140, 0), (540, 80), align="left"),
@@ -157,6 +158,7 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
         "nameValue": f"{ONLINE}/Name/Switch/Label",
         "serverValue": f"{ONLINE}/Server/Value",
         "waitingValue": f"{ONLINE}/Waiting",
+        "ghostChoiceValue": f"{ONLINE}/Ghost/Switch/Label",
         "onlineHint": f"{ONLINE}/Hint",
     }
     if sprint_control:
