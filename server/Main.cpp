@@ -57,7 +57,8 @@ const char* kUsage =
     "  --verify-memory-mb N   address space of a replay (default 1024; 0: none)\n"
     "  --verifier warm|cold   warm: each worker starts the game once and forks it per replay (default);\n"
     "                         cold: the game is started for each replay\n"
-    "  --user NAME            started as root: the user to run as (default nobody)\n";
+    "  --user NAME            started as root: the user to run as (default nobody)\n"
+    "  --web DIR              also serve the game's page (the web build's site folder) at /\n";
 
 bool DropRoot(const std::string& user) {
   if (geteuid() != 0) return true;
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   verify.workDir = tmp && *tmp ? tmp : "/tmp";
   std::string migrations = MD_SERVER_MIGRATIONS;
+  std::string webDir;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
         verify.warm = v == "warm";
       }
       else if (a == "--user") user = v;
+      else if (a == "--web") webDir = v;
       else {
         std::cerr << "meadowdash-server: unknown option " << a << "\n\n" << kUsage;
         return 2;
@@ -206,6 +209,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<mds::Db> limitsDb;
     if (!limitsUrl.empty() && limitsUrl != dbUrl) limitsDb = std::make_unique<mds::Db>(limitsUrl, 8);
     mds::InstallApi(server, db, limitsDb ? *limitsDb : db, api);
+    // The page beside the API: its own origin is then the boards' server.
+    if (!webDir.empty()) {
+      server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+      server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
+      if (server.set_mount_point("/", webDir)) mds::Log("serving the page from " + webDir);
+      else mds::Log("no page to serve in " + webDir);
+    }
     gServer = &server;
     mds::Log("meadowdash-server (" + role + ") on http://" + host + ":" + std::to_string(port) + "/");
     if (!gStop) server.listen_after_bind();
