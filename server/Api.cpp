@@ -171,8 +171,12 @@ bool BoardPath(const httplib::Request& req, httplib::Response& res, int& level, 
 }
 
 json Entry(const pqxx::row& row, long long rank) {
-  return json{{"rank", rank}, {"player", row["player_id"].as<long long>()}, {"name", row["name"].c_str()},
-              {"time_ms", row["time_ms"].as<long long>()}, {"run", row["run_id"].as<long long>()}};
+  return json{{"rank", rank},
+              {"player", row["player_id"].as<long long>()},
+              {"name", row["name"].c_str()},
+              {"time_ms", row["time_ms"].as<long long>()},
+              {"run", row["run_id"].as<long long>()},
+              {"controls", row["run_controls"].c_str()}};
 }
 
 }  // namespace
@@ -388,7 +392,8 @@ void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& co
     }
     auto r = ctx->db.Transact([&](pqxx::work& w) {
       return w.exec_params(
-          "SELECT b.player_id, p.name, b.time_ms, b.run_id FROM board_entries b JOIN players p ON p.id = b.player_id "
+          "SELECT b.player_id, p.name, b.time_ms, b.run_id, r.controls AS run_controls FROM board_entries b "
+          "JOIN players p ON p.id = b.player_id JOIN runs r ON r.id = b.run_id "
           "WHERE b.level = $1 AND b.map = $2 AND b.controls = $3 "
           "ORDER BY b.time_ms, b.achieved_at, b.player_id LIMIT $4",
           level, map, controls, limit);
@@ -432,7 +437,8 @@ void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& co
                                            level, map, controls, t, at, player)[0][0]
                                  .as<long long>();
       const std::string select =
-          "SELECT b.player_id, p.name, b.time_ms, b.run_id FROM board_entries b JOIN players p ON p.id = b.player_id "
+          "SELECT b.player_id, p.name, b.time_ms, b.run_id, r.controls AS run_controls FROM board_entries b "
+          "JOIN players p ON p.id = b.player_id JOIN runs r ON r.id = b.run_id "
           "WHERE b.level = $1 AND b.map = $2 AND b.controls = $3 AND ";
       auto above = w.exec_params(select + key + " < ($4, $5::timestamptz, $6) ORDER BY b.time_ms DESC, "
                                                 "b.achieved_at DESC, b.player_id DESC LIMIT $7",

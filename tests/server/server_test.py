@@ -534,6 +534,10 @@ def group_boards(args, folder, cluster):
         check(board("?controls=keys") == [("Bea", fast), ("Ann", mid)], "keys board: %s" % board("?controls=keys"))
         check(board() == [("Bea", fast), ("Ann", mid), ("Cyd", mid)], "any board, ties to the first: %s" % board())
         check(board("?limit=1") == [("Bea", fast)], "limit")
+        # Each entry names the controls of its run, on the board of all of them too.
+        s, b, _ = jcall(srv, "GET", "/v1/boards/0/0")
+        check([(e["name"], e["controls"]) for e in b["entries"]] == [("Bea", "keys"), ("Ann", "keys"), ("Cyd", "touch")],
+              "controls per entry: %s" % b["entries"])
         check(cluster.sql("SELECT count(*) FROM board_entries WHERE controls = 'any'") == "3", "one entry a player")
 
         # Rank and neighbours.
@@ -545,6 +549,7 @@ def group_boards(args, folder, cluster):
         s, b, _ = jcall(srv, "GET", "/v1/boards/0/0/me", token=more[2])  # Fay: the third walker, behind Bea, Ann and Cyd
         check(s == 200 and b["rank"] == 6, "Fay's rank: %s" % b)
         names = [(e["rank"], e["name"]) for e in b["entries"]]
+        check([e["controls"] for e in b["entries"]][:1] == ["touch"], "controls around Fay: %s" % b["entries"])
         check(names == [(3, "Cyd"), (4, "Dee"), (5, "Eli"), (6, "Fay"), (7, "Gus"), (8, "Hal")],
               "around Fay: %s" % names)
         s, b, _ = jcall(srv, "GET", "/v1/boards/0/0/me", token=bea)
