@@ -1,5 +1,6 @@
 #include "game/menu/MenuBackKey.h"
 
+#include "game/menu/MapBoard.h"
 #include "game/menu/Menu1.h"
 #include "game/ui/SettingsPanel.h"
 #include "platform/input/Input.h"
@@ -12,6 +13,7 @@ bool Shown(plat::SceneObject* o) { return o && o->activeInHierarchy(); }
 void MenuBackKey::OnFrame() {
   if (!plat::Input::KeyWentDown(plat::Key::Escape)) return;
   if (SettingsPanel::BackKey()) return;
+  if (MapBoard::BackKey()) return;
   Menu1* m = Menu1::_mainmenu;
   if (!m) return;
   // One panel is shown at a time; the shop is checked first because it is

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "game/data/SaveKeys.h"
 #include "platform/app/App.h"
@@ -48,6 +49,7 @@ struct State {
   bool offer = false;  // this finish's panel offers the boards
   std::map<std::pair<int, int>, Record> records;
   std::set<std::pair<int, int>> asked;
+  std::map<std::tuple<int, int, std::string>, Board> boards;
 };
 
 State g;
@@ -505,6 +507,88 @@ void FetchRecord(int level, int map) {
                        " is " + name + "'s");
     });
   });
+}
+
+namespace {
+
+// Board entries as the server lists them; a malformed one ends the list.
+std::vector<BoardEntry> Entries(const plat::JsonValue& list, long long me) {
+  std::vector<BoardEntry> out;
+  for (size_t i = 0; i < list.Count() && i < 100; ++i) {
+    const plat::JsonValue& e = list[i];
+    if (!e["rank"].AsInt() || !e["name"].IsString() || !e["time_ms"].AsInt()) break;
+    BoardEntry b;
+    b.rank = *e["rank"].AsInt();
+    b.name = e["name"].Text().substr(0, 16);
+    b.timeMs = *e["time_ms"].AsInt();
+    const std::string c = e["controls"].IsString() ? e["controls"].Text() : "";
+    b.controls = c == "keys" || c == "touch" || c == "controller" ? c : "";
+    b.mine = me && e["player"].AsInt() && *e["player"].AsInt() == me;
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+}  // namespace
+
+void FetchBoard(int level, int map, const std::string& controls) {
+  if (!Enabled()) return;
+  State& s = S();
+  if (!s.app || s.app->replaying()) return;
+  const auto key = std::make_tuple(level, map, controls);
+  Board& b = s.boards[key];
+  if (b.loading) return;
+  b.loading = true;
+  const std::string board = "/v1/boards/" + std::to_string(level) + "/" + std::to_string(map);
+  const std::string query = controls.empty() ? "" : "?controls=" + controls;
+  const bool named = !Bytes(SaveKeys::kOnlineToken).empty();
+  const long long me = Prefs::GetInt(SaveKeys::kOnlinePlayer);
+  // The top first, then (for a player with a name) the rank; the board shows once both are in.
+  plat::Http::Send(Request("GET", board + query, false), [key, board, query, named, me](const plat::HttpResponse& r) {
+    auto done = [key](bool failed, const char* why) {
+      Board& b = S().boards[key];
+      b.loading = false;
+      b.failed = failed;
+      if (why) plat::Log::Write(std::string("Boards: no board of level ") + std::to_string(std::get<0>(key)) +
+                                " map " + std::to_string(std::get<1>(key)) + " (" + why + ")");
+    };
+    auto j = plat::ParseJson(r.body);
+    if (!r.ok() || !j.ok || !j.value["entries"].IsArray()) {
+      if (!r.answered() && !g_saidOffline) {
+        g_saidOffline = true;
+        plat::Toast::Show(plat::N_("Boards offline"), plat::Toast::kShort);
+      }
+      const std::string why = r.answered() ? Reason(r) : r.error;
+      return done(true, why.c_str());
+    }
+    S().boards[key].top = Entries(j.value["entries"], me);
+    if (!named) {
+      S().boards[key].rank = 0;
+      S().boards[key].around.clear();
+      return done(false, nullptr);
+    }
+    plat::Http::Send(Request("GET", board + "/me" + query, true), [key, me, done](const plat::HttpResponse& m) {
+      auto j = plat::ParseJson(m.body);
+      Board& b = S().boards[key];
+      if (!m.ok() || !j.ok || !j.value["entries"].IsArray()) {
+        const std::string why = m.answered() ? Reason(m) : m.error;
+        b.rank = 0;
+        b.around.clear();
+        return done(false, why.c_str());  // the top is shown all the same
+      }
+      b.rank = j.value["rank"].AsInt().value_or(0);
+      b.total = j.value["total"].AsInt().value_or(0);
+      b.around = Entries(j.value["entries"], me);
+      done(false, nullptr);
+    });
+  });
+}
+
+const Board* BoardOf(int level, int map, const std::string& controls) {
+  State& s = S();
+  auto it = s.boards.find(std::make_tuple(level, map, controls));
+  if (it == s.boards.end() || (it->second.loading && it->second.top.empty() && !it->second.failed)) return nullptr;
+  return &it->second;
 }
 
 const Record* RecordOf(int level, int map) {

@@ -67,6 +67,26 @@ struct Record {
 void FetchRecord(int level, int map);
 const Record* RecordOf(int level, int map);
 
+// A map's board as the map selector shows it: the top 10 and the player's
+// rank with the entries around it, of all controls or of one ("keys",
+// "touch", "controller"). FetchBoard asks the server again (not while an
+// answer is on its way); BoardOf is null until the first answer came.
+struct BoardEntry {
+  int rank = 0;
+  std::string name;
+  int timeMs = 0;
+  std::string controls;  // of the entry's run
+  bool mine = false;
+};
+struct Board {
+  bool loading = false;  // an answer is on its way
+  bool failed = false;   // the last ask got no board
+  std::vector<BoardEntry> top, around;
+  int rank = 0, total = 0;  // rank 0: the player has no entry (or no name yet)
+};
+void FetchBoard(int level, int map, const std::string& controls);
+const Board* BoardOf(int level, int map, const std::string& controls);
+
 // Runs waiting in the store to be sent.
 int Waiting();
 

@@ -334,7 +334,9 @@ bool ScriptRunner::Execute(App& app, const Command& c, std::string& found) {
   if (cmd == "expect-text") {
     FieldRef f;
     if (!ResolveField(app, w[1], f, found)) return false;
+    // A reference to a text, or a text's own field ("Path:UIText.text").
     Component* t = f.field->refComponent ? f.field->refComponent(f.component) : nullptr;
+    if (!t && f.field->name == "text") t = f.component;
     const FieldInfo* tf = t && t->classInfo() ? t->classInfo()->FindField("text") : nullptr;
     if (!tf) { found = w[1] + " refers to no text"; return false; }
     found = "'" + tf->get(t) + "'";

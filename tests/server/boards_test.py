@@ -14,6 +14,9 @@ Groups:
            run without it) and named.
   offline  server away: two finishes wait in the store; server back: both are
            sent, each once, and the store's queue is empty.
+  browse   the map selector's board shows both bots' entries with their rank
+           and controls; under keys the touch entry is gone; the boards off,
+           no board.
 """
 import argparse
 import os
@@ -181,7 +184,82 @@ def group_offline(args, folder, cluster):
         server.stop()
 
 
-GROUPS = {"page": group_page, "submit": group_submit, "ghost": group_ghost, "offline": group_offline}
+def clock(ms):
+    """The game's clock text of a time (RunRecords::ClockText)."""
+    cs = int(ms / 10 + 0.5)
+    return "%02d:%02d.%02d" % (cs // 6000, (cs // 100) % 60, cs % 100)
+
+
+def group_browse(args, folder, cluster):
+    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
+    try:
+        a = store(args, folder, "ann")
+        result, boards, _ = play(args, a, server.base, 0, 0)
+        check(boards == "boards: #1 of 1", "the keys bot is ranked: %r" % boards)
+        b = store(args, folder, "ben")
+        result, boards, _ = play(args, b, server.base, 0, 0, "--controls", "touch", "--pilot", "human",
+                                 "--timing-ms", "0", "--sprint")
+        check(boards.startswith("boards: #"), "the touch bot is ranked: %r" % boards)
+        status, body, _ = st.call(server, "GET", "/v1/boards/0/0")
+        import json
+        entries = json.loads(body)["entries"]
+        check([e["controls"] for e in sorted(entries, key=lambda e: e["rank"])].count("touch") == 1,
+              "one touch entry: %s" % entries)
+        line = {e["controls"]: "%d. %s  %s  %s" % (e["rank"], e["name"], clock(e["time_ms"]), e["controls"])
+                for e in entries}
+        mine = next(e for e in entries if e["controls"] == "keys")
+        top = "Canvas/MapSelector/Content/Board/"
+        rows = sorted(entries, key=lambda e: e["rank"])
+        shot = os.path.join(folder, "board.png")
+        # Ann's store opens the map selector's board: both entries with their
+        # controls, her rank; under keys the touch entry is gone.
+        script = os.path.join(folder, "browse.mds")
+        with open(script, "w") as f:
+            f.write("\n".join([
+                "boot", "seconds 0.2", "click Canvas/Title/PlayButton", "seconds 2.2",
+                "click Canvas/LevelSelector/Content/Level0", "seconds 1.5",
+                "expect-object Canvas/MapSelector/Content/BoardButton active",
+                "click Canvas/MapSelector/Content/BoardButton", "seconds 20",
+                "expect-object %sPanel active" % top,
+                "expect-text %sMap:UIText.text Level 1, map 1" % top,
+                "expect-text %sTop0:UIText.text %s" % (top, line[rows[0]["controls"]]),
+                "expect-text %sTop1:UIText.text %s" % (top, line[rows[1]["controls"]]),
+                "expect-text %sRank:UIText.text Your rank: %d of 2" % (top, mine["rank"]),
+                "expect-text %sAround%d:UIText.text %s" % (top, mine["rank"] - 1, line["keys"]),
+                "screenshot " + shot,
+                "click %sFilter" % top, "seconds 20",
+                "expect-text %sFilter/Label:UIText.text Keys" % top,
+                "expect-text %sTop0:UIText.text 1. %s  %s  keys" % (top, mine["name"], clock(mine["time_ms"])),
+                "expect-text %sTop1:UIText.text" % top,
+                "expect-text %sRank:UIText.text Your rank: 1 of 1" % top,
+                "key tap Escape", "frames 2",
+                "expect-object %sPanel inactive" % top,
+                "expect-object Canvas/MapSelector active", ""]))
+        p = subprocess.run([args.game, "--headless", "--prefs", a, "--server", server.base, "--script", script],
+                           env=st.GAME_ENV, capture_output=True, text=True, timeout=120)
+        check(p.returncode == 0, "the selector's board: %s" % (p.stdout + p.stderr)[-3000:])
+        check(os.path.getsize(shot) > 0, "the board's screenshot")
+        if os.environ.get("MD_BOARD_SHOT"):
+            shutil.copy(shot, os.environ["MD_BOARD_SHOT"])
+
+        # The boards off: the selector has no board button and asks nothing.
+        with sqlite3.connect(a) as db:
+            db.execute("INSERT OR REPLACE INTO prefs(k, v) VALUES ('online', 0)")
+        with open(script, "w") as f:
+            f.write("\n".join(["boot", "seconds 0.2", "click Canvas/Title/PlayButton", "seconds 2.2",
+                               "click Canvas/LevelSelector/Content/Level0", "seconds 1.5",
+                               "expect-object Canvas/MapSelector/Content/BoardButton inactive",
+                               "call Canvas/MapSelector OpenBoard", "seconds 5",
+                               "expect-object %sPanel inactive" % top, ""]))
+        p = subprocess.run([args.game, "--headless", "--prefs", a, "--server", server.base, "--script", script],
+                           env=st.GAME_ENV, capture_output=True, text=True, timeout=120)
+        check(p.returncode == 0, "the boards off: %s" % (p.stdout + p.stderr)[-3000:])
+    finally:
+        server.stop()
+
+
+GROUPS = {"page": group_page, "submit": group_submit, "ghost": group_ghost, "offline": group_offline,
+          "browse": group_browse}
 
 
 def main():

@@ -99,10 +99,54 @@ def map_cell(j):
     ])
 
 
+BOARD_TOP = 10
+BOARD_AROUND = 7
+
+
+def board_panel():
+    """The online board over the map tiles: the top 10 on the left, the
+    player's rank and neighbours on the right, the map and the controls
+    filter above them."""
+    sel = f"{C}/MapSelector"
+    ink = "#4a2a10ff"
+
+    def small_button(name, label, operation, x, width, argument=None):
+        return obj(name, rect(size=(width, 80)), image("menu/button_wide"), button(sel, operation, argument),
+                   position=(x, 236), children=[
+            obj("Label", rect(size=(width - 30, 64)), text(label, 30, color="#fff8e6ff", outline="#6b3d16ff")),
+        ])
+
+    def rows(name, x, top, count):
+        return [obj(f"{name}{k}", rect(size=(600, 44)), text("", 28, color=ink, align="left"),
+                    position=(x, top - 44 * k)) for k in range(count)]
+
+    return obj("Board", rect(size=PANEL), active=False, children=[
+        obj("Panel", rect(size=PANEL), image("menu/panel")),
+        panel_header("Online board"),
+        obj("Close", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"), button(sel, "CloseBoard"),
+            position=CORNER),
+        small_button("Previous", "<", "StepMap", -470, 110, -1),
+        obj("Map", rect(size=(500, 64)), text("", 34, color=ink), position=(-170, 236)),
+        small_button("Next", ">", "StepMap", 130, 110, 1),
+        small_button("Filter", "All controls", "NextControls", 440, 400),
+        obj("TopTitle", rect(size=(600, 50)), text("Best times", 32, color="#8a5a2aff"), position=(-330, 166)),
+        *rows("Top", -330, 120, BOARD_TOP),
+        obj("Rank", rect(size=(600, 50)), text("", 32, color="#8a5a2aff"), position=(330, 166)),
+        *rows("Around", 330, 120, BOARD_AROUND),
+        obj("Status", rect(size=(1200, 50)), text("", 30, color="#8a5a2aff"), position=(0, -320)),
+    ])
+
+
 def map_selector():
+    b = f"{C}/MapSelector/Content/Board"
+    board = {"type": "MapBoard", "openButton": f"{C}/MapSelector/Content/BoardButton", "panel": b,
+             "mapLabel": f"{b}/Map", "filterLabel": f"{b}/Filter/Label", "rankLabel": f"{b}/Rank",
+             "status": f"{b}/Status", "topRows": [f"{b}/Top{k}" for k in range(BOARD_TOP)],
+             "aroundRows": [f"{b}/Around{k}" for k in range(BOARD_AROUND)]}
     return obj("MapSelector", rect(size=(1920, 1080)), active=False,
                components_extra=[{"type": "ShowRecode",
-                                  "bestTime": [f"{C}/MapSelector/Content/Map{j}/Info/Time" for j in range(MAPS)]}],
+                                  "bestTime": [f"{C}/MapSelector/Content/Map{j}/Info/Time" for j in range(MAPS)]},
+                                 board],
                children=[
         obj("Content", rect(size=PANEL), children=[
             obj("Panel", rect(size=PANEL), image("menu/panel")),
@@ -112,6 +156,12 @@ def map_selector():
                 button(MENU, "BackFromLevelSelector"), position=CORNER),
             obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
                 button(MENU, "Shop", 1), position=(-CORNER[0], CORNER[1])),
+            # Shown with the online boards on.
+            obj("BoardButton", rect(size=(200, 80)), image("menu/button_wide"),
+                button(f"{C}/MapSelector", "OpenBoard"), active=False, position=(400, 310), children=[
+                obj("Label", rect(size=(170, 64)), text("Board", 30, color="#fff8e6ff", outline="#6b3d16ff")),
+            ]),
+            board_panel(),
         ]),
     ])
 

@@ -121,7 +121,13 @@ const Panel kPanels[] = {
      {"Canvas/LevelSelector", "Canvas/LevelSelector/Content"}, {}},
     {"Mainmenu", "map selector, every record shown", "Canvas/MapSelector/Content/Panel",
      {"Canvas/MapSelector", "Canvas/MapSelector/Content/Map0/Info", "Canvas/MapSelector/Content/Map4/Info",
-      "Canvas/MapSelector/Content/Map5/Info", "Canvas/MapSelector/Content/Map9/Info"},
+      "Canvas/MapSelector/Content/Map5/Info", "Canvas/MapSelector/Content/Map9/Info",
+      "Canvas/MapSelector/Content/BoardButton"},
+     {}},
+    // The selector's online board over the tiles (its rows' boxes; their texts come from the server).
+    // Named twice: the selector, shown, closes its board, which the second shows again.
+    {"Mainmenu", "map selector, online board", "Canvas/MapSelector/Content/Board/Panel",
+     {"Canvas/MapSelector/Content/Board", "Canvas/MapSelector/Content/Board"},
      {}},
     {"Mainmenu", "shop, skins", "Canvas/Shop/Content/Panel", {"Canvas/Shop"}, {}},
     {"Mainmenu", "shop, power-ups", "Canvas/Shop/Content/Panel", {"Canvas/Shop", "Canvas/Shop/Content/PowerUps"},
