@@ -232,6 +232,12 @@ def group_browse(args, folder, cluster):
                 "expect-text %sTop0:UIText.text 1. %s  %s  keys" % (top, mine["name"], clock(mine["time_ms"])),
                 "expect-text %sTop1:UIText.text" % top,
                 "expect-text %sRank:UIText.text Your rank: 1 of 1" % top,
+                # The next map: nobody's time there yet.
+                "click %sNext" % top, "seconds 20",
+                "expect-text %sMap:UIText.text Level 1, map 2" % top,
+                "expect-text %sTop0:UIText.text" % top,
+                "expect-text %sRank:UIText.text No time of yours here yet" % top,
+                "expect-text %sStatus:UIText.text No times on this board yet" % top,
                 "key tap Escape", "frames 2",
                 "expect-object %sPanel inactive" % top,
                 "expect-object Canvas/MapSelector active", ""]))
