@@ -171,6 +171,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
         Log::Write(options_.replayPath + " has no end line: the recorded run was cut short, and the replay stops after "
                    "its last event, step " + std::to_string(r->endFrame));
       replay_ = std::make_unique<InputRecording>(std::move(*r));
+      // Its pointer positions are on the screen it was recorded on: the replay draws and lays out there.
+      options_.replayScreenWidth = replay_->screenWidth;
+      options_.replayScreenHeight = replay_->screenHeight;
     } else {
       replayError_ = error;
       Log::Write("Could not replay the input recording: " + error);

@@ -30,7 +30,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import (REGISTERED, ads_handler, assets_dir, audio_manager, button, canvas, image, obj, rect,  # noqa: E402
+from scene_kit import (REGISTERED, ads_handler, assets_dir, audio_manager, bleed, button, canvas, image, obj, rect,  # noqa: E402
                        text, write_scene)
 import settings_kit  # noqa: E402
 import shop_kit  # noqa: E402
@@ -337,7 +337,7 @@ def road():
 
 
 def dim(name="Dim"):
-    return obj(name, {"type": "UIImage", "color": "#00000099"})
+    return obj(name, bleed(), {"type": "UIImage", "color": "#00000099"})
 
 
 def round_button(name, sprite, operation, x, y, size=170, caption=None):

@@ -169,8 +169,10 @@ def main():
         ads_handler(),
         # The tall background: its lower half is the title meadow, its upper
         # half the sky behind the selectors; the menu slides it between them.
-        obj("Background", position=(0, 5.7, 90),
-            components_extra=[{"type": "SpriteRenderer", "sprite": "menu/bg_menu", "sortingOrder": -10}]),
+        obj("Background", position=(0, 5.7, 90), children=[
+            obj("Art", components_extra=[{"type": "SpriteRenderer", "sprite": "menu/bg_menu", "sortingOrder": -10},
+                                         {"type": "CoverView"}]),
+        ]),
         menu_controller(),
         obj(C, canvas(), children=[title_panel(), level_selector(), map_selector(), shop_kit.shop_panel(f"{C}/Shop", MENU, "BackFromShop", PANEL, CORNER),
                                     *corner_widgets()]),
