@@ -9,6 +9,7 @@
 #include "game/services/AudioManager.h"
 #include "game/services/Controls.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputDevice.h"
 #include "platform/input/KeyMap.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
@@ -45,6 +46,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("ghostValue", &SettingsPanel::ghostValue)
       .Field("hint", &SettingsPanel::hint)
       .Field("keyTexts", &SettingsPanel::keyTexts)
+      .Field("keyboardOnly", &SettingsPanel::keyboardOnly)
       .Field("onScreenControls", &SettingsPanel::onScreenControls)
       .Field("sprintControl", &SettingsPanel::sprintControl)
       .Field("assistPage", &SettingsPanel::assistPage)
@@ -236,6 +238,14 @@ void SettingsPanel::ResetKeys() {
 }
 
 void SettingsPanel::OnFrame() {
+  // The key bindings mean something only to a player who has used a keyboard.
+  if (input_ != plat::InputDevice::Generation()) {
+    input_ = plat::InputDevice::Generation();
+    const bool keys = plat::InputDevice::KeyboardUsed();
+    for (plat::SceneObject* o : keyboardOnly)
+      if (o && o->activeSelf() != keys) o->SetActive(keys);
+    if (!keys) EndRebind();
+  }
   if (rebinding_ < 0) return;
   const Key k = plat::KeyMap::TakeCaptured();
   if (k == Key::Unknown) return;

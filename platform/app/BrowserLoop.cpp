@@ -145,6 +145,13 @@ EMSCRIPTEN_KEEPALIVE void md_safe_area(double left, double top, double right, do
   plat::g_page = {left, top, right, bottom, width, height};
 }
 
+// The screen's size, "W H": what md_point_of's pixels are in.
+EMSCRIPTEN_KEEPALIVE const char* md_screen() {
+  static std::string out;
+  out = std::to_string(plat::Screen::width()) + " " + std::to_string(plat::Screen::height());
+  return out.c_str();
+}
+
 // The input in hand: 0 keys, 1 touch, 2 a controller (plat::InputKind).
 EMSCRIPTEN_KEEPALIVE int md_input_kind() { return int(plat::InputDevice::Last()); }
 

@@ -116,6 +116,7 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
         "ghostValue": f"{PANEL}/Ghosts/Switch/Label",
         "hint": f"{PANEL}/Hint",
         "keyTexts": [f"{PANEL}/Keys{a}/Slot{s}/Label" for a in range(len(ACTIONS)) for s in range(SLOTS)],
+        "keyboardOnly": [f"{PANEL}/Keys{a}" for a in range(len(ACTIONS))] + [f"{PANEL}/ResetKeys", f"{PANEL}/Hint"],
         "onScreenControls": list(on_screen_controls),
         "assistPage": ASSIST,
         "speedValue": f"{ASSIST}/Speed/Switch/Label",

@@ -372,8 +372,9 @@ test('a whole run by touch, timed as the bot played it, keeps its records across
 function playTouchPlan(plan) {
   const canvas = Module.canvas;
   const toPage = (x, y) => {
-    const r = canvas.getBoundingClientRect(), s = Math.min(r.width / 1920, r.height / 1080);
-    return { x: r.left + (r.width - 1920 * s) / 2 + x * s, y: r.top + (r.height - 1080 * s) / 2 + y * s };
+    const [w, h] = Module.ccall('md_screen', 'string', [], []).split(' ').map(Number);
+    const r = canvas.getBoundingClientRect(), s = Math.min(r.width / w, r.height / h);
+    return { x: r.left + (r.width - w * s) / 2 + x * s, y: r.top + (r.height - h * s) / 2 + y * s };
   };
   const buttonAt = objectPath => toPage(...Module.ccall('md_point_of', 'string', ['string'], [objectPath]).split(' ').map(Number));
   const fingers = new Map();

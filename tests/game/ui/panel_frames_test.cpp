@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/app/App.h"
+#include "platform/input/InputDevice.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Painter.h"
 #include "platform/scene/SceneObject.h"
@@ -181,6 +182,10 @@ const Panel kPanels[] = {
 TEST(PanelFramesTest, EveryTextAndBoxStaysInsideItsPanel) {
   for (const ScreenShape& screen : kScreens) {
     SCOPED_TRACE(screen.name);
+    // The panels' words for touch are other words: on the narrowest and the
+    // most cut-into screens they must fit too.
+    const bool touch = screen.h == 1440 || screen.insets.left > 0;
+    plat::InputDevice::Reset(touch ? plat::InputKind::Touch : plat::InputKind::Keys);
     for (const Panel& p : kPanels) {
       auto app = Open(screen, p.scene);
       // The run's start animation holds the pause panel down for its 2 s.
@@ -190,6 +195,7 @@ TEST(PanelFramesTest, EveryTextAndBoxStaysInsideItsPanel) {
       CheckPanel(*app, p, SafeRect(screen));
     }
   }
+  plat::InputDevice::Reset(plat::InputKind::Keys);
 }
 
 bool Overlap(const Rect& a, const Rect& b) {
