@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kRunSpeed = 5, kSprintSpeed = 10;  // the character's, for the look ahead
 constexpr float kFallingSpeed = -1;   // slower than this downwards is a fall, not a hop's top
+constexpr float kFallSettle = 3;     // how many times faster the rig closes on a fall's landing
 constexpr float kSameGround = 0.1f;  // landings this close to the line are on the same ground
 constexpr float kTeleport = 3;        // a jump this far in one frame is a restart: no easing
 constexpr float kRayLength = 60;
@@ -133,7 +134,10 @@ void CameraRig::OnFrame() {
   const float ahead = LowestAhead({p.x, p.y}) - kBelowView - lift_ + baseHalf_;
   const float target = std::min(line_, ahead);
   const float dt = plat::Time::deltaTime();
-  level_ += (target - level_) * (1 - std::exp(-settle * dt));
+  // Coming down from a throw above the widest view, the rig closes faster, so
+  // the ground the fall lands on shows well before the landing.
+  const bool falling = !grounded && vy < kFallingSpeed && target < level_;
+  level_ += (target - level_) * (1 - std::exp(-settle * (falling ? kFallSettle : 1) * dt));
   float y = level_;
 
   // The view keeps its bottom where the line puts it and grows upwards until

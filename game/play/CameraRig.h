@@ -16,7 +16,9 @@ class Camera;
 // never left so far behind that the bunny's box leaves the middle `band` of
 // the view height, or rises past `ceiling` into the HUD's top row. A flight higher than the view (a spring) widens the view
 // instead of leaving the ground behind, up to `maxZoom` times the scene's
-// size, so what the bunny comes down on is in view all the way.
+// size (the bunny must stay readable: the backdrop does not shrink with the
+// world); higher still, the rig follows the bunny up and closes faster on
+// the way down, so what the bunny comes down on shows before it lands.
 class CameraRig : public plat::Behaviour {
  public:
   plat::SceneObject* player = nullptr;

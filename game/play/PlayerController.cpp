@@ -45,6 +45,7 @@ using namespace RunTuning;
 
 constexpr float kDeathSpin = -150;
 constexpr float kDeathTime = 0.5f;
+constexpr float kRisingSpeed = 1;  // upwards faster than this is a jump or a throw, not a run
 constexpr float kContinueDelay = 1;
 constexpr float kCupLock = 1;
 
@@ -192,7 +193,14 @@ void PlayerController::OnFrame() {
   if (!isDie && start && !finish) {
     float speed = kRunSpeed;
     if (isFast) {
-      if (isGround) {
+      // A bridge is floor too (it has its own layer, for the jump's reach): on
+      // one the sprint keeps its run cycle instead of taking a jump pose, one
+      // of which is a somersault. Rising from a jump is not floor: the jump
+      // chose its pose, and the feet reach the ground for another frame or two.
+      const bool footed =
+          (isGround || plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, Layers::kBridge)) &&
+          !(_body && _body->velocity().y > kRisingSpeed);
+      if (footed) {
         checkJump = false;
         // Asked every frame; a restart each frame would freeze the cycle on its first pose.
         if (_anim && _anim->currentState() != "moveFast") _anim->Play("moveFast");
@@ -237,6 +245,7 @@ void PlayerController::Jump(const RunTuning::JumpStrength& strength) {
   if (!isGround && !plat::Physics::OverlapCircle({feet.x, feet.y}, strength.bridgeRadius, Layers::kBridge)) return;
   _body->SetVelocity({_body->velocity().x, strength.velocity});
   ChooseJumpAnimation();
+  checkJump = true;  // this airborne phase has its pose
   if (_anim) _anim->SetBool("Slide", false);
 }
 

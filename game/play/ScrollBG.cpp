@@ -25,7 +25,10 @@ void ScrollBG::OnFrame() {
   if (!gm) return;
   gm->scrollBGSpeed = kScrollSpeed;
   // From the absolute game time rather than accumulated, so it never drifts.
-  const double t = plat::Time::timePrecise() * double(gm->scrollBGSpeed);
+  // The view's left edge shows the texture at the offset, so a picture
+  // drifting left (a negative speed) needs a growing offset: taken the other
+  // way round, the backdrop ran along with the bunny.
+  const double t = -plat::Time::timePrecise() * double(gm->scrollBGSpeed);
   const float u = float(t - std::floor(t));
   if (!MyRenderer || !MyRenderer->sharedMaterial()) return;
   MyRenderer->sharedMaterial()->SetTextureOffset("_MainTex", {u, 0});

@@ -212,12 +212,20 @@ struct PreferenceStore::Impl {
   // kept in order to be made when the lock frees.
   enum class Op { Put, Add, Max, Take, Lower };
   struct Pending {
-    Op op;
+    Op op = Op::Put;
     std::string key;
-    int32_t arg;
+    int32_t arg = 0;
     std::string bytesKey;  // Lower: the byte string that goes with the value
     std::vector<uint8_t> bytes;
     int32_t lo = 1, hi = 0;  // Lower: stored values outside lo..hi are replaced
+
+    static Pending Of(Op op, const std::string& key, int32_t arg) {
+      Pending p;
+      p.op = op;
+      p.key = key;
+      p.arg = arg;
+      return p;
+    }
   };
 
   std::string path;
@@ -844,25 +852,25 @@ bool PreferenceStore::Has(const std::string& key) const {
 
 void PreferenceStore::Write(const std::string& key, int32_t value) {
   int32_t v = 0;
-  impl_->Write({Impl::Op::Put, key, value}, v);
+  impl_->Write(Impl::Pending::Of(Impl::Op::Put, key, value), v);
 }
 
 int32_t PreferenceStore::Add(const std::string& key, int32_t delta) {
   int32_t v = 0;
-  impl_->Write({Impl::Op::Add, key, delta}, v);
+  impl_->Write(Impl::Pending::Of(Impl::Op::Add, key, delta), v);
   return v;
 }
 
 int32_t PreferenceStore::WriteMax(const std::string& key, int32_t value) {
   int32_t v = 0;
-  impl_->Write({Impl::Op::Max, key, value}, v);
+  impl_->Write(Impl::Pending::Of(Impl::Op::Max, key, value), v);
   return v;
 }
 
 bool PreferenceStore::Take(const std::string& key, int32_t amount) {
   if (amount <= 0) return false;
   int32_t v = 0;
-  return impl_->Write({Impl::Op::Take, key, amount}, v);
+  return impl_->Write(Impl::Pending::Of(Impl::Op::Take, key, amount), v);
 }
 
 bool PreferenceStore::Atomically(const std::function<bool()>& body) { return impl_->Atomically(body); }

@@ -165,9 +165,12 @@ def camera():
 
 def camera_rig():
     # After the bunny, so it sees the bunny where this frame's run put it.
+    # The widest view is twice the scene's: the backdrop keeps its size on
+    # screen, so a wider one shrinks the world under it, and at twice the
+    # 2.36-unit bunny is still 85 px tall at 720p.
     return obj("CameraRig", position=STANDING, components_extra=[
         game("CameraRig", player="Bunny", view="Main Camera", band=0.7, ceiling=0.67, headroom=0.45, margin=0.25,
-             settle=4, maxZoom=3.5),
+             settle=4, maxZoom=2),
     ])
 
 

@@ -8,6 +8,8 @@
 
 #include "game/play/PlayerController.h"
 #include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/scene/SceneObject.h"
 #include "tests/support/GameplayApp.h"
 
@@ -54,6 +56,47 @@ TEST_F(CameraRigTest, ARestartElsewhereTakesTheViewAlongAtOnce) {
   app->Step();
   EXPECT_NEAR(cam->position().x - c0.x, 40, 1e-3f);
   EXPECT_NEAR(cam->position().y - c0.y, bunny->position().y - b0.y, 0.05f) << "no easing over from the old place";
+}
+
+// A spring's throw widens the view so the ground stays in sight, but only so
+// far that the bunny still reads at least 80 px tall at 720p. The backdrop
+// keeps its size on screen, so a wider view makes the world look shrunk: at
+// 3.5 times the view the bunny was about 50 px tall.
+TEST_F(CameraRigTest, ASpringThrowKeepsTheBunnyAtLeast80PxTallAt720p) {
+  Options o;
+  o.assets = MD_SOURCE_ASSETS;
+  o.width = 1280;
+  o.height = 720;
+  Open(o);
+  Seconds(2.2f);
+  bunny = Find("Bunny");
+  ASSERT_TRUE(bunny);
+  plat::Camera* view = Find("Main Camera")->Get<plat::Camera>();
+  // The standing bunny's height: every part it draws, together.
+  float y0 = 1e9f, y1 = -1e9f;
+  app->world().ForEach<plat::SpriteRenderer>([&](plat::SpriteRenderer& r) {
+    plat::Rect b;
+    bool under = false;
+    for (plat::SceneObject* p = r.object(); p; p = p->parent()) under = under || p == bunny;
+    if (!under || !r.object()->activeInHierarchy() || !r.WorldBounds(b)) return;
+    y0 = std::min(y0, b.y);
+    y1 = std::max(y1, b.y + b.h);
+  });
+  const float tall = y1 - y0;
+  ASSERT_GT(tall, 1.0f);
+  const float base = view->halfHeight;
+  ASSERT_NEAR(tall * view->pixelsPerUnit(), tall * 720 / (2 * base), 0.5f);
+
+  bunny->Get<PlayerController>()->StartSprint();
+  app->Step();
+  bunny->Get<plat::RigidBody>()->SetVelocity({0, 40});  // a spring's throw
+  float widest = base;
+  for (int i = 0; i < 240; ++i) {
+    app->Step();
+    widest = std::max(widest, view->halfHeight);
+  }
+  EXPECT_GT(widest, base * 1.2f) << "the throw widened the view";
+  EXPECT_GE(tall * 720 / (2 * widest), 80) << "widest half-height " << widest << ", bunny " << tall << " units";
 }
 
 }  // namespace

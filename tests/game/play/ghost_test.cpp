@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -23,6 +20,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "tests/support/HeldStoreLock.h"
 #include "tests/support/TestApp.h"
 
 namespace {
@@ -251,34 +249,12 @@ TEST(GhostRun, AStoreHeldByAnotherProgramStopsNoStepAndKeepsTheFasterFinish) {
   const std::string path = testing::TempDir() + "/held-" + std::to_string(::getpid()) + ".db";
   for (const char* side : {"", "-wal", "-shm"}) std::remove((path + side).c_str());
   const std::string key = RunRecords::BestTimeKey(0, 0);
-  int hold[2], held[2];
-  ASSERT_EQ(pipe(hold), 0);
-  ASSERT_EQ(pipe(held), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // The other instance: once told, it takes the lock and writes a finish
-    // of 2 s, which it commits when told again (or after a minute).
-    close(hold[1]);
-    close(held[0]);
-    char c = 0;
-    bool ok = read(hold[0], &c, 1) == 1;
-    sqlite3* db = nullptr;
-    ok = ok && sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-         sqlite3_exec(db,
-                      ("BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID;"
-                       "INSERT INTO prefs VALUES('" + key + "', 2000); INSERT INTO blobs VALUES('" +
-                       RunRecords::GhostKey(0, 0) + "', x'090909');").c_str(),
-                      nullptr, nullptr, nullptr) == SQLITE_OK;
-    c = ok ? 'y' : 'n';
-    ok = write(held[1], &c, 1) == 1 && ok;
-    pollfd p{hold[0], POLLIN, 0};
-    poll(&p, 1, 60000);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
+  // The other instance writes a finish of 2 s, which it commits when released.
+  test_support::HeldStoreLock other(
+      path, "CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID;"
+            "INSERT INTO prefs VALUES('" + key + "', 2000); INSERT INTO blobs VALUES('" +
+                RunRecords::GhostKey(0, 0) + "', x'090909');");
+  ASSERT_TRUE(other.started());
   {
     plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS, 1);
     o.tempPrefs = false;
@@ -293,10 +269,7 @@ TEST(GhostRun, AStoreHeldByAnotherProgramStopsNoStepAndKeepsTheFasterFinish) {
     for (int i = 0; i < Autoplay::kFrameLimit && !app.quitRequested(); ++i) {
       app.Step();
       if (!holding && app.world().activeSceneName() == "Gameplay") {
-        char c = 'h';
-        ASSERT_EQ(write(hold[1], &c, 1), 1);
-        ASSERT_EQ(read(held[0], &c, 1), 1);
-        ASSERT_EQ(c, 'y');
+        ASSERT_TRUE(other.Take());
         holding = true;
       } else if (holding) {
         ++stepsHeld;
@@ -314,10 +287,7 @@ TEST(GhostRun, AStoreHeldByAnotherProgramStopsNoStepAndKeepsTheFasterFinish) {
     for (const std::string& l : plat::Log::Captured()) lines += l.rfind("Carrot total ", 0) == 0;
     EXPECT_EQ(lines, carrots);
 
-    char c = 'c';
-    ASSERT_EQ(write(hold[1], &c, 1), 1);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    pid = -1;
+    ASSERT_TRUE(other.Release());
     for (int i = 0; i < 12; ++i) app.Step();
     EXPECT_FALSE(app.prefs().busy());
     plat::PreferenceStore file(path);
@@ -325,13 +295,7 @@ TEST(GhostRun, AStoreHeldByAnotherProgramStopsNoStepAndKeepsTheFasterFinish) {
     EXPECT_EQ(file.Read(key), 2000) << "the faster finish stays";
     EXPECT_EQ(file.ReadBytes(RunRecords::GhostKey(0, 0)), (std::vector<uint8_t>{9, 9, 9}));
   }
-  if (pid > 0) {
-    char c = 'c';
-    (void)!write(hold[1], &c, 1);
-    waitpid(pid, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (int fd : {hold[0], hold[1], held[0], held[1]}) close(fd);
+  EXPECT_TRUE(other.Release());
   for (const char* side : {"", "-wal", "-shm"}) std::remove((path + side).c_str());
 }
 

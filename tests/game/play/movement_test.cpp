@@ -186,6 +186,42 @@ TEST_F(Movement, OneJumpAnimationPerAirborneSprintPhase) {
   EXPECT_EQ(pc->_anim->currentState(), "moveFast");
 }
 
+// A sprint shows one pose per airborne phase and none on the floor. A bridge
+// is floor: before, stepping onto one at a sprint started a random jump pose,
+// a somersault one time in three. A keyed jump keeps its own pose while it
+// rises: before, the feet still reached the ground for a frame, the run cycle
+// cut in and a second pose was drawn.
+TEST_F(Movement, ASprintTakesNoPoseOnABridgeAndOnePosePerJump) {
+  struct Case {
+    const char* what;
+    plat::Vec3 at;
+    bool jump;
+  } cases[] = {
+      {"a keyed jump", {-6, -0.5f, 0}, true},
+      {"across the bridge", {-16.8f, 4.2f + 0.7f, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot();
+    Seconds(0.5f);
+    pc->StartSprint();
+    Put(c.at, false);
+    Seconds(0.2f);
+    ASSERT_EQ(pc->_anim->currentState(), "moveFast");
+    Put(c.at, false);
+    std::string pose;
+    if (c.jump) {
+      Key(Key::A, true);
+      pose = pc->_anim->currentState();
+      ASSERT_NE(pose, "moveFast");
+    }
+    for (int i = 0; i < 20; ++i) {
+      app->Step();
+      EXPECT_EQ(pc->_anim->currentState(), c.jump ? pose : "moveFast") << "frame " << i;
+    }
+  }
+}
+
 TEST_F(Movement, SlopeStartsTiltAndStraightenOverTheirTimes) {
   struct Case {
     const char* trigger;

@@ -128,7 +128,7 @@ TEST_F(ProgressFirst, ACharacterWithoutItsBodyOrGroundPointDoesNotLoad) {
     const size_t before = app->world().objectCount();
     std::string error;
     EXPECT_FALSE(plat::SceneLoader::Build(app->world(), doc.value, "Runner.json", error)) << field;
-    for (const std::string m : {std::string("Runner.json"), std::string("'Runner'"), std::string(field)})
+    for (const std::string& m : {std::string("Runner.json"), std::string("'Runner'"), std::string(field)})
       EXPECT_NE(error.find(m), std::string::npos) << error << " lacks " << m;
     EXPECT_EQ(app->world().objectCount(), before) << "nothing of the file is left";
   }

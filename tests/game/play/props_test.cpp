@@ -56,7 +56,10 @@ TEST_F(Props, AMagnetCarrotLandsOnTheBunnyAndIsTaken) {
   EXPECT_EQ(Field("colletectedCarrot"), "1");
 }
 
-TEST_F(Props, TheBackgroundScrollsFromGameTimeOnlyWhileTheRunIsOn) {
+// The backdrop drifts left, against the run, as far backdrops do: the left
+// edge shows the texture at the offset (render_test pins that), so the offset
+// grows. It used to shrink, and level 3's windmill slid along with the bunny.
+TEST_F(Props, TheBackgroundDriftsLeftFromGameTimeOnlyWhileTheRunIsOn) {
   Boot();  // one frame done
   plat::Material* mat = Obj("Background")->Get<plat::SpriteRenderer>()->material;
   Frames(118);
@@ -64,15 +67,15 @@ TEST_F(Props, TheBackgroundScrollsFromGameTimeOnlyWhileTheRunIsOn) {
   PlayerController::start = true;
   app->Step();
   ASSERT_NEAR(plat::Time::time(), 2.0f, 1e-4);
-  EXPECT_NEAR(mat->GetTextureOffset("_MainTex").x, 0.9f, 1e-4);
+  EXPECT_NEAR(mat->GetTextureOffset("_MainTex").x, 0.1f, 1e-4);
   EXPECT_FLOAT_EQ(gm->scrollBGSpeed, -0.05f);
 
   PlayerController::start = false;
   Frames(59);
-  EXPECT_NEAR(mat->GetTextureOffset("_MainTex").x, 0.9f, 1e-4) << "kept while stopped";
+  EXPECT_NEAR(mat->GetTextureOffset("_MainTex").x, 0.1f, 1e-4) << "kept while stopped";
   PlayerController::start = true;
   app->Step();
-  EXPECT_NEAR(mat->GetTextureOffset("_MainTex").x, 0.85f, 1e-4) << "jumps to the current game time";
+  EXPECT_NEAR(mat->GetTextureOffset("_MainTex").x, 0.15f, 1e-4) << "jumps to the current game time";
 }
 
 TEST_F(Props, TheBackgroundSpansThreeHalfHeightsAtTheScreensAspect) {

@@ -75,7 +75,9 @@ TEST(InputRecording, OldRecordingsReplayOnlyWhenADriverPlayedThem) {
     ASSERT_TRUE(rec) << error;
     std::string why;
     EXPECT_EQ(rec->CanReplay(why), c.replays) << c.text;
-    if (!c.replays) EXPECT_NE(why.find("record the run again"), std::string::npos) << why;
+    if (!c.replays) {
+      EXPECT_NE(why.find("record the run again"), std::string::npos) << why;
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "platform/core/Log.h"
+#include "tests/support/HeldStoreLock.h"
 
 namespace fs = std::filesystem;
 
@@ -550,28 +551,9 @@ TEST_F(PreferenceStoreTest, ABusyStoreKeepsWritesAndMakesThemWhenItFrees) {
     PreferenceStore store(path_);
     store.Write("carrot", 10);
   }
-  int hold[2], held[2];
-  ASSERT_EQ(pipe(hold), 0);
-  ASSERT_EQ(pipe(held), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // The other program: adds 5 in a transaction it keeps open until told.
-    close(hold[1]);
-    close(held[0]);
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(path_.c_str(), &db) == SQLITE_OK &&
-              sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE prefs SET v = v + 5 WHERE k = 'carrot';", nullptr, nullptr,
-                           nullptr) == SQLITE_OK;
-    char c = ok ? 'y' : 'n';
-    ok = write(held[1], &c, 1) == 1 && read(hold[0], &c, 1) == 1;
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    _exit(ok ? 0 : 1);
-  }
-  char c = 0;
-  ASSERT_EQ(read(held[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  // The other program adds 5 in a transaction it keeps open until released.
+  test_support::HeldStoreLock other(path_, "UPDATE prefs SET v = v + 5 WHERE k = 'carrot';");
+  ASSERT_TRUE(other.Take());
   {
     PreferenceStore store(path_);
     ASSERT_TRUE(store.writable());
@@ -591,11 +573,7 @@ TEST_F(PreferenceStoreTest, ABusyStoreKeepsWritesAndMakesThemWhenItFrees) {
     for (int i = 0; i < 12; ++i) store.Tick();
     EXPECT_TRUE(store.busy()) << "still held";
 
-    c = 'c';
-    ASSERT_EQ(write(hold[1], &c, 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(other.Release());
     for (int i = 0; i < 6; ++i) store.Tick();
     EXPECT_FALSE(store.busy());
     EXPECT_TRUE(Said("is free again: 24 kept changes written"));
@@ -608,7 +586,6 @@ TEST_F(PreferenceStoreTest, ABusyStoreKeepsWritesAndMakesThemWhenItFrees) {
   EXPECT_EQ(again.Read("best"), 300);
   EXPECT_EQ(again.Read("bestTime00"), 20000);
   EXPECT_EQ(again.ReadBytes("ghost00"), (std::vector<uint8_t>{4, 5}));
-  for (int fd : {hold[0], hold[1], held[0], held[1]}) close(fd);
 }
 
 // Two instances finish one map at once: whatever the order the writes land
