@@ -393,8 +393,13 @@ void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
             "SELECT time_ms, achieved_at FROM board_entries WHERE level = $1 AND map = $2 AND controls = $3 AND "
             "player_id = $4",
             level, map, controls, player);
+        // The board's size, for "#12 of 480".
+        const long long total = w.exec_params("SELECT count(*) FROM board_entries WHERE level = $1 AND map = $2 AND "
+                                              "controls = $3",
+                                              level, map, controls)[0][0]
+                                    .as<long long>();
         if (mine.empty()) return json{{"level", level}, {"map", map}, {"controls", controls}, {"rank", nullptr},
-                                      {"entries", json::array()}};
+                                      {"total", total}, {"entries", json::array()}};
         const long long t = mine[0][0].as<long long>();
         const std::string at = mine[0][1].c_str();
         // Ties go to whoever got there first, then to the older player.
@@ -417,7 +422,8 @@ void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
         long long r = rank - static_cast<long long>(above.size());
         for (auto it = above.rbegin(); it != above.rend(); ++it) entries.push_back(Entry(*it, r++));
         for (const auto& row : rest) entries.push_back(Entry(row, r++));
-        return json{{"level", level}, {"map", map}, {"controls", controls}, {"rank", rank}, {"entries", entries}};
+        return json{{"level", level}, {"map", map}, {"controls", controls}, {"rank", rank}, {"total", total},
+                    {"entries", entries}};
       });
       Reply(res, 200, out);
     });

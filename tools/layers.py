@@ -20,6 +20,7 @@ import sys
 # Lowest first. Each may include only itself and what stands before it.
 ORDER = [
     "core",     # log, maths, files, random; the EngineSystem interface and the systems' order
+    "net",      # the asynchronous HTTP client and its answers' delivery
     "json",     # the JSON tree and its reader
     "prefs",    # the preference store
     "time",     # game time and the fixed-step clock

@@ -1,13 +1,16 @@
 #include "game/bot/Autoplay.h"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 #include "game/data/SaveKeys.h"
 #include "game/data/Tags.h"
 #include "game/play/GameManager.h"
 #include "game/play/PlayerController.h"
 #include "game/play/RunTuning.h"
+#include "game/services/Boards.h"
 #include "game/services/Controls.h"
 #include "game/ui/UIManager.h"
 #include "platform/anim/Animator.h"
@@ -324,6 +327,13 @@ Autoplay::Tally Autoplay::Count() const {
 }
 
 void Autoplay::Observe(plat::App& app) {
+  if (waitBoards_) {
+    // The panel stays up until the boards have said what became of the run;
+    // the worker needs real time for that, so each step yields a little.
+    if (Boards::Settled() || ++boardSteps_ > kBoardsWaitSteps) app.RequestQuit();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
   if (ended_) return;
   frames_ = plat::Time::frameCount();
   bool inGameplay = app.world().activeSceneName() == "Gameplay" && FindCharacter(app.world());
@@ -345,6 +355,11 @@ void Autoplay::Observe(plat::App& app) {
   }
   if (end) {
     ended_ = true;
+    // With the online boards on, a finish waits for their word on it.
+    if (finished_ && Boards::Enabled() && !app.replaying()) {
+      waitBoards_ = true;
+      return;
+    }
     app.RequestQuit();
   }
 }
@@ -357,6 +372,7 @@ std::string Autoplay::ResultLine() const {
 
 int Autoplay::Finish(plat::App& app, int status) {
   std::cout << ResultLine() << std::endl;
+  if (waitBoards_) std::cout << "boards: " << (Boards::PanelText().empty() ? "-" : Boards::PanelText()) << std::endl;
   if (status != 0) return status;
   return finished_ ? 0 : 1;
 }

@@ -99,6 +99,10 @@ class Autoplay : public plat::Driver {
   RunPilot::Body body_;
   // Reporter.
   bool ended_ = false, finished_ = false, gaveUp_ = false;
+  // After a finish with the online boards on: steps waited for their word.
+  static constexpr int kBoardsWaitSteps = 20000;
+  bool waitBoards_ = false;
+  int boardSteps_ = 0;
   uint64_t frames_ = 0;
   Tally tally_;
 };

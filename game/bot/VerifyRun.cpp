@@ -25,6 +25,12 @@ void VerifyRun::Prepare(plat::App& app) {
   if (app.prefs().Read(level) != 1) app.prefs().Write(level, 1);
   if (app.prefs().Read(map) != 1) app.prefs().Write(map, 1);
   if (skin_ >= 0) app.prefs().Write(SaveKeys::kBunny, skin_);
+  // A run the game kept from its own scene's start (the boards' take) opens
+  // that scene first, on the map it names, as the menu would have chosen it.
+  if (!app.replayScene().empty()) {
+    RunChoice::level = level_;
+    RunChoice::map = map_;
+  }
 }
 
 void VerifyRun::Observe(plat::App& app) {

@@ -13,7 +13,9 @@
 // It queues no input, so it only ever watches a recording's own. Before the
 // first scene it opens the named map in the run's store the way --autoplay
 // does, so a bot's recording replays under it exactly as under its own
-// driver, and a player's from a store that had the map open. The run ends at
+// driver, and a player's from a store that had the map open. A recording
+// that begins with the run's own scene (the game's take of a run, sent by
+// the online boards) opens that scene on the named map. The run ends at
 // the first finish (of any map: the caller compares), or after --max-steps
 // steps. --skin N wears skin N (looks only: the ghost keeps it). --ghost FILE writes the finish's ghost path, the bytes the game
 // keeps for a map's best run (game/play/GhostPath), made by this replay.

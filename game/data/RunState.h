@@ -18,6 +18,8 @@ inline int carrots = 0;  // taken in this attempt
 inline int cups = 0;     // counted in this attempt
 // An assist was on at some moment of this attempt: it keeps no best time and no ghost.
 inline bool assisted = false;
+// A power-up was spent in this attempt: the boards' replay owns none, so such a run is not sent.
+inline bool poweredUp = false;
 
 // Dying (the second after a death) or dead (game over): the bunny takes
 // nothing then, neither pickups nor check points nor power-ups.

@@ -47,6 +47,16 @@ inline constexpr const char* kFullScreen = "fullScreen";
 inline constexpr const char* kShowControls = "showControls";
 inline constexpr const char* kHideGhosts = "hideGhosts";  // 1 hides ghosts
 
+// The online boards (game/services/Boards).
+inline constexpr const char* kOnline = "online";                // 1: the player turned the boards on
+inline constexpr const char* kOnlineOffered = "onlineOffered";  // 1: the first finish offered them
+inline constexpr const char* kOnlinePlayer = "onlinePlayer";    // the player's id on the server; bytes: the token
+inline constexpr const char* kOnlineToken = "onlineToken";
+inline constexpr const char* kOnlineName = "onlineName";        // bytes: the display name
+inline constexpr const char* kOnlineServer = "onlineServer";    // bytes: the server's address, when set
+inline constexpr const char* kOnlineQueue = "onlineQueue";      // runs waiting; bytes: a JSON array of them
+inline constexpr const char* kOnlineQueueRuns = "onlineQueueRuns";
+
 // Assists (each off when absent; see game/data/Assist.h).
 inline constexpr const char* kGameSpeed = "gameSpeed";            // percent: 100, 90, 80 or 70
 inline constexpr const char* kPractice = "practice";              // 1: lives never run out

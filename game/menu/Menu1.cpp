@@ -3,6 +3,7 @@
 #include "game/data/SaveKeys.h"
 #include "game/services/AdsHandler.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Boards.h"
 #include "game/ui/Shake.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -117,6 +118,8 @@ void Menu1::ShowMapLocks(int level) {
 void Menu1::OnStart() {
   if (AudioManager::audioManager) AudioManager::audioManager->SetupMusicAndSound();
 }
+
+void Menu1::OnFrame() { Boards::Tick(); }
 
 void Menu1::OnDestroy() {
   // The next menu registers itself; nobody may reach this one any more.

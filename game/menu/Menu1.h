@@ -50,6 +50,8 @@ class Menu1 : public plat::Behaviour {
 
   void OnCreate() override;
   void OnStart() override;
+  // The online boards send what waits while the menu is up too.
+  void OnFrame() override;
   void OnDestroy() override;
 
   void AudioOnOffButtonClick(int type);

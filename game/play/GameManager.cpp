@@ -13,6 +13,7 @@
 #include "game/data/Tags.h"
 #include "game/play/KillPlane.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Boards.h"
 #include "game/services/Controls.h"
 #include "game/ui/GameSetting.h"
 #include "game/ui/RespawnButton.h"
@@ -126,8 +127,12 @@ void GameManager::OnCreate() {
   RunState::cups = 0;
   Assist::Load();
   RunState::assisted = false;
+  RunState::poweredUp = false;
   NoteAssists();
   if (plat::App* app = plat::App::Current()) {
+    // The boards send a new best time with the input of its attempt, from
+    // this load on: a replay that opens this scene repeats it.
+    if (Boards::Enabled()) app->BeginTake("Gameplay");
     pauseListener_ = app->AddPauseListener([this](bool paused) { OnAppPause(paused); });
     focusListener_ = app->AddFocusListener([this](bool focused) { OnAppPause(!focused); });
   }
@@ -431,6 +436,7 @@ bool GameManager::Refuse(const std::string& why) {
 void GameManager::FlashItem() {
   if (!CanSpend(SaveKeys::kItemFlash, useFlash, "flashes", "flash") || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
   useFlash = true;
+  RunState::poweredUp = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
   hud->SetItemFlash(Prefs::GetInt(SaveKeys::kItemFlash));
@@ -443,6 +449,7 @@ void GameManager::MagnetItem() {
   if (!CanSpend(SaveKeys::kItemMagnet, useMagnet, "magnets", "magnet") || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1))
     return;
   useMagnet = true;
+  RunState::poweredUp = true;
   magnetSince_ = plat::Time::time();
   UIManager* hud = UIManager::_uiManager;
   if (!hud) return;
@@ -509,7 +516,7 @@ void GameManager::CheckPointItem() {
   auto pos = LevelData::CheckPointRealPos(hud->_dataMap, map, k);
   if (!pos) return;
   PlacePlayer(player, *pos);
-  Prefs::TakeInt(SaveKeys::kItemCheckPoint, 1);
+  if (Prefs::TakeInt(SaveKeys::kItemCheckPoint, 1)) RunState::poweredUp = true;
   hud->SetItemCheckPoint(Prefs::GetInt(SaveKeys::kItemCheckPoint));
 }
 
@@ -518,6 +525,7 @@ void GameManager::Respawn() {
     if (auto* button = plat::FindFirst<RespawnButton>()) button->Refused();
     return;
   }
+  RunState::poweredUp = true;
   UIManager* hud = UIManager::_uiManager;
   if (!hud || !hud->itemRespawn) return;
   hud->itemRespawn->SetText(std::to_string(Prefs::GetInt(SaveKeys::kItemRespawn)));

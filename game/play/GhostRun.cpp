@@ -7,6 +7,7 @@
 #include "game/data/RunState.h"
 #include "game/data/SaveKeys.h"
 #include "game/play/PlayerController.h"
+#include "game/services/Boards.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -33,13 +34,15 @@ void GhostRun::Reflect(plat::ClassBuilder<GhostRun>& c) {
       .Field("alpha", &GhostRun::alpha)
       .Field("hudClock", &GhostRun::hudClock)
       .Field("resultTime", &GhostRun::resultTime)
-      .Field("newBestTime", &GhostRun::newBestTime);
+      .Field("newBestTime", &GhostRun::newBestTime)
+      .Field("boardText", &GhostRun::boardText);
 }
 
 void GhostRun::OnStart() {
   level_ = RunChoice::level;
   map_ = RunChoice::map;
   if (newBestTime) newBestTime->SetActive(false);
+  if (boardText) boardText->object()->SetActive(false);
   if (hudClock) hudClock->SetText(ClockText(0));
   if (ghostAnim) ghostAnim->SetEnabled(false);
   LoadGhost();
@@ -109,6 +112,15 @@ void GhostRun::OnFrame() {
   }
   if (hudClock && dt > 0) hudClock->SetText(ClockText(clock_));
   ShowGhost();
+  Boards::Tick();
+  if (finished_ && boardText) {
+    const std::string line = Boards::PanelText();
+    if (line != boardLine_) {
+      boardLine_ = line;
+      boardText->SetText(line);
+      boardText->object()->SetActive(!line.empty());
+    }
+  }
 }
 
 void GhostRun::Record() {
@@ -132,8 +144,19 @@ void GhostRun::Record() {
 void GhostRun::OnFinish() {
   const int ms = int(std::lround(clock_ * 1000));
   if (resultTime) resultTime->SetText(ClockText(clock_));
+  Boards::Finish sent;
+  sent.level = level_;
+  sent.map = map_;
+  sent.timeMs = ms;
+  sent.carrots = RunState::carrots;
+  sent.cups = RunState::cups;
+  sent.assisted = RunState::assisted;
+  sent.poweredUp = RunState::poweredUp;
   // An assisted run's time stands on its own: it is no record to race.
-  if (RunState::assisted) return;
+  if (RunState::assisted) {
+    Boards::SubmitFinish(sent);
+    return;
+  }
   auto best = StoredBestMs(level_, map_);
   if (best && *best <= ms) return;
   recording_.level = level_;
@@ -146,9 +169,12 @@ void GhostRun::OnFinish() {
   // Another instance may have finished faster since the look above: the store decides.
   KeepBestTime(level_, map_, ms, bytes);
   // What this run sees now: its own time (written, or kept to be) unless a faster one came first.
-  if (newBestTime && plat::Prefs::HasKey(BestTimeKey(level_, map_)) &&
-      plat::Prefs::GetInt(BestTimeKey(level_, map_)) == ms)
-    newBestTime->SetActive(true);
+  if (plat::Prefs::HasKey(BestTimeKey(level_, map_)) && plat::Prefs::GetInt(BestTimeKey(level_, map_)) == ms) {
+    if (newBestTime) newBestTime->SetActive(true);
+    // A new best goes to the boards, with the input of this attempt.
+    sent.skin = recording_.skin;
+    Boards::SubmitFinish(sent);
+  }
 }
 
 PLAT_REGISTER(GhostRun);

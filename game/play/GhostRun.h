@@ -40,6 +40,8 @@ class GhostRun : public plat::Behaviour {
   plat::UIText* hudClock = nullptr;
   plat::UIText* resultTime = nullptr;
   plat::SceneObject* newBestTime = nullptr;
+  // The result panel's line from the online boards (the run's rank), when they are on.
+  plat::UIText* boardText = nullptr;
 
   static void Reflect(plat::ClassBuilder<GhostRun>& c);
 
@@ -62,4 +64,5 @@ class GhostRun : public plat::Behaviour {
   bool recordFull_ = false;
   GhostPath recording_;
   std::optional<GhostPath> ghost_;
+  std::string boardLine_;
 };

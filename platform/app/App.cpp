@@ -227,6 +227,7 @@ App* App::Current() { return g_app; }
 bool App::Boot() {
   const auto& scenes = world_->settings().scenes;
   std::string first = !options_.startScene.empty() ? options_.startScene : (scenes.empty() ? "" : scenes.front());
+  if (replay_ && !replay_->scene.empty()) first = replay_->scene;
   if (first.empty()) {
     Log::Write("The build lists no scenes");
     return false;
@@ -254,6 +255,49 @@ void App::SetDriver(std::unique_ptr<Driver> driver) {
   if (driver_) driver_->Prepare(*this);
 }
 
+std::string App::replayScene() const { return replay_ ? replay_->scene : std::string(); }
+
+void App::BeginTake(const std::string& scene) {
+  take_.reset();
+  takeWhy_.clear();
+  if (replay_) return;
+  RecordedRun run;
+  run.window = windowRules();
+  run.screenWidth = Screen::width();
+  run.screenHeight = Screen::height();
+  run.scene = scene;
+  // A replay opening the scene starts with nothing held.
+  bool held = Input::PointerHeld();
+  for (int k = 0; k < int(Key::Count) && !held; ++k) held = Input::KeyHeld(Key(k));
+  if (held) takeWhy_ = "a key or the pointer was held as the run began";
+  // The random source starts again from a seed of its own, which the take
+  // carries, so the replay draws what this run draws.
+  const uint64_t seed = uint64_t(uint32_t(Random::Range(0, 0x7fffffff))) << 31 ^ uint64_t(Random::Range(0, 0x7fffffff));
+  Random::Seed(seed);
+  take_ = std::make_unique<InputTake>(Time::frameCount(), seed, run);
+}
+
+void App::EndTake() {
+  take_.reset();
+  takeWhy_.clear();
+}
+
+std::string App::TakeText(std::string& why) const {
+  if (!take_) {
+    why = "no run input was kept";
+    return {};
+  }
+  if (!takeWhy_.empty()) {
+    why = takeWhy_;
+    return {};
+  }
+  if (take_->overflowed()) {
+    why = "the run's input is too long to send";
+    return {};
+  }
+  return take_->Text(Time::frameCount());
+}
+
 bool App::windowRules() const { return replay_ ? replay_->window : !options_.headless; }
 
 void App::FixedStep() {
@@ -266,6 +310,7 @@ void App::FixedStep() {
   }
   Input::Sample();
   if (recorder_) recorder_->Write(Time::frameCount(), Input::FrameEvents());
+  if (take_) take_->Write(Time::frameCount(), Input::FrameEvents());
   // The foreground comes and goes as input does, so a replay pauses where
   // the recorded run did.
   for (const InputEvent& e : Input::FrameEvents()) {

@@ -19,6 +19,7 @@ class SceneObject;
 class PreferenceStore;
 class Driver;
 class InputRecorder;
+class InputTake;
 class StepClock;
 struct InputRecording;
 
@@ -98,6 +99,21 @@ class App final : public Engine {
   bool windowRules() const override;
   // A --replay that cannot be repeated: Run returns 2 at once. Empty if fine.
   const std::string& replayError() const { return replayError_; }
+  // The scene a replayed recording began with; empty: the build's first.
+  std::string replayScene() const;
+
+  // Keeps the input from the next step on in memory, as the recording of a
+  // run that began by opening `scene` (called while that scene is created):
+  // the online boards send it with a finish. One take at a time; a new one
+  // replaces the old. Not while a recording is replayed. The random source
+  // is seeded afresh (the take's seed), as a replay of the take starts it.
+  void BeginTake(const std::string& scene);
+  void EndTake();
+  // The take so far as a recording, or empty with `why` (none kept, too
+  // long, or a key or the pointer was held as it began, which a replay
+  // from that scene would not know).
+  std::string TakeText(std::string& why) const;
+
   // The random seed of this run (given, or drawn from the clock).
   uint64_t seed() const { return seed_; }
 
@@ -142,6 +158,8 @@ class App final : public Engine {
   uint64_t seed_ = 0;
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<InputRecording> replay_;
+  std::unique_ptr<InputTake> take_;
+  std::string takeWhy_;  // non-empty: the take cannot be used
   std::unique_ptr<Driver> driver_;
   std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
   int nextPauseListener_ = 1;

@@ -44,7 +44,8 @@ std::string HelpText() {
          "  --max-fps N          draw at most N window frames a second (default: the display's rate, else 60)\n"
          "  --record FILE        write every step's input events to FILE\n"
          "  --replay FILE        play a recording back to its end (or --frames N); its seed and driver\n"
-         "                       come from the recording; exit 2 when the file is missing or broken\n" +
+         "                       come from the recording; exit 2 when the file is missing or broken\n"
+         "  --server URL         the online boards' server (http://host:port), when the settings name none\n" +
          drivers;
 }
 
@@ -67,7 +68,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--frames" || a == "--seed" || a == "--prefs" || a == "--log" || a == "--script" ||
              a == "--screenshot" || a == "--scene" || a == "--assets" || a == "--size" || a == "--record" ||
-             a == "--replay" || a == "--max-fps") {
+             a == "--replay" || a == "--max-fps" || a == "--server") {
       const char* v = need(i, a.c_str());
       if (!v) break;
       std::string value = v;
@@ -118,6 +119,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
       else if (a == "--assets") o.assetsDir = value;
       else if (a == "--record") o.recordPath = value;
       else if (a == "--replay") o.replayPath = value;
+      else if (a == "--server") o.serverUrl = value;
     } else if (const DriverInfo* d = FindDriver(a)) {
       if (!o.driver.empty()) {
         r.ok = false;

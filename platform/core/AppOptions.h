@@ -11,6 +11,7 @@ struct AppOptions {
   bool seeded = false;
   uint64_t seed = 0;
   std::string prefsPath;    // empty: the user's data folder
+  std::string serverUrl;    // the online boards' server given on the command line (empty: the settings' or none)
   bool tempPrefs = false;   // a throwaway store (scenario scripts, tests)
   std::string logPath;
   std::string scriptPath;

@@ -13,6 +13,7 @@ namespace plat::SystemOrder {
 //   Animation    after the frame calls, so animations win over game code
 //   Audio        sources synced after the animations that may start them
 //   Ads          ad events delivered last in the frame's logic
+//   Net          answers of HTTP requests handed to their callers
 //   PrefsNotice  tells the player once when progress cannot be saved
 //   Render       draws what the frame left
 inline constexpr int EventPump = 0;
@@ -22,6 +23,7 @@ inline constexpr int Physics = 100;
 inline constexpr int Animation = 600;
 inline constexpr int Audio = 700;
 inline constexpr int Ads = 800;
+inline constexpr int Net = 805;
 inline constexpr int PrefsNotice = 810;
 inline constexpr int Render = 900;
 

@@ -115,6 +115,11 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
       r.screenHeight = int(sh);
       continue;
     }
+    if (r.format >= 2 && w[0] == "scene") {
+      if (w.size() != 2) return fail("expected \"scene NAME\"");
+      r.scene = w[1];
+      continue;
+    }
     if (w[0] == "end") {
       uint64_t n = 0;
       if (w.size() != 2 || !ParseU64(w[1], n)) return fail("expected \"end FRAMES\"");
@@ -177,6 +182,7 @@ bool InputRecorder::Open(const std::string& path, uint64_t seed, const std::stri
   }
   if (run.window) std::fputs("window\n", file_);
   if (run.screenWidth > 0 && run.screenHeight > 0) std::fprintf(file_, "screen %d %d\n", run.screenWidth, run.screenHeight);
+  if (!run.scene.empty()) std::fprintf(file_, "scene %s\n", run.scene.c_str());
   failed_ = std::fflush(file_) != 0;
   return true;
 }
@@ -196,6 +202,33 @@ bool InputRecorder::Close(uint64_t frames) {
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;
+}
+
+InputTake::InputTake(uint64_t firstStep, uint64_t seed, const RecordedRun& run) : first_(firstStep) {
+  text_ = std::string(kMagic) + " " + std::to_string(InputRecording::kFormat) + "\nseed " + std::to_string(seed) + "\n";
+  if (run.window) text_ += "window\n";
+  if (run.screenWidth > 0 && run.screenHeight > 0)
+    text_ += "screen " + std::to_string(run.screenWidth) + " " + std::to_string(run.screenHeight) + "\n";
+  if (!run.scene.empty()) text_ += "scene " + run.scene + "\n";
+}
+
+void InputTake::Write(uint64_t step, const std::vector<InputEvent>& events) {
+  if (overflowed_ || events.empty() || step < first_) return;
+  char line[128];
+  for (auto& e : events) {
+    const int n = std::snprintf(line, sizeof line, "%llu %d %d %.9g %.9g %d\n",
+                                static_cast<unsigned long long>(step - first_), int(e.type), int(e.key), double(e.x),
+                                double(e.y), e.pointerId);
+    if (n <= 0 || text_.size() + size_t(n) > kMaxBytes) {
+      overflowed_ = true;
+      return;
+    }
+    text_.append(line, size_t(n));
+  }
+}
+
+std::string InputTake::Text(uint64_t step) const {
+  return text_ + "end " + std::to_string(step > first_ ? step - first_ : 0) + "\n";
 }
 
 InputRecorder::~InputRecorder() {

@@ -17,6 +17,8 @@ namespace plat {
 //   driver --autoplay 0 5            (optional: the driver that played the run)
 //   window                           (optional: the run was played in a window)
 //   screen 1920 1080                 (the screen pointer positions are in)
+//   scene Gameplay                   (optional: the run began by opening this scene
+//                                     instead of the first of the build)
 //   <step> <type> <key> <x> <y> <pointer>    (one line per event)
 //   end <steps>                      (written when the run ends)
 //
@@ -38,6 +40,7 @@ struct InputRecording {
   std::vector<std::string> driverArgs;
   bool window = false;
   int screenWidth = 0, screenHeight = 0;  // 0: not recorded
+  std::string scene;                     // empty: the build's first scene
   std::map<uint64_t, std::vector<InputEvent>> events;  // by step
   uint64_t endFrame = 0;                 // steps the recorded run lasted
   bool complete = false;                 // it has its end line
@@ -58,6 +61,26 @@ struct InputRecording {
 struct RecordedRun {
   bool window = false;
   int screenWidth = 0, screenHeight = 0;
+  std::string scene;  // the scene the run began with, when not the build's first
+};
+
+// A run's input kept in memory from one step on, as the recording of a run
+// that began with the scene then opened: what the online boards send with a
+// finish. Past kMaxBytes it stops and says so.
+class InputTake {
+ public:
+  static constexpr size_t kMaxBytes = size_t(1) << 20;
+  InputTake(uint64_t firstStep, uint64_t seed, const RecordedRun& run);
+  void Write(uint64_t step, const std::vector<InputEvent>& events);
+  uint64_t firstStep() const { return first_; }
+  bool overflowed() const { return overflowed_; }
+  // The recording so far, ended at `step` (absolute, as Write's).
+  std::string Text(uint64_t step) const;
+
+ private:
+  uint64_t first_;
+  std::string text_;
+  bool overflowed_ = false;
 };
 
 // Writes a recording as the run goes; every line is flushed, so a killed run

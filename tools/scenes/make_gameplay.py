@@ -218,7 +218,8 @@ def ghost():
                                 leftLeg=g + "LeftLeg", rightLeg=g + "RightLeg", leftHand=g + "LeftHand",
                                 rightHand=g + "RightHand", body=g + "Body", alpha=0.45,
                                 hudClock=f"{C}/RunClock", resultTime=f"{C}/FinishGame/Score/Time",
-                                newBestTime=f"{C}/FinishGame/Score/NewBest"))
+                                newBestTime=f"{C}/FinishGame/Score/NewBest",
+                                boardText=f"{C}/FinishGame/Score/Board"))
 
 
 def run_controls():
@@ -412,6 +413,11 @@ def shop_hint():
     return o
 
 
+def inactive(o):
+    o["active"] = False
+    return o
+
+
 def finish_panel():
     win_buttons = [
         round_button("Retry", "btn_retry", "Retry", -230, -272),
@@ -449,6 +455,8 @@ def finish_panel():
         lose,
         win,
         obj("Score", rect(size=(1100, 820)), position=(0, -40), children=[
+            # The online boards' word on the run (GhostRun.boardText): shown while they say something.
+            inactive(label("Board", "", 30, box=(960, 44), position=(0, 228), color="#2f6b1fff")),
             label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
             counting(label("Value", "0", 96, box=(360, 120), position=(-230, 80))),
             # The run's time, with a note when it is the map's fastest finish.

@@ -1,0 +1,478 @@
+#include "game/services/Boards.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+
+#include "game/data/SaveKeys.h"
+#include "platform/app/App.h"
+#include "platform/core/FileText.h"
+#include "platform/core/Log.h"
+#include "platform/core/Sha256.h"
+#include "platform/json/Json.h"
+#include "platform/net/Http.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/Assets.h"
+#include "platform/text/Catalog.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Toast.h"
+
+namespace Boards {
+namespace {
+
+using plat::Prefs;
+
+// Waiting runs kept at most; past it the oldest goes (its time stays in the game).
+constexpr int kMaxWaiting = 20;
+constexpr double kMaxBackoff = 60;
+// The answers we read are small; a board of 100 entries is some 10 KiB.
+constexpr size_t kMaxAnswer = 64 << 10;
+
+enum class Phase { None, Waiting, Checking, Ranking, Done };
+
+struct State {
+  plat::App* app = nullptr;
+  bool busy = false;
+  double nextTry = 0, backoff = 0;
+  // The last finish sent, for the result panel.
+  Phase phase = Phase::None;
+  int level = -1, map = -1, timeMs = 0;
+  long long run = 0;
+  double nextPoll = 0;
+  int polls = 0;
+  std::string panel;
+  bool waitsOffline = false;
+};
+
+State g;
+bool g_saidOffline = false;  // once a process
+
+State& S() {
+  plat::App* app = plat::App::Current();
+  if (g.app != app) {
+    g = State{};
+    g.app = app;
+  }
+  return g;
+}
+
+double Now() { return double(plat::Time::unscaledTime()); }
+
+std::string Bytes(const char* key) {
+  auto b = Prefs::GetBytes(key);
+  return b ? std::string(b->begin(), b->end()) : std::string();
+}
+
+void SetBytes(const char* intKey, int value, const char* key, const std::string& text) {
+  Prefs::SetIntWithBytes(intKey, value, key, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// A name the server takes: 3 to 16 letters, digits and spaces, trimmed, inner runs made one.
+std::string CleanName(const std::string& raw) {
+  std::string out;
+  for (unsigned char c : raw) {
+    if (c == ' ') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else if (std::isalnum(c) && c < 0x80) {
+      out += char(c);
+    } else {
+      return {};
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.size() >= 3 && out.size() <= 16 ? out : std::string();
+}
+
+std::vector<std::string> Queue() {
+  std::vector<std::string> runs;
+  const std::string text = Bytes(SaveKeys::kOnlineQueue);
+  if (text.empty()) return runs;
+  auto parsed = plat::ParseJson(text);
+  if (!parsed.ok || !parsed.value.IsArray()) {
+    plat::Log::Write("The boards' waiting runs could not be read (" + parsed.error + "); they are dropped");
+    return runs;
+  }
+  for (size_t i = 0; i < parsed.value.Count(); ++i)
+    if (parsed.value[i].IsObject()) runs.push_back(parsed.value[i].Dump());
+  return runs;
+}
+
+void SaveQueue(const std::vector<std::string>& runs) {
+  std::string text = "[";
+  for (size_t i = 0; i < runs.size(); ++i) text += (i ? "," : "") + runs[i];
+  text += "]";
+  SetBytes(SaveKeys::kOnlineQueueRuns, int(runs.size()), SaveKeys::kOnlineQueue, text);
+}
+
+std::string Url(const std::string& path) {
+  std::string base = Server();
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + path;
+}
+
+plat::HttpRequest Request(const std::string& method, const std::string& path, bool auth) {
+  plat::HttpRequest q;
+  q.method = method;
+  q.url = Url(path);
+  q.timeoutSeconds = 10;
+  q.maxBytes = kMaxAnswer;
+  if (auth) q.headers.push_back({"Authorization", "Bearer " + Bytes(SaveKeys::kOnlineToken)});
+  return q;
+}
+
+std::string Reason(const plat::HttpResponse& r) {
+  auto j = plat::ParseJson(r.body);
+  if (j.ok && j.value["error"].IsString()) {
+    std::string e = j.value["error"].Text();
+    if (e.size() > 120) e.resize(120);
+    return e;
+  }
+  return "the server answered " + std::to_string(r.status);
+}
+
+// No answer, or one that says "later": wait longer each time.
+void Later(State& s, const plat::HttpResponse& r) {
+  s.backoff = std::min(kMaxBackoff, s.backoff <= 0 ? 1.0 : s.backoff * 2);
+  double wait = s.backoff;
+  if (r.retryAfterSeconds > 0) wait = std::max(wait, std::min(double(r.retryAfterSeconds), 10 * kMaxBackoff));
+  s.nextTry = Now() + wait;
+  if (!r.answered()) {
+    if (!g_saidOffline) {
+      g_saidOffline = true;
+      plat::Toast::Show(plat::N_("Boards offline"), plat::Toast::kShort);
+    }
+    plat::Log::Write("Boards: " + r.error + "; trying again in " + std::to_string(int(wait)) + " s");
+  } else {
+    plat::Log::Write("Boards: " + Reason(r) + "; trying again in " + std::to_string(int(wait)) + " s");
+  }
+  if (s.phase == Phase::Waiting) {
+    s.panel = plat::N_("Boards offline: the run will be sent later");
+    s.waitsOffline = true;
+  }
+}
+
+void Answered(State& s) {
+  s.backoff = 0;
+  s.nextTry = 0;
+}
+
+bool IsWatched(const State& s, const plat::JsonValue& run) {
+  return s.phase == Phase::Waiting && run["level"].AsInt() == s.level && run["map"].AsInt() == s.map &&
+         run["time_ms"].AsInt() == s.timeMs;
+}
+
+void Register(State& s) {
+  plat::HttpRequest q = Request("POST", "/v1/players", false);
+  q.contentType = "application/json";
+  q.body = "{\"name\":" + Quote(Name()) + "}";
+  s.busy = true;
+  plat::Http::Send(std::move(q), [](const plat::HttpResponse& r) {
+    State& s = S();
+    s.busy = false;
+    auto j = plat::ParseJson(r.body);
+    if (r.status == 201 && j.ok && j.value["token"].IsString() && j.value["id"].AsInt()) {
+      const std::string token = j.value["token"].Text();
+      if (token.size() < 16 || token.size() > 256) return Later(s, r);
+      SetBytes(SaveKeys::kOnlinePlayer, *j.value["id"].AsInt(), SaveKeys::kOnlineToken, token);
+      plat::Log::Write("Boards: signed up as \"" + Name() + "\"");
+      Answered(s);
+      return;
+    }
+    if (r.status == 400) {
+      // The name was refused: a made-up one next time, and the reason on the panel.
+      plat::Log::Write("Boards: the name \"" + Name() + "\" was refused: " + Reason(r));
+      SetBytes(SaveKeys::kOnlineName, 1, SaveKeys::kOnlineName, "");
+    }
+    Later(s, r);
+  });
+}
+
+void SendHead(State& s) {
+  std::vector<std::string> runs = Queue();
+  if (runs.empty()) return;
+  const std::string body = runs.front();
+  plat::HttpRequest q = Request("POST", "/v1/runs", true);
+  q.contentType = "application/json";
+  q.body = body;
+  s.busy = true;
+  plat::Http::Send(std::move(q), [body](const plat::HttpResponse& r) {
+    State& s = S();
+    s.busy = false;
+    const auto run = plat::ParseJson(body).value;
+    auto pop = [&] {
+      std::vector<std::string> now = Queue();
+      auto it = std::find(now.begin(), now.end(), body);
+      if (it != now.end()) now.erase(it);
+      SaveQueue(now);
+    };
+    auto j = plat::ParseJson(r.body);
+    if ((r.status == 202 || r.status == 200) && j.ok && j.value["id"].AsInt()) {
+      pop();
+      Answered(s);
+      plat::Log::Write("Boards: sent the run of level " + run["level"].Text() + " map " + run["map"].Text() + " (" +
+                       run["time_ms"].Text() + " ms), run " + j.value["id"].Text());
+      if (IsWatched(s, run)) {
+        s.phase = Phase::Checking;
+        s.run = *j.value["id"].AsInt();
+        s.nextPoll = Now() + 0.5;
+        s.polls = 0;
+        s.panel = plat::N_("Checking your run…");
+      }
+      return;
+    }
+    if (r.status == 401) {
+      // The server no longer knows this token: sign up again, the run waits.
+      SetBytes(SaveKeys::kOnlinePlayer, 0, SaveKeys::kOnlineToken, "");
+      Answered(s);
+      return;
+    }
+    if (r.status == 400 || r.status == 404 || r.status == 409 || r.status == 413 || r.status == 422) {
+      // Refused for what it is: sending it again would not change that.
+      pop();
+      Answered(s);
+      plat::Log::Write("Boards: the run of level " + run["level"].Text() + " map " + run["map"].Text() +
+                       " was refused: " + Reason(r));
+      if (IsWatched(s, run)) {
+        s.phase = Phase::Done;
+        s.panel = Reason(r);
+      }
+      return;
+    }
+    Later(s, r);
+  });
+}
+
+void Poll(State& s) {
+  s.busy = true;
+  plat::Http::Send(Request("GET", "/v1/runs/" + std::to_string(s.run), false), [](const plat::HttpResponse& r) {
+    State& s = S();
+    s.busy = false;
+    auto j = plat::ParseJson(r.body);
+    if (r.status != 200 || !j.ok || !j.value["status"].IsString()) {
+      if (r.answered() && r.status != 429 && r.status < 500) {
+        s.phase = Phase::Done;
+        s.panel = Reason(r);
+        return;
+      }
+      return Later(s, r);
+    }
+    Answered(s);
+    const std::string status = j.value["status"].Text();
+    if (status == "verified") {
+      s.phase = Phase::Ranking;
+    } else if (status == "refused") {
+      s.phase = Phase::Done;
+      s.panel = j.value["reason"].IsString() ? j.value["reason"].Text() : std::string("refused");
+      plat::Log::Write("Boards: run " + std::to_string(s.run) + " was refused: " + s.panel);
+    } else {
+      // Queued: look again, less often as it takes longer.
+      ++s.polls;
+      s.nextPoll = Now() + std::min(5.0, 0.5 * double(1 + s.polls / 4));
+    }
+  });
+}
+
+void Rank(State& s) {
+  s.busy = true;
+  const std::string path = "/v1/boards/" + std::to_string(s.level) + "/" + std::to_string(s.map) + "/me";
+  plat::Http::Send(Request("GET", path, true), [](const plat::HttpResponse& r) {
+    State& s = S();
+    s.busy = false;
+    auto j = plat::ParseJson(r.body);
+    if (r.status != 200 || !j.ok || !j.value.IsObject()) {
+      if (r.answered() && r.status != 429 && r.status < 500) {
+        s.phase = Phase::Done;
+        s.panel = Reason(r);
+        return;
+      }
+      return Later(s, r);
+    }
+    Answered(s);
+    s.phase = Phase::Done;
+    auto rank = j.value["rank"].AsInt();
+    auto total = j.value["total"].AsInt();
+    if (!rank || *rank < 1) {
+      s.panel = plat::N_("Verified; a faster time of yours is on the board");
+    } else {
+      s.panel = "#" + std::to_string(*rank);
+      if (total && *total >= *rank) s.panel += " of " + std::to_string(*total);
+    }
+    plat::Log::Write("Boards: level " + std::to_string(s.level) + " map " + std::to_string(s.map) + ": " + s.panel);
+  });
+}
+
+}  // namespace
+
+bool Enabled() { return Prefs::GetInt(SaveKeys::kOnline) == 1; }
+
+void SetEnabled(bool on) {
+  Prefs::SetInt(SaveKeys::kOnline, on ? 1 : 0);
+  SetOffered();
+}
+
+bool Offered() { return Prefs::GetInt(SaveKeys::kOnlineOffered) == 1; }
+
+void SetOffered() {
+  if (!Offered()) Prefs::SetInt(SaveKeys::kOnlineOffered, 1);
+}
+
+std::string Name() {
+  std::string name = CleanName(Bytes(SaveKeys::kOnlineName));
+  if (!name.empty()) return name;
+  // Made up once; the player may change it. Not from the game's random
+  // source, whose draws a replay of the run must repeat.
+  std::random_device device;
+  name = "Bunny " + std::to_string(1000 + device() % 9000);
+  SetBytes(SaveKeys::kOnlineName, 1, SaveKeys::kOnlineName, name);
+  return name;
+}
+
+bool SetName(const std::string& raw) {
+  const std::string name = CleanName(raw);
+  if (name.empty()) return false;
+  SetBytes(SaveKeys::kOnlineName, 1, SaveKeys::kOnlineName, name);
+  // A player already signed up is renamed on the server too.
+  if (Enabled() && !Bytes(SaveKeys::kOnlineToken).empty()) {
+    plat::HttpRequest q = Request("PATCH", "/v1/players/me", true);
+    q.contentType = "application/json";
+    q.body = "{\"name\":" + Quote(name) + "}";
+    plat::Http::Send(std::move(q), [name](const plat::HttpResponse& r) {
+      if (!r.ok()) plat::Log::Write("Boards: the new name \"" + name + "\" was not taken: " + (r.answered() ? Reason(r) : r.error));
+    });
+  }
+  return true;
+}
+
+std::string Server() {
+  std::string set = Bytes(SaveKeys::kOnlineServer);
+  if (!set.empty()) return set;
+  if (plat::App* app = plat::App::Current(); app && !app->options().serverUrl.empty()) return app->options().serverUrl;
+#ifdef __EMSCRIPTEN__
+  return "";  // the page's own origin
+#else
+  return "http://127.0.0.1:8080";
+#endif
+}
+
+void SetServer(const std::string& url) {
+  SetBytes(SaveKeys::kOnlineServer, 1, SaveKeys::kOnlineServer, url);
+}
+
+int Waiting() { return std::max(0, Prefs::GetInt(SaveKeys::kOnlineQueueRuns)); }
+
+void SubmitFinish(const Finish& f) {
+  if (!Enabled()) return;
+  State& s = S();
+  s.phase = Phase::Done;
+  s.level = f.level;
+  s.map = f.map;
+  s.timeMs = f.timeMs;
+  s.run = 0;
+  if (f.assisted || f.poweredUp) {
+    s.panel = plat::N_("Runs with assists or power-ups are not sent to the boards");
+    return;
+  }
+  std::string why = "no game running";
+  std::string recording = s.app ? s.app->TakeText(why) : std::string();
+  if (recording.empty()) {
+    plat::Log::Write("Boards: the run is not sent: " + why);
+    s.panel = plat::N_("This run cannot be sent to the boards");
+    return;
+  }
+  const std::string mapFile = plat::AssetLibrary::Get().PathOf(
+      "resources/" + std::to_string(f.level) + std::to_string(f.map) + ".object.json");
+  std::string error;
+  auto bytes = plat::ReadTextFile(mapFile, size_t(64) << 20, error);
+  if (!bytes) {
+    plat::Log::Write("Boards: the run is not sent: " + error);
+    s.panel = plat::N_("This run cannot be sent to the boards");
+    return;
+  }
+  // Played on touch when any finger drove it; keys otherwise (a pad sends keys).
+  std::string controls = "keys";
+  {
+    size_t pos = 0;
+    while ((pos = recording.find('\n', pos)) != std::string::npos) {
+      ++pos;
+      size_t end = recording.find('\n', pos);
+      if (end == std::string::npos) break;
+      const std::string line = recording.substr(pos, end - pos);
+      unsigned long long step = 0;
+      int type = 0, key = 0, id = 0;
+      float x = 0, y = 0;
+      if (std::sscanf(line.c_str(), "%llu %d %d %f %f %d", &step, &type, &key, &x, &y, &id) == 6 && id >= 1 &&
+          type >= 2 && type <= 4) {
+        controls = "touch";
+        break;
+      }
+    }
+  }
+  std::string body = "{\"level\":" + std::to_string(f.level) + ",\"map\":" + std::to_string(f.map) +
+                     ",\"controls\":\"" + controls + "\",\"skin\":" + std::to_string(f.skin) +
+                     ",\"time_ms\":" + std::to_string(f.timeMs) + ",\"carrots\":" + std::to_string(f.carrots) +
+                     ",\"cups\":" + std::to_string(f.cups) + ",\"version\":\"" + plat::Sha256Hex(*bytes) +
+                     "\",\"recording\":" + Quote(recording) + "}";
+  std::vector<std::string> runs = Queue();
+  runs.push_back(body);
+  while (int(runs.size()) > kMaxWaiting) {
+    plat::Log::Write("Boards: more than " + std::to_string(kMaxWaiting) + " runs wait; the oldest is dropped");
+    runs.erase(runs.begin());
+  }
+  SaveQueue(runs);
+  s.phase = Phase::Waiting;
+  s.waitsOffline = false;
+  s.panel = plat::N_("Checking your run…");
+  // A new run is worth a try now, whatever the backoff said.
+  s.nextTry = 0;
+  s.backoff = 0;
+}
+
+void Tick() {
+  if (!Enabled()) return;
+  State& s = S();
+  if (!s.app || s.app->replaying() || s.busy || Now() < s.nextTry) return;
+  if (Bytes(SaveKeys::kOnlineToken).empty()) {
+    if (Waiting() > 0) Register(s);
+    return;
+  }
+  if (Waiting() > 0) return SendHead(s);
+  if (s.phase == Phase::Checking && Now() >= s.nextPoll) return Poll(s);
+  if (s.phase == Phase::Ranking) return Rank(s);
+}
+
+bool Settled() {
+  State& s = S();
+  if (s.backoff > 0) return s.phase != Phase::Checking && s.phase != Phase::Ranking;  // the server is away
+  return (s.phase == Phase::None || s.phase == Phase::Done) && Waiting() == 0;
+}
+
+std::string PanelText() {
+  if (!Enabled()) return {};
+  State& s = S();
+  return s.phase == Phase::None ? std::string() : s.panel;
+}
+
+}  // namespace Boards

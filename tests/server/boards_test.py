@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""The game's side of the online boards against the real server and a
+private PostgreSQL (the set-up of server_test.py).
+
+  boards_test.py GROUP --server BIN --game BIN --dir DIR
+
+Groups:
+  submit   a headless bot's finish is sent, verified by the server's replay of
+           the game's own take of the attempt (the server's ghost is byte for
+           byte the one the game kept), and its rank shown in the game.
+  offline  server away: two finishes wait in the store; server back: both are
+           sent, each once, and the store's queue is empty.
+"""
+import argparse
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import server_test as st  # noqa: E402
+
+check = st.check
+
+
+def store(args, folder, name, online=True):
+    """A player's store with the boards switched on (made by the game itself)."""
+    path = os.path.join(folder, name + ".db")
+    subprocess.run([args.game, "--headless", "--frames", "1", "--prefs", path], env=st.GAME_ENV,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+    with sqlite3.connect(path) as db:
+        db.execute("INSERT OR REPLACE INTO prefs(k, v) VALUES ('online', ?)", (1 if online else 0,))
+    return path
+
+
+def pref(path, key):
+    with sqlite3.connect(path) as db:
+        row = db.execute("SELECT v FROM prefs WHERE k = ?", (key,)).fetchone()
+    return row[0] if row else None
+
+
+def play(args, prefs, server_url, level, map_, *extra):
+    """A bot's run in a player's store; returns (result line, boards line, log)."""
+    cmd = [args.game, "--headless", "--seed", "1", "--prefs", prefs, "--server", server_url,
+           "--autoplay", str(level), str(map_)] + list(extra)
+    p = subprocess.run(cmd, env=st.GAME_ENV, capture_output=True, text=True, timeout=120)
+    lines = p.stdout.splitlines()
+    result = next((l for l in lines if l.startswith("result:")), "")
+    boards = next((l for l in lines if l.startswith("boards:")), "")
+    return result, boards, p.stdout + p.stderr
+
+
+def runs_of(cluster, name):
+    return cluster.sql("SELECT r.level || ' ' || r.map || ' ' || r.status FROM runs r JOIN players p ON "
+                       "p.id = r.player_id WHERE p.name = '%s' ORDER BY r.id" % name).split("\n")
+
+
+def group_submit(args, folder, cluster):
+    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
+    try:
+        a = store(args, folder, "ann")
+        result, boards, log = play(args, a, server.base, 0, 0)
+        check(result.startswith("result: finished"), "the bot finishes: " + result)
+        check(boards == "boards: #1 of 1", "the panel shows the rank: %r\n%s" % (boards, log[-3000:]))
+        check(pref(a, "onlineQueueRuns") == 0, "nothing waits after the run was sent")
+        name = cluster.sql("SELECT name FROM players")
+        check(name.startswith("Bunny "), "the player signed up under a made-up name: " + name)
+        check(runs_of(cluster, name) == ["0 0 verified"], "one run, verified: %s" % runs_of(cluster, name))
+        # The board holds the time the game kept as its best.
+        best = pref(a, "bestTime00")
+        board = cluster.sql("SELECT time_ms FROM board_entries WHERE level = 0 AND map = 0 AND controls = 'any'")
+        check(board == str(best), "the board's time is the game's: %s vs %s" % (board, best))
+        # The server's replay ran the very run the player saw.
+        run_id = int(cluster.sql("SELECT id FROM runs"))
+        status, served, _ = st.call(server, "GET", "/v1/runs/%d/ghost" % run_id)
+        with sqlite3.connect(a) as db:
+            kept = db.execute("SELECT v FROM blobs WHERE k = 'ghost00'").fetchone()
+        check(status == 200 and kept is not None and served == bytes(kept[0]),
+              "the served ghost is the game's own (%d, %d vs %d bytes)" % (status, len(served), len(kept[0]) if kept else -1))
+
+        # Another player, on touch: second on the board of all controls.
+        b = store(args, folder, "ben")
+        result, boards, _ = play(args, b, server.base, 0, 0, "--controls", "touch", "--pilot", "human",
+                                 "--timing-ms", "0", "--sprint")
+        check(result.startswith("result: finished"), "the touch bot finishes: " + result)
+        check(boards in ("boards: #1 of 2", "boards: #2 of 2"), "ranked among two: %r" % boards)
+        controls = cluster.sql("SELECT controls FROM runs ORDER BY id").split("\n")
+        check(controls == ["keys", "touch"], "the second run went as touch: %s" % controls)
+
+        # The same store once more: no new best, nothing sent again.
+        result, boards, _ = play(args, a, server.base, 0, 0)
+        check(boards == "boards: -", "a finish that is no new best sends nothing: %r" % boards)
+        check(cluster.sql("SELECT count(*) FROM runs") == "2", "still two runs")
+
+        # An assist on: the run is not sent, and the panel says why.
+        with sqlite3.connect(a) as db:
+            db.execute("INSERT OR REPLACE INTO prefs(k, v) VALUES ('practice', 1)")
+            db.execute("DELETE FROM prefs WHERE k = 'bestTime00'")
+        result, boards, _ = play(args, a, server.base, 0, 0)
+        check("assists" in boards, "an assisted run is not sent: %r" % boards)
+        check(cluster.sql("SELECT count(*) FROM runs") == "2", "still two runs after the assisted one")
+    finally:
+        server.stop()
+
+
+def group_offline(args, folder, cluster):
+    c = store(args, folder, "cat")
+    down = "http://127.0.0.1:%d" % st.free_port()
+    for level, map_ in ((0, 0), (0, 1)):
+        result, boards, log = play(args, c, down, level, map_)
+        check(result.startswith("result: finished"), "finishes offline: " + result)
+        check(boards == "boards: Boards offline: the run will be sent later", "offline is said: %r" % boards)
+        check(log.count("Boards offline") <= 2, "said once, not every try")
+    check(pref(c, "onlineQueueRuns") == 2, "two runs wait in the store: %s" % pref(c, "onlineQueueRuns"))
+
+    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
+    try:
+        # The next session, server back: a run that sets no new best, while
+        # the queue goes out in the menu and the run.
+        result, boards, log = play(args, c, server.base, 0, 0)
+        check(pref(c, "onlineQueueRuns") == 0, "the queue is empty: %s\n%s" % (pref(c, "onlineQueueRuns"), log[-2000:]))
+        name = cluster.sql("SELECT name FROM players")
+        got = runs_of(cluster, name)
+        check(sorted(r.rsplit(" ", 1)[0] for r in got) == ["0 0", "0 1"], "both runs sent once each: %s" % got)
+        for run_id in cluster.sql("SELECT id FROM runs").split("\n"):
+            check(st.wait_decided(server, int(run_id))["status"] == "verified", "run %s verified" % run_id)
+    finally:
+        server.stop()
+
+
+GROUPS = {"submit": group_submit, "offline": group_offline}
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("group", choices=sorted(GROUPS))
+    p.add_argument("--server", required=True)
+    p.add_argument("--game", required=True)
+    p.add_argument("--dir", required=True)
+    args = p.parse_args()
+    args.server, args.game, args.dir = (os.path.abspath(x) for x in (args.server, args.game, args.dir))
+    os.makedirs(args.dir, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix="boards-" + args.group + "-", dir=args.dir)
+    os.chmod(folder, 0o711)
+    cluster = st.Cluster(folder)
+    try:
+        GROUPS[args.group](args, folder, cluster)
+    except Exception as e:  # noqa: BLE001 - reported as a failure
+        import traceback
+        traceback.print_exc()
+        st.failures.append(repr(e))
+    finally:
+        cluster.stop()
+    if st.failures:
+        print("%d failed; logs in %s" % (len(st.failures), folder))
+        return 1
+    shutil.rmtree(folder, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
