@@ -32,6 +32,8 @@ PageInsets g_page;
 // The insets in screen pixels: the screen is scaled into the canvas, with
 // bars only past 21:9 or 4:3, and a bar already keeps clear of a notch.
 void ApplyInsets() {
+  // A replay keeps the insets its recording names.
+  if (!g_run->app->options().replayPath.empty()) return;
   const double w = Screen::width(), h = Screen::height();
   if (g_page.width <= 0 || g_page.height <= 0 || w <= 0 || h <= 0) return Screen::SetSafeInsets({});
   const double k = std::min(g_page.width / w, g_page.height / h);

@@ -28,6 +28,7 @@ struct AppOptions {
   std::string replayPath;   // play recorded input events back
   int replayScreenWidth = 0;  // the screen the replayed run was recorded on (set by the App)
   int replayScreenHeight = 0;
+  int replayInsets[4] = {0, 0, 0, 0};  // its safe-area insets, left top right bottom
   std::string driver;       // the flag of a registered driver (app/Driver.h), or empty
   std::vector<std::string> driverArgs;
   bool help = false;

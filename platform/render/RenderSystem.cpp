@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +123,8 @@ float Screen::designScale() {
 
 ScreenInsets Screen::safeInsets() { return g_insets; }
 void Screen::SetSafeInsets(ScreenInsets insets) {
-  auto clean = [](float v) { return v > 0 && v < 1e5f ? v : 0.0f; };  // NaN and nonsense are none
+  // Whole pixels, as a recording's header keeps them; NaN and nonsense are none.
+  auto clean = [](float v) { return v > 0 && v < 1e5f ? std::round(v) : 0.0f; };
   insets = {clean(insets.left), clean(insets.top), clean(insets.right), clean(insets.bottom)};
   if (insets == g_insets) return;
   g_insets = insets;
@@ -379,7 +381,9 @@ void RenderSystem::Impl::CloseWindow() {
 
 void RenderSystem::Start(Engine& app) {
   g_screen = InitialScreen();
-  g_insets = ScreenInsets{};
+  // A replay keeps clear of what the recorded run's notch hid.
+  const int* in = app.options().replayInsets;
+  g_insets = ScreenInsets{float(in[0]), float(in[1]), float(in[2]), float(in[3])};
   ++g_screenChanges;
   impl_->worldPass = AddDrawPass(0, WorldPass);
   impl_->guiPass = AddDrawPass(150, GuiPass);
