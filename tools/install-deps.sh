@@ -17,6 +17,7 @@ PACKAGES=(
   # The fuzz targets: clang and its libFuzzer runtime.
   clang libclang-rt-14-dev
   python3-matplotlib  # the curve plot of tools/difficulty/human_curve.py
+  python3-pil python3-numpy  # tools/art/cvd_check.py, the colour-vision check
   # The online boards' server: its database, client library, HTTP and hashing.
   postgresql libpqxx-dev libcpp-httplib-dev libssl-dev curl
 )

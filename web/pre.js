@@ -54,6 +54,9 @@
   Module.mdStoreSyncing = function () { return syncing || again; };
   Module.mdStoreFailing = function () { return readFailed || retryDelay > 0; };
 
+  // Marks a text the player reads: the page shows it in the player's language.
+  function N_(english) { return english; }
+
   // The console gets the browser's reason; the player gets the notice once.
   function storeTrouble(err, what) {
     var name = (err && err.name) || '';
@@ -61,11 +64,10 @@
                 ' the browser storage ' + (what === 'read' ? '' : 'failed') + ': ' + (err && err.message || err));
     var full = /Quota/i.test(name + ' ' + (err && err.message));
     var text = what === 'read'
-      ? 'This browser blocks saved games here (private browsing or blocked site data): ' +
-        'progress lasts until the page is closed.'
+      ? N_('This browser blocks saved games here (private browsing or blocked site data): progress lasts until the page is closed.')
       : full
-        ? 'Your progress could not be saved: the browser\'s storage is full. Free some space; the game keeps trying.'
-        : 'Your progress could not be saved: this browser blocks the game\'s storage. The game keeps trying.';
+        ? N_('Your progress could not be saved: the browser\'s storage is full. Free some space; the game keeps trying.')
+        : N_('Your progress could not be saved: this browser blocks the game\'s storage. The game keeps trying.');
     if (Module.mdStoreNotice) Module.mdStoreNotice(text);
   }
 

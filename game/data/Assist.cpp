@@ -6,6 +6,7 @@
 #include "game/data/SaveKeys.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/scene/Motion.h"
 
 using plat::Prefs;
 
@@ -39,6 +40,7 @@ void Load() {
   v.oneButton = On(SaveKeys::kOneButton);
   v.reducedMotion = On(SaveKeys::kReducedMotion);
   g_values = v;
+  plat::Motion::SetReduced(v.reducedMotion);
 }
 
 int SpeedPercent() { return g_values.speed; }
@@ -58,6 +60,9 @@ void NextSpeed() {
 void SetPractice(bool on) { Store(SaveKeys::kPractice, on, g_values.practice); }
 void SetSprintToggle(bool on) { Store(SaveKeys::kSprintToggle, on, g_values.sprintToggle); }
 void SetOneButton(bool on) { Store(SaveKeys::kOneButton, on, g_values.oneButton); }
-void SetReducedMotion(bool on) { Store(SaveKeys::kReducedMotion, on, g_values.reducedMotion); }
+void SetReducedMotion(bool on) {
+  Store(SaveKeys::kReducedMotion, on, g_values.reducedMotion);
+  plat::Motion::SetReduced(on);
+}
 
 }  // namespace Assist

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "platform/core/Log.h"
-#include "platform/text/Catalog.h"
 #include "platform/prefs/PreferenceStore.h"
 
 namespace RunRecords {
@@ -68,9 +67,8 @@ std::string ClockText(double seconds) {
   const long secs = (cs / 100) % 60, hundredths = cs % 100;
   std::string text = std::to_string(cs / 6000);
   if (text.size() < 2) text.insert(text.begin(), '0');
-  // The decimal mark of the player's language (00:20,78 in German).
-  const char rest[] = {':', char('0' + secs / 10), char('0' + secs % 10), plat::Catalog::current().decimal,
-                       char('0' + hundredths / 10),
+  // Written with a point; drawn with the language's decimal mark (00:20,78 in German).
+  const char rest[] = {':', char('0' + secs / 10), char('0' + secs % 10), '.', char('0' + hundredths / 10),
                        char('0' + hundredths % 10)};
   return text.append(rest, sizeof rest);
 }

@@ -151,8 +151,9 @@ void Menu1::LevelSelect(int currentLevel) {
     // The lock sits on the level's button: shake the button, say what opens it.
     if (currentLevel > 0 && size_t(currentLevel) < levelLock.size() && levelLock[size_t(currentLevel)]) {
       Shake::Start(levelLock[size_t(currentLevel)]->parent());
-      plat::Toast::Show("Finish map 10 of level " + std::to_string(currentLevel) + " to unlock level " +
-                            std::to_string(currentLevel + 1),
+      plat::Toast::Show(plat::Message(plat::N_("Finish map 10 of level {0} to unlock level {1}"))
+                            .Number(currentLevel)
+                            .Number(currentLevel + 1),
                         plat::Toast::kShort);
     }
     return;
@@ -171,8 +172,9 @@ void Menu1::MapSelect(int currentMap) {
   if (Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kMap, selectedLevel, currentMap)) != 1) {
     if (currentMap > 0 && mapLock[size_t(currentMap)]) {
       Shake::Start(mapLock[size_t(currentMap)]->parent());
-      plat::Toast::Show("Finish map " + std::to_string(currentMap) + " to unlock map " + std::to_string(currentMap + 1),
-                        plat::Toast::kShort);
+      plat::Toast::Show(
+          plat::Message(plat::N_("Finish map {0} to unlock map {1}")).Number(currentMap).Number(currentMap + 1),
+          plat::Toast::kShort);
     }
     return;
   }

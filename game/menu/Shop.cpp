@@ -76,8 +76,9 @@ void Shop::Refuse(plat::SceneObject* priceTag, int price) {
   // In 64 bits: another tool may have left the total at any int.
   const int64_t missing = int64_t(price) - Prefs::GetInt(SaveKeys::kCarrot);
   Shake::Start(priceTag);
-  plat::Toast::Show(std::to_string(missing) + (missing == 1 ? " more carrot needed" : " more carrots needed"),
-                    plat::Toast::kShort);
+  plat::Toast::Show(
+      plat::Message(missing == 1 ? plat::N_("{0} more carrot needed") : plat::N_("{0} more carrots needed")).Number(missing),
+      plat::Toast::kShort);
 }
 
 void Shop::RefreshBunnies() {
@@ -142,7 +143,8 @@ void Shop::BuyPowerups(int powerupsType) {
   const char* key = SaveKeys::kPowerUps[size_t(powerupsType)];
   if (Prefs::GetInt(key) >= kMaxOwned) {
     Shake::Start(At(powerUpPriceTag, size_t(powerupsType)));
-    plat::Toast::Show(std::to_string(kMaxOwned) + " is the most you can hold of one power-up", plat::Toast::kShort);
+    plat::Toast::Show(plat::Message(plat::N_("{0} is the most you can hold of one power-up")).Number(kMaxOwned),
+                      plat::Toast::kShort);
     return;
   }
   if (Prefs::GetInt(SaveKeys::kCarrot) < powerUpPrice) {

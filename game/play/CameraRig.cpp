@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/data/Assist.h"
 #include "game/data/Tags.h"
 #include "game/play/PlayerController.h"
 #include "platform/physics/Collider.h"
@@ -146,7 +147,9 @@ void CameraRig::OnFrame() {
   if (box) {
     const float bottom = level_ + lift_ - baseHalf_;
     const float top = r.y + r.h + headroom;
-    h = std::clamp((top + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * std::max(1.0f, maxZoom));
+    // Under reduced motion the view never zooms: it follows a high bunny up instead.
+    const float zoom = Assist::ReducedMotion() ? 1.0f : std::max(1.0f, maxZoom);
+    h = std::clamp((top + margin - bottom) / (2 * ceiling), baseHalf_, baseHalf_ * zoom);
     float cy = bottom + h;
     // Never so far behind that the box leaves the band or goes under the HUD.
     const float lo = top + margin - h * (2 * ceiling - 1);  // the lowest camera height that keeps the ears clear

@@ -412,20 +412,35 @@ void GameManager::BackToMenu() {
   plat::Scenes::Load("Mainmenu");
 }
 
-bool GameManager::CanSpend(const char* key, bool inUse, const char* many, const char* what) {
-  if (Prefs::GetInt(key) < 1) return Refuse(std::string("No ") + many + " \u2014 get some in the shop");
-  if (inUse) return Refuse(std::string("The ") + what + " is on already");
+// Each power-up's refusals, whole sentences so each language can word them its way.
+struct GameManager::ItemWords {
+  const char* none;
+  const char* on;
+  const char* runFirst;  // {0}: its seconds
+};
+
+namespace {
+constexpr GameManager::ItemWords kFlashWords{plat::N_("No flashes \u2014 get some in the shop"), plat::N_("The flash is on already"),
+                                plat::N_("Run first: the flash lasts {0} s")};
+constexpr GameManager::ItemWords kMagnetWords{plat::N_("No magnets \u2014 get some in the shop"),
+                                 plat::N_("The magnet is on already"), plat::N_("Run first: the magnet lasts {0} s")};
+}  // namespace
+
+bool GameManager::CanSpend(const char* key, bool inUse, const ItemWords& words) {
+  if (Prefs::GetInt(key) < 1) return Refuse(words.none);
+  if (inUse) return Refuse(words.on);
   // Spent standing still, its ten seconds would tick away before the run.
   if (!RunState::start || RunState::isDie || RunState::finish)
-    return Refuse(std::string("Run first: the ") + what + " lasts " + std::to_string(int(kItemSeconds)) + " s");
+    return Refuse(plat::Message(words.runFirst).Number(int(kItemSeconds)));
   return true;
 }
 
-bool GameManager::Refuse(const std::string& why) {
+bool GameManager::Refuse(const plat::Message& message) {
+  const std::string why = message.English();
   // Once per refusal: pressing on while it shows does not restart the toast.
   const float now = plat::Time::unscaledTime();
   if (why != refusal_ || now - refusalAt_ > kRefusalSeconds) {
-    plat::Toast::Show(why, plat::Toast::kShort);
+    plat::Toast::Show(message, plat::Toast::kShort);
     refusalAt_ = now;
   }
   refusal_ = why;
@@ -434,7 +449,7 @@ bool GameManager::Refuse(const std::string& why) {
 }
 
 void GameManager::FlashItem() {
-  if (!CanSpend(SaveKeys::kItemFlash, useFlash, "flashes", "flash") || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
+  if (!CanSpend(SaveKeys::kItemFlash, useFlash, kFlashWords) || !Prefs::TakeInt(SaveKeys::kItemFlash, 1)) return;
   useFlash = true;
   RunState::poweredUp = true;
   UIManager* hud = UIManager::_uiManager;
@@ -446,7 +461,7 @@ void GameManager::FlashItem() {
 }
 
 void GameManager::MagnetItem() {
-  if (!CanSpend(SaveKeys::kItemMagnet, useMagnet, "magnets", "magnet") || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1))
+  if (!CanSpend(SaveKeys::kItemMagnet, useMagnet, kMagnetWords) || !Prefs::TakeInt(SaveKeys::kItemMagnet, 1))
     return;
   useMagnet = true;
   RunState::poweredUp = true;
@@ -486,19 +501,19 @@ void GameManager::CheckPointItem() {
   // A dying or dead bunny takes no skip: the continue (or the respawn) puts
   // it back where it belongs.
   if (RunState::Dying()) {
-    Refuse("No check point skip while the bunny is down");
+    Refuse(plat::N_("No check point skip while the bunny is down"));
     return;
   }
   // A skip that cannot happen says why and changes nothing: the run goes on
   // and the check points it passes still count.
   if (Prefs::GetInt(SaveKeys::kItemCheckPoint) < 1) {
-    Refuse("No check point skips \u2014 get some in the shop");
+    Refuse(plat::N_("No check point skips \u2014 get some in the shop"));
     return;
   }
   if (UIManager* hud = UIManager::_uiManager) {
     auto n = LevelData::CheckPointCount(hud->_dataMap, RunChoice::map);
     if (n && RunState::currentPoint >= *n) {
-      Refuse("No check point left to skip to");
+      Refuse(plat::N_("No check point left to skip to"));
       return;
     }
   }

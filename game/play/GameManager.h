@@ -7,6 +7,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Routine.h"
+#include "platform/text/Message.h"
 
 namespace plat {
 class SceneObject;
@@ -27,6 +28,7 @@ class GameSetting;
 // unscaled time, so the run clock never counts it.
 class GameManager : public plat::Behaviour {
  public:
+  struct ItemWords;  // a power-up's refusals
   static GameManager* _gameManager;
   plat::SceneObject* pausePanel = nullptr;
   plat::SceneObject* help = nullptr;
@@ -111,8 +113,8 @@ class GameManager : public plat::Behaviour {
   void LeaveRun();
   // A power-up may be spent: one owned, not on already, the bunny running.
   // Otherwise false, and the player is told why.
-  bool CanSpend(const char* key, bool inUse, const char* many, const char* what);
-  bool Refuse(const std::string& why);
+  bool CanSpend(const char* key, bool inUse, const ItemWords& words);
+  bool Refuse(const plat::Message& why);
   void ShowMagnetTimeLeft();
 
   static constexpr float kRefusalSeconds = 2;

@@ -135,10 +135,10 @@ void PlayerController::OnStart() {
   // falling forever or one that cannot die is no attempt.
   std::optional<int> total;
   if (GameManager::mapMissing) {
-    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " could not be loaded");
+    EndAttempt(plat::Message(plat::N_("Map {0} could not be loaded")).Number(RunChoice::map + 1));
   } else if (!ui || !(total = LevelData::CarrotCount(ui->_dataMap, RunChoice::map))) {
     plat::Log::Write("No carrot count for map " + std::to_string(RunChoice::map) + " in the level data");
-    EndAttempt("Map " + std::to_string(RunChoice::map + 1) + " has no level data");
+    EndAttempt(plat::Message(plat::N_("Map {0} has no level data")).Number(RunChoice::map + 1));
   } else {
     totalCarrotOfCurrentMap = *total;
     canDie = true;
@@ -377,8 +377,8 @@ void PlayerController::Die() {
   if (gameOver) ShowLosePanel(ui);
 }
 
-void PlayerController::EndAttempt(const std::string& why) {
-  plat::Log::Write(why + "; the attempt ends");
+void PlayerController::EndAttempt(const plat::Message& why) {
+  plat::Log::Write(why.English() + "; the attempt ends");
   canDie = false;
   start = false;
   isDie = true;

@@ -4,6 +4,7 @@
 
 #include "game/data/RunState.h"
 #include "game/play/RunTuning.h"
+#include "platform/text/Message.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
@@ -84,7 +85,7 @@ class PlayerController : public plat::Behaviour {
   void Die();
   // The map cannot be played (no content, no level data for it): the attempt
   // ends as a game over, with the reason on screen and the panel's way back.
-  void EndAttempt(const std::string& why);
+  void EndAttempt(const plat::Message& why);
   void Finish();
   plat::Routine ContinousGame();
   plat::Routine WaitToGetCup();

@@ -4,12 +4,15 @@
 #include "platform/core/Log.h"
 #include "platform/input/KeyMap.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/text/Catalog.h"
 
 using plat::Key;
 using plat::Prefs;
 
 namespace {
 constexpr const char* kNames[Controls::kActions] = {"Jump", "Sprint", "Flash", "Magnet", "CheckPoint", "Pause"};
+constexpr const char* kLabels[Controls::kActions] = {plat::N_("Jump"),   plat::N_("Sprint"),      plat::N_("Flash"),
+                                                     plat::N_("Magnet"), plat::N_("Check point"), plat::N_("Pause")};
 constexpr Key kActionKeys[Controls::kActions] = {Key::A, Key::D, Key::Num1, Key::Num2, Key::Num3, Key::Escape};
 const Controls::Slots kDefaults[Controls::kActions] = {
     {Key::A, Key::Space, Key::W, Key::Up},
@@ -43,6 +46,7 @@ Key Controls::StreamKey(Action a) { return ActionKey(a); }
 const char* Controls::Operation(Action a) { return ValidAction(a) ? kOperations[a] : ""; }
 
 const char* Controls::Name(int action) { return ValidAction(action) ? kNames[action] : ""; }
+const char* Controls::Label(int action) { return ValidAction(action) ? kLabels[action] : ""; }
 Key Controls::ActionKey(int action) { return ValidAction(action) ? kActionKeys[action] : Key::Unknown; }
 Controls::Slots Controls::Defaults(int action) { return ValidAction(action) ? kDefaults[action] : Slots{}; }
 std::string Controls::PrefKey(int action, int slot) { return SaveKeys::KeyBindingKey(Name(action), slot); }
@@ -61,7 +65,7 @@ Key Controls::Bound(int action, int slot) {
   return Key(v);
 }
 
-bool Controls::Bind(int action, int slot, Key key, std::string* note) {
+bool Controls::Bind(int action, int slot, Key key, plat::Message* note) {
   if (!ValidAction(action) || !ValidSlot(slot)) return false;
   if (key != Key::Unknown && !Allowed(action, key)) return false;
   const Key old = Bound(action, slot);
@@ -74,8 +78,12 @@ bool Controls::Bind(int action, int slot, Key key, std::string* note) {
         for (int t = 0; t < kSlots && swap; ++t) swap = Bound(a, t) != old;
         Prefs::SetInt(PrefKey(a, s), swap ? int(old) : 0);
         if (note && a != action) {
-          *note = plat::KeyName(key) + " moved from " + Name(a) + " to " + Name(action);
-          if (swap) *note += "; " + std::string(Name(a)) + " now has " + plat::KeyName(old);
+          *note = plat::Message(swap ? plat::N_("{0} moved from {1} to {2}; {1} now has {3}")
+                                     : plat::N_("{0} moved from {1} to {2}"))
+                      .Word(plat::KeyName(key))
+                      .Word(Label(a))
+                      .Word(Label(action))
+                      .Word(swap ? plat::KeyName(old) : "");
         }
       }
   Prefs::SetInt(PrefKey(action, slot), int(key));
@@ -97,7 +105,7 @@ std::string Controls::Hint(const std::string& text, bool pad) {
   for (int a = 0; a < kActions; ++a) {
     const std::string tag = std::string("{") + kNames[a] + "}";
     for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at)) {
-      const std::string label = pad && kPad[a] ? kPad[a] : KeyLabel(a);
+      const std::string label = pad && kPad[a] ? kPad[a] : plat::Catalog::Translate(KeyLabel(a));
       out.replace(at, tag.size(), label);
       at += label.size();
     }

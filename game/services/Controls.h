@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/input/Input.h"
+#include "platform/text/Message.h"
 
 // The controls layer: the one vocabulary of what the player does, `Action`
 // (run and sprint, jump, each power-up, pause), and the player's key
@@ -36,7 +37,8 @@ class Controls {
   static constexpr int kSlots = 4;
   using Slots = std::array<plat::Key, kSlots>;
 
-  static const char* Name(int action);           // "Jump"...
+  static const char* Name(int action);           // "Jump"... as scripts name it
+  static const char* Label(int action);          // "Check point": as a player reads it, in English
   static plat::Key ActionKey(int action);        // StreamKey, by number
   static Slots Defaults(int action);
   static std::string PrefKey(int action, int slot);
@@ -50,13 +52,14 @@ class Controls {
   // given, says so for another action ("D moved from Sprint to Jump; Sprint
   // now has J"). Escape stays the back key and F11 full screen: Escape binds
   // only to pause, F11 nowhere. Returns false when refused.
-  static bool Bind(int action, int slot, plat::Key key, std::string* note = nullptr);
+  static bool Bind(int action, int slot, plat::Key key, plat::Message* note = nullptr);
   static void ResetDefaults();
   // The first key bound to the action, as a key cap shows it ("A",
   // "Space"); "?" when none is. What every hint names for the action.
   static std::string KeyLabel(int action);
-  // `text` with "{Jump}", "{Sprint}"... replaced by the actions' key labels;
-  // with `pad`, by a controller's buttons where it has one for the action
+  // `text` with "{Jump}", "{Sprint}"... replaced by the actions' key labels,
+  // worded keys ("Space") in the player's language; with `pad`, by a
+  // controller's buttons where it has one for the action
   // (platform/input/GamePad.h: A jumps, the shoulders sprint, Start pauses).
   static std::string Hint(const std::string& text, bool pad = false);
   // Changes with every binding stored, so a hint on screen knows to redraw.

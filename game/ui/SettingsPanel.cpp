@@ -30,8 +30,8 @@ using SaveKeys::kMusicVolume;
 using SaveKeys::kShowControls;
 using SaveKeys::kSoundVolume;
 
-void Say(plat::UIText* t, const std::string& s) {
-  if (t) t->SetText(s);
+void Say(plat::UIText* t, const plat::Message& s) {
+  if (t) t->Say(s);
 }
 std::string KeyLabel(Key k) { return k == Key::Unknown ? "-" : plat::KeyName(k); }
 std::string DefaultHint() { return plat::N_("Click a key to change it"); }
@@ -219,8 +219,8 @@ void SettingsPanel::Rebind(int index) {
   if (index < 0 || index >= Controls::kActions * Controls::kSlots) return;
   rebinding_ = index;
   plat::KeyMap::BeginCapture();
-  Say(hint, plat::FormatText(plat::Tr("Press a key for {0} (Backspace clears, Escape keeps it)"),
-                            {plat::Tr(Controls::Name(index / Controls::kSlots))}));
+  Say(hint, plat::Message(plat::N_("Press a key for {0} (Backspace clears, Escape keeps it)"))
+                .Word(Controls::Label(index / Controls::kSlots)));
   if (size_t(index) < keyTexts.size()) Say(keyTexts[size_t(index)], "...");
 }
 
@@ -251,13 +251,13 @@ void SettingsPanel::OnFrame() {
   if (k == Key::Unknown) return;
   const int action = rebinding_ / Controls::kSlots, slot = rebinding_ % Controls::kSlots;
   rebinding_ = -1;
-  std::string message = DefaultHint();
+  plat::Message message = DefaultHint();
   if (k == Key::Backspace) {
     Controls::Bind(action, slot, Key::Unknown);
   } else if (k == Key::Escape && action != Controls::Pause) {
     // Escape stays the back key: it keeps the binding as it was.
-  } else if (std::string swapped; !Controls::Bind(action, slot, k, &swapped)) {
-    message = plat::FormatText(plat::Tr("{0} cannot be bound to {1}"), {plat::KeyName(k), plat::Tr(Controls::Name(action))});
+  } else if (plat::Message swapped; !Controls::Bind(action, slot, k, &swapped)) {
+    message = plat::Message(plat::N_("{0} cannot be bound to {1}")).Word(plat::KeyName(k)).Word(Controls::Label(action));
   } else if (!swapped.empty()) {
     message = swapped;
   }

@@ -84,17 +84,34 @@ void AdsSystem::DrawAds(Painter& p) {
     if (InterstitialAd* ad = AdRuntime::Get().PresentingAd()) DrawInterstitial(p, *ad, w, h);
 }
 
+AdsSystem::ToastLayout AdsSystem::LayToast(Font* font, const std::string& text, int screenW, int screenH) {
+  ToastLayout l;
+  l.fullSize = std::max(14, int(float(screenH) * 0.03f));
+  l.size = l.fullSize;
+  // One line across at most 90 % of the screen; a longer one (a long
+  // translation) is drawn smaller rather than spilling past its box.
+  const float room = float(screenW) * 0.9f - 2 * float(l.fullSize);
+  const float wide = font ? font->Measure(text, l.fullSize).x : 0;
+  if (wide > room && wide > 0) {
+    l.fit = room / wide;
+    l.size = std::max(1, int(std::floor(float(l.fullSize) * l.fit)));
+  }
+  return l;
+}
+
 void AdsSystem::DrawToast(Painter& p) {
-  const std::string text = Tr(Toast::current());
   const float alpha = Toast::opacity();
-  if (text.empty() || alpha <= 0) return;
+  if (alpha <= 0) return;
+  const std::string text = Toast::shown();
+  if (text.empty()) return;
   Font* font = PlaceholderFont();
   if (!font) return;
   const float w = float(p.width()), h = float(p.height());
-  const int size = std::max(14, int(h * 0.03f));
+  const ToastLayout l = LayToast(font, text, p.width(), p.height());
+  const int size = l.size;
   const Vec2 m = font->Measure(text, size);
-  const float padX = float(size), padY = float(size) * 0.6f;
-  const float boxW = std::min(m.x + 2 * padX, w * 0.9f), boxH = m.y + 2 * padY;
+  const float padY = float(l.fullSize) * 0.6f;
+  const float boxW = std::min(m.x + 2 * float(l.fullSize), w * 0.9f), boxH = m.y + 2 * padY;
   // Along the bottom edge, below the frames of the panels, so a refusal never
   // covers the buttons it is about (the shop's price pills).
   const Rect box{(w - boxW) / 2, h * 0.97f - boxH, boxW, boxH};

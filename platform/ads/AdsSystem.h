@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/core/EngineSystem.h"
 #include "platform/render/Painter.h"
 
@@ -28,6 +30,13 @@ class AdsSystem : public EngineSystem {
   // shapes are drawn.
   static void DrawAds(Painter& p);
   static void DrawToast(Painter& p);
+  // Where the toast's text goes: its size in pixels and, for a line too long
+  // for the screen, the share of its full size it is drawn at (1: full size).
+  struct ToastLayout {
+    int fullSize = 0, size = 0;
+    float fit = 1;
+  };
+  static ToastLayout LayToast(Font* font, const std::string& text, int screenW, int screenH);
 
  private:
   int adsPass_ = -1;

@@ -188,6 +188,11 @@ std::unique_ptr<AnimationClip> AnimationClip::FromJson(const JsonValue& doc, std
   } else {
     clip->length = lastTime;
   }
+  if (doc["flourish"].valid()) {
+    auto flourish = doc["flourish"].AsBool();
+    if (!flourish) { error = "flourish: expected true or false"; return nullptr; }
+    clip->flourish = *flourish;
+  }
   if (doc["loop"].valid()) {
     auto loop = doc["loop"].AsBool();
     if (!loop) { error = "loop: expected true or false"; return nullptr; }

@@ -42,7 +42,7 @@ struct AnimEvent {
 // An animation: assets/animations/<name>.anim.json.
 //   {"format": 1, "length": 1.0, "loop": false,
 //    "tracks": [{"path": "", "property": "position", "keys": [{"t": 0, "v": [x, y, z]}]}],
-//    "events": [{"t": 0.5, "op": "Hide", "arg": 3}]}
+//    "events": [{"t": 0.5, "op": "Hide", "arg": 3}], "flourish": true}
 // A missing length is the time of the last key or event. Event times beyond
 // the length are moved to the end, so they still fire once per pass.
 class AnimationClip : public Asset {
@@ -51,6 +51,11 @@ class AnimationClip : public Asset {
 
   float length = 0;
   bool loop = false;
+  // Decoration only (a pickup's pop, a caption's scale-in): under reduced
+  // motion (plat::Motion) its position and rotation tracks are not played and
+  // its scale cuts between hidden (0) and full size (1); colours, sprites and
+  // switches play as ever, so it fades or cuts instead of moving.
+  bool flourish = false;
   std::vector<AnimTrack> tracks;
   std::vector<AnimEvent> events;  // sorted by time
 

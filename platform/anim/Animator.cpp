@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/scene/Motion.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIImage.h"
 
@@ -218,6 +219,7 @@ void Animator::Apply() {
     targets_.clear();
     for (const auto& track : clip->tracks) targets_.push_back(track.path.empty() ? self : self->FindChild(track.path));
   }
+  const bool still = clip->flourish && Motion::Reduced();
   for (size_t i = 0; i < clip->tracks.size(); ++i) {
     const AnimTrack& track = clip->tracks[i];
     // A track's hooks may change the hierarchy: then look the path up as it now is.
@@ -230,9 +232,19 @@ void Animator::Apply() {
       continue;
     }
     switch (track.property) {
-      case AnimProperty::Position: target->SetLocalPosition(track.SampleVec(time_)); break;
-      case AnimProperty::Scale: target->SetLocalScale(track.SampleVec(time_)); break;
-      case AnimProperty::Rotation: target->SetLocalEuler(track.SampleVec(time_)); break;
+      case AnimProperty::Position:
+        if (!still) target->SetLocalPosition(track.SampleVec(time_));
+        break;
+      case AnimProperty::Scale: {
+        Vec3 s = track.SampleVec(time_);
+        // Still: shown at full size whenever the curve shows it at all.
+        if (still) s = std::fabs(s.x) < 1e-3f && std::fabs(s.y) < 1e-3f ? Vec3{0, 0, s.z} : Vec3{1, 1, s.z};
+        target->SetLocalScale(s);
+        break;
+      }
+      case AnimProperty::Rotation:
+        if (!still) target->SetLocalEuler(track.SampleVec(time_));
+        break;
       case AnimProperty::Sprite: ApplySprite(target, track.StepKey(time_).sprite); break;
       case AnimProperty::Color: ApplyColor(target, track.SampleColor(time_)); break;
       case AnimProperty::Active: {

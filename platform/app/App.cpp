@@ -25,6 +25,7 @@
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/Motion.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Routine.h"
 #include "platform/scene/StepMotion.h"
@@ -104,6 +105,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   Registry::Get().ResetStatics();
   Time::Reset();
   Catalog::Reset();
+  Motion::SetReduced(false);
   Input::Reset();
   Scheduler::Get().Clear();
   Tweens::Get().Clear();
@@ -395,7 +397,8 @@ void App::SceneLoadFailed(const std::string& failed, const std::string& previous
   if (!scenes.empty() && scenes.front() != failed && scenes.front() != previous) back.push_back(scenes.front());
   for (const std::string& name : back) {
     if (world_->LoadSceneNow(name)) {
-      Toast::Show("Could not open " + failed + ": back to " + name, Toast::kLong);
+      // Scene names are the build's own, shown as they are.
+      Toast::Show(Message(N_("Could not open {0}: back to {1}")).Text(failed).Text(name), Toast::kLong);
       lastFailedScene_ = failed;
       fallbackFrame_ = Time::frameCount();
       return;

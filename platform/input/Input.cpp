@@ -1,5 +1,6 @@
 #include "platform/input/Input.h"
 
+#include "platform/core/Words.h"
 #include "platform/input/KeyMap.h"
 
 #include <algorithm>
@@ -23,8 +24,10 @@ State& S() {
 
 const char* kNames[] = {"Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
                         "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7",
-                        "8", "9", "Escape", "Space", "Return", "Backspace", "Tab", "Left", "Right", "Up", "Down", "F11",
-                        "Shift"};
+                        "8", "9",
+                        // Worded key caps: a player reads them, in the player's language.
+                        N_("Escape"), N_("Space"), N_("Return"), N_("Backspace"), N_("Tab"), N_("Left"), N_("Right"),
+                        N_("Up"), N_("Down"), "F11", N_("Shift")};
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == kKeys);
 
 std::string Lower(std::string s) {

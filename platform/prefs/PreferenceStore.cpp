@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "platform/core/Log.h"
+#include "platform/core/Words.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,7 @@ constexpr const char* kLowerSql =
 
 #undef MD_STORED_V
 
-constexpr const char* kNotice = "Progress cannot be saved: changes last until you quit";
+constexpr const char* kNotice = N_("Progress cannot be saved: changes last until you quit");
 
 bool IsCorruption(int rc) {
   rc &= 0xff;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scene/Motion.h"
 #include "platform/scene/SceneObject.h"
 
 namespace plat {
@@ -58,7 +59,8 @@ bool Tweens::MoveTo(SceneObject* t, Vec3 p, float s, Ease e, SceneObject* ct, co
   return Get().Start({Kind::Move, t, p, s, e, ct, op});
 }
 bool Tweens::ScaleTo(SceneObject* t, Vec3 v, float s, Ease e, SceneObject* ct, const std::string& op) {
-  return Get().Start({Kind::Scale, t, v, s, e, ct, op});
+  // A pop-in under reduced motion: a cut to the end, its completion as ever.
+  return Get().Start({Kind::Scale, t, v, Motion::Reduced() ? 0.0f : s, e, ct, op});
 }
 bool Tweens::RotateTo(SceneObject* t, Vec3 v, float s, Ease e, SceneObject* ct, const std::string& op) {
   return Get().Start({Kind::Rotate, t, v, s, e, ct, op});

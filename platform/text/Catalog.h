@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Words.h"
+
 namespace plat {
 
 // The language the game speaks. Texts are written in English in the code and
@@ -17,6 +19,8 @@ class Catalog {
     const char* code;  // "en", "pt_BR": the catalog's file name
     const char* name;  // in its own words: "Deutsch"
     char decimal;      // the decimal separator of its numbers
+    const char* group;  // between groups of three digits (UTF-8)
+    int leastGrouped;   // the fewest digits a number has before it is grouped
   };
   static const std::vector<Language>& Languages();
 
@@ -29,6 +33,15 @@ class Catalog {
 
   // The translation of an English text, or the text itself.
   static const std::string& Translate(const std::string& english);
+  // A text as it is drawn: its translation; a text with none that is only a
+  // number, a clock or a count ("1234", "01:05.43", "x12", "70 %") in the
+  // language's form of numbers; any other text as written.
+  static std::string Shown(const std::string& english);
+  // A whole number in the language's form: 1,234 / 1.234 / 1 234.
+  static std::string Number(long long n);
+  // Every number of a number-only text in the language's form (see Shown);
+  // other texts come back unchanged.
+  static std::string Numbers(const std::string& text);
 
   // The language of Languages() that a system locale or a browser's language
   // tag asks for ("de_DE.UTF-8", "pt-BR", "fr"): the exact one, else the
@@ -47,8 +60,5 @@ class Catalog {
 };
 
 inline const std::string& Tr(const std::string& english) { return Catalog::Translate(english); }
-// Marks a text that is shown as it is set and translated as it is drawn
-// (tools/locale/extract.py collects it into the catalogs' template).
-constexpr const char* N_(const char* english) { return english; }
 
 }  // namespace plat

@@ -7,7 +7,7 @@
 namespace plat {
 namespace {
 struct State {
-  std::string text;
+  Message text;
   double shownAt = 0;
   double expiresAt = -1;
 };
@@ -20,7 +20,7 @@ constexpr double kFade = 0.2;
 
 float Toast::DurationSeconds(int duration) { return duration == kLong ? 3.5f : 2.0f; }
 
-void Toast::Show(const std::string& text, int duration) {
+void Toast::Show(const Message& text, int duration) {
   State& s = S();
   s.text = text;
   s.shownAt = Time::unscaledTime();
@@ -32,7 +32,8 @@ float Toast::remaining() {
   return left > 0 ? float(left) : 0.0f;
 }
 
-std::string Toast::current() { return remaining() > 0 ? S().text : std::string(); }
+std::string Toast::current() { return remaining() > 0 ? S().text.English() : std::string(); }
+std::string Toast::shown() { return remaining() > 0 ? S().text.Shown() : std::string(); }
 
 float Toast::opacity() {
   const State& s = S();

@@ -41,10 +41,22 @@ float UIText::FitScale(Font* font, const std::string& shown, int pixelSize, floa
   return std::max(k, 0.0f);
 }
 
+void UIText::Say(const Message& m) {
+  said_ = m;
+  saidEnglish_ = m.English();
+  text = saidEnglish_;
+}
+
+std::string UIText::Shown() const {
+  // A script or a later SetText may have written over what was said.
+  if (!said_.empty() && text == saidEnglish_) return said_.Shown();
+  return Catalog::Shown(text);
+}
+
 void UIText::Draw(Painter& p, Rect rect, float scale) const {
   if (text.empty() || color.a <= 0) return;
   // In the player's language; the field keeps the words as written.
-  const std::string& text = Tr(this->text);
+  const std::string text = Shown();
   int px = int(std::lround(float(fontSize) * scale));
   if (px <= 0 || rect.w <= 0 || rect.h <= 0) return;
   Font* f = resolvedFont();

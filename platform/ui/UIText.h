@@ -4,6 +4,7 @@
 #include "platform/render/Painter.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
+#include "platform/text/Message.h"
 
 namespace plat {
 
@@ -24,6 +25,11 @@ class UIText : public Component {
   static void Reflect(ClassBuilder<UIText>& c);
 
   void SetText(std::string t) { text = std::move(t); }
+  // A text made of parts (a number, a key): `text` holds it in English, and
+  // it is drawn in the player's language while `text` is left as said.
+  void Say(const Message& m);
+  // The text as drawn: in the player's language, numbers in its form.
+  std::string Shown() const;
   // A text wider or taller than its box (a long translation) is drawn that
   // much smaller, so it never spills out: the share of its size it is drawn
   // at, 0..1, for `shown` at `pixelSize` in a box of `w` x `h` pixels.
@@ -36,6 +42,8 @@ class UIText : public Component {
   Font* resolvedFont() const;
 
  private:
+  Message said_;
+  std::string saidEnglish_;
   // The last fit worked out (a measure per text per frame would add up).
   mutable std::string fitText_;
   mutable int fitFor_ = 0, fitPx_ = 0;

@@ -172,10 +172,12 @@ def track(path, prop, *keys):
     return {"path": path, "property": prop, "keys": list(keys)}
 
 
-def clip(length, tracks, events=(), loop=False):
+def clip(length, tracks, events=(), loop=False, flourish=False):
     d = {"format": 1, "length": length, "loop": loop, "tracks": tracks}
     if events:
         d["events"] = [{"t": t, "op": op} for t, op in events]
+    if flourish:  # decoration: cuts and fades under reduced motion
+        d["flourish"] = True
     return d
 
 
@@ -194,7 +196,7 @@ def animations():
             track("Sparkle", "active", key(0, True)),
             track("Sparkle", "scale", key(0, [0.3, 0.3, 1]), key(0.35, [1.5, 1.5, 1])),
             track("Sparkle", "color", key(0, [1, 1, 1, 1]), key(0.35, [1, 1, 1, 0])),
-        ], [(0.55, "Hide")]),
+        ], [(0.55, "Hide")], flourish=True),
         # Idle cup: a glint grows, turns and fades over the rim, twice a cycle.
         "props/cup_idle": clip(1.6, [
             track("Shine", "scale", key(0, [0.2, 0.2, 1]), key(0.4, [1, 1, 1]), key(0.8, [0.2, 0.2, 1]),
@@ -202,7 +204,7 @@ def animations():
             track("Shine", "rotation", key(0, [0, 0, 0]), key(0.8, [0, 0, 90]), key(1.6, [0, 0, 90])),
             track("Shine", "color", key(0, [1, 1, 1, 0]), key(0.4, [1, 1, 1, 1]), key(0.8, [1, 1, 1, 0]),
                   key(1.6, [1, 1, 1, 0])),
-        ], loop=True),
+        ], loop=True, flourish=True),
         "props/cup_disappear": clip(0.6, [
             track("", "color", key(0, [1, 1, 1, 0])),
             track("Shine", "active", key(0, False)),
@@ -210,7 +212,7 @@ def animations():
             track("Pop", "position", key(0, [0, 0, 0]), key(0.6, [0, 1.2, 0])),
             track("Pop", "scale", key(0, [1, 1, 1]), key(0.2, [1.5, 1.5, 1]), key(0.6, [1.1, 1.1, 1])),
             track("Pop", "color", key(0, [1, 1, 1, 1]), key(0.3, [1, 1, 1, 1]), key(0.6, [1, 1, 1, 0])),
-        ], [(0.6, "DestroyCup")]),
+        ], [(0.6, "DestroyCup")], flourish=True),
         "props/spring_idle": clip(1, [track("", "scale", key(0, [1, 1, 1]))], loop=True),
         # The pad squashes under the bunny, shoots up past its rest length and settles.
         "props/spring_push": clip(0.45, [

@@ -86,9 +86,11 @@ def track(path, prop, *keys):
     return {"path": path, "property": prop, "keys": list(keys)}
 
 
-def clip(name, length, tracks, events=()):
+def clip(name, length, tracks, events=(), flourish=False):
     ANIMS[name] = {"format": 1, "length": length, "loop": False, "tracks": tracks,
                    "events": [{"t": t, "op": op} for t, op in events]}
+    if flourish:  # decoration: cuts and fades under reduced motion
+        ANIMS[name]["flourish"] = True
 
 
 def controller(name, states, default="idle"):
@@ -116,7 +118,7 @@ def build_animations():
         # unscaled time (so help works while paused), and Ready would restart
         # game time behind a pause panel opened now.
         track("PausePanel", "active", {"t": 0, "v": False}),
-    ], [(2.0, "Ready")])
+    ], [(2.0, "Ready")], flourish=True)
     # Help slides up from below over a darkening screen; the exit slides it
     # back down and hides it. Both also take the start captions away, in case
     # help was opened while they were still up.
@@ -137,7 +139,7 @@ def build_animations():
     clip("hud_getcup", 0.45, [
         track("", "sprite", {"t": 0, "v": G + "cup_on"}),
         track("", "scale", key(0, [1, 1, 1]), key(0.15, [1.6, 1.6, 1]), key(0.3, [0.9, 0.9, 1]), key(0.45, [1, 1, 1])),
-    ])
+    ], flourish=True)
     controller("hud_cup", [(f"getcup{n}", "hud_getcup") for n in range(1, 5)])
     # Settings: the button squeezes, the drop-down unfolds; closing folds it
     # and hides it at the end. ShowSettingOption follows the open flag.

@@ -27,6 +27,12 @@ with open(page_path, encoding='utf-8') as f:
 if PLACEHOLDER not in page:
     sys.exit('finish-site.py: index.html has no ' + PLACEHOLDER + ' (was it finished already?)')
 
+# The page's own words in every language, from the game's catalogs (in the
+# version's hash with the rest of the page).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'locale'))
+import extract  # noqa: E402
+page = page.replace('@MD_WORDS@', json.dumps(extract.page_words(), ensure_ascii=False, sort_keys=True))
+
 digest = hashlib.sha256(page.encode())
 for name in files:
     with open(os.path.join(site, name), 'rb') as f:

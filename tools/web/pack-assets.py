@@ -30,6 +30,18 @@ else:
 FONT_RANGES = 'U+0020-017F,U+2000-20CF,U+2100-21FF,U+2200-22FF,U+25A0-27BF'
 
 
+def catalog_letters():
+    """Every letter the catalogs use (Vietnamese's stacked marks, say), so the
+    cut-down font speaks every language the game does."""
+    found = set()
+    for dirpath, _, names in os.walk(os.path.join(src_root, 'locale')):
+        for name in names:
+            if name.endswith(('.po', '.pot')):
+                with open(os.path.join(dirpath, name), encoding='utf-8') as f:
+                    found.update(c for c in f.read() if ord(c) > 0x7e)
+    return ','.join('U+%04X' % ord(c) for c in sorted(found))
+
+
 def target(rel):
     if rel.endswith('.wav') and have['oggenc']:
         return rel[:-4] + '.ogg'  # the audio loader takes .ogg before .wav
@@ -54,7 +66,8 @@ def make(src, dst):
     elif src.endswith('.wav') and have['oggenc']:
         subprocess.run([have['oggenc'], '-Q', '--resample', '22050', '-q', '2', '-o', tmp, src], check=True)
     elif src.endswith('.ttf') and have['subset']:
-        subprocess.run(have['subset'] + [src, '--unicodes=' + FONT_RANGES, '--layout-features=*', '--no-hinting',
+        unicodes = ','.join(filter(None, [FONT_RANGES, catalog_letters()]))
+        subprocess.run(have['subset'] + [src, '--unicodes=' + unicodes, '--layout-features=*', '--no-hinting',
                         '--output-file=' + tmp], check=True)
     else:
         shutil.copyfile(src, tmp)
@@ -70,7 +83,12 @@ for dirpath, _, names in os.walk(src_root):
         rel = os.path.relpath(src, src_root)
         dst = os.path.join(out_root, target(rel))
         wanted.add(dst)
-        if not os.path.exists(dst) or os.path.getmtime(dst) < os.path.getmtime(src):
+        newest = os.path.getmtime(src)
+        if name.endswith('.ttf'):  # cut down to the catalogs' letters: made again when they change
+            locale = os.path.join(src_root, 'locale')
+            newest = max([newest] + [os.path.getmtime(os.path.join(locale, n)) for n in os.listdir(locale)]
+                         if os.path.isdir(locale) else [newest])
+        if not os.path.exists(dst) or os.path.getmtime(dst) < newest:
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             jobs.append((src, dst))
 removed = []

@@ -142,6 +142,34 @@ test('the page says what keeps the game from starting', async () => {
   }
 });
 
+test('the page speaks the browser\'s language, or the one the game spoke last', async () => {
+  // A German browser: the game speaks German and tells the page, whose own words are German too.
+  let context = await browser.newContext({ ...phone, locale: 'de-DE' });
+  let page = await openPage(context, server.url);
+  await game.waitFor(page, 'Canvas/Title/PlayButton');
+  assert.equal(await page.evaluate(() => localStorage.getItem('mdLanguage')), 'de');
+  assert.equal(await page.locator('#rotate-text').textContent(), 'Dreh dein Handy quer, um zu spielen');
+  assert.equal(await page.locator('#full').getAttribute('aria-label'), 'Vollbild');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+  // What keeps the game from starting, in German.
+  context = await browser.newContext({ ...phone, locale: 'de-DE' });
+  await context.addInitScript(() => { HTMLCanvasElement.prototype.getContext = () => null; });
+  page = await context.newPage();
+  await page.goto(server.url);
+  await page.locator('#error-text').waitFor({ state: 'visible', timeout: 15000 });
+  assert.match(await page.locator('#error-text').textContent(), /^Meadow Dash braucht WebGL, das dieser Browser/);
+  await context.close();
+  // The language the game spoke last time wins over the browser's (the page words its loading with it).
+  context = await browser.newContext(phone);
+  await context.addInitScript(() => localStorage.setItem('mdLanguage', 'vi'));
+  page = await context.newPage();
+  await page.goto(server.url);
+  assert.equal(await page.locator('#rotate-text').textContent(), 'Xoay ngang điện thoại để chơi');
+  assert.match(await page.locator('#status').textContent(), /^Đang (tải|khởi động)…/);
+  await context.close();
+});
+
 // Waits until the object is on screen and has stood still (the menus slide in), then taps it.
 async function tapWhenSettled(page, touch, objectPath) {
   await game.waitFor(page, objectPath);

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/data/Language.h"
 #include "game/data/RunRecords.h"
 #include "game/data/SaveKeys.h"
 #include "game/services/Controls.h"
+#include "platform/ads/AdsSystem.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/scene/Assets.h"
 #include "platform/text/Catalog.h"
+#include "platform/text/PoFile.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/UILayout.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/TestApp.h"
@@ -47,7 +54,7 @@ TEST(Languages, EveryTextFitsItsBoxInEveryLanguage) {
         if (!frame) return;
         const plat::Rect box = frame->ScreenRect();
         // As drawn: translated, the bound keys filled in.
-        const std::string shown = Controls::Hint(plat::Tr(t.text));
+        const std::string shown = Controls::Hint(t.Shown());
         plat::Font* font = t.resolvedFont();
         ASSERT_NE(font, nullptr);
         if (box.w <= 0 || box.h <= 0) return;  // sized by its parent's layout when shown
@@ -61,6 +68,59 @@ TEST(Languages, EveryTextFitsItsBoxInEveryLanguage) {
   }
 }
 
+// A toast is one line along the bottom: every one-line text of the game (a
+// refusal, a notice, a key's name) fits it in every language on the widest
+// and the narrowest screen, its placeholders filled with long words; a line
+// too long is drawn smaller, and none may need less than 80 % of its size.
+TEST(Languages, EveryOneLineTextFitsTheToastInEveryLanguage) {
+  auto app = mdtest::MakeApp(MD_SOURCE_ASSETS);
+  plat::Font* font = plat::AssetLibrary::Get().Load<plat::Font>("DejaVuSans-Bold");
+  ASSERT_NE(font, nullptr);
+  std::ifstream in(std::string(MD_SOURCE_ASSETS) + "/locale/messages.pot", std::ios::binary);
+  std::stringstream body;
+  body << in.rdbuf();
+  const plat::PoFile pot = plat::ParsePo(body.str());
+  ASSERT_GT(pot.messages.size(), 100u);
+  // The page's own words are laid out by the browser, which wraps them: each
+  // message's "#:" line says where it comes from.
+  std::vector<bool> pageOnly;
+  std::stringstream lines(body.str());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("#: ", 0) == 0) {
+      std::stringstream refs(line.substr(3));
+      bool page = true;
+      for (std::string ref; refs >> ref;) page = page && ref.rfind("web/", 0) == 0;
+      pageOnly.push_back(page);
+    }
+  ASSERT_EQ(pageOnly.size(), pot.messages.size());
+  int checked = 0;
+  for (const auto& lang : Catalog::Languages()) {
+    SCOPED_TRACE(lang.code);
+    ASSERT_TRUE(Catalog::Use(lang.code));
+    // Placeholders take key caps, action names and small numbers: the widest key cap
+    // stands for them all.
+    std::string widest = "99999";
+    for (const char* word : {"Escape", "Space", "Return", "Backspace", "Left", "Right", "Down", "Shift"})
+      if (font->Measure(Catalog::Translate(word), 40).x > font->Measure(widest, 40).x) widest = Catalog::Translate(word);
+    const std::vector<std::string> longWords(4, widest);
+    for (size_t i = 0; i < pot.messages.size(); ++i) {
+      const plat::PoMessage& m = pot.messages[i];
+      if (pageOnly[i] || m.id.find('\n') != std::string::npos) continue;
+      const std::string shown = plat::FormatText(Catalog::Translate(m.id), longWords);
+      for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1440, 1080}, std::pair{2520, 1080}}) {
+        const auto layout = plat::AdsSystem::LayToast(font, shown, w, h);
+        ++checked;
+        EXPECT_GE(layout.fit, kLeast) << w << "x" << h << ": \"" << shown << "\" needs " << layout.fit;
+      }
+    }
+  }
+  EXPECT_GT(checked, 600);
+  // And the one the player is shown is drawn at that size.
+  plat::Toast::Show(plat::Message("{0} more carrots needed").Number(12), plat::Toast::kShort);
+  EXPECT_EQ(plat::AdsSystem::LayToast(font, plat::Toast::shown(), 1920, 1080).size,
+            plat::AdsSystem::LayToast(font, plat::Toast::shown(), 1920, 1080).fullSize);
+}
+
 // The player's choice stands over the system's; until there is one, LANG decides.
 TEST(Languages, TheStoredChoiceElseTheSystemsAndTheSettingsCycle) {
   const char* keep = std::getenv("LANG");
@@ -71,7 +131,9 @@ TEST(Languages, TheStoredChoiceElseTheSystemsAndTheSettingsCycle) {
   auto app = mdtest::MakeApp(MD_SOURCE_ASSETS);
   Language::Apply();
   EXPECT_EQ(Catalog::language(), "de");
-  EXPECT_EQ(RunRecords::ClockText(65.4321), "01:05,43") << "times in the language's form";
+  EXPECT_EQ(Catalog::Shown(RunRecords::ClockText(65.4321)), "01:05,43") << "times in the language's form";
+  Controls::Bind(Controls::Jump, 0, plat::Key::Space);
+  EXPECT_EQ(Controls::Hint("{Jump}"), "Leertaste") << "worded key caps in the language";
   app->prefs().Write(SaveKeys::kLanguage, 6);
   Language::Apply();
   EXPECT_EQ(Catalog::language(), "vi");

@@ -12,6 +12,9 @@
 #include "platform/render/Painter.h"
 #include "platform/scene/Assets.h"
 #include "platform/text/Catalog.h"
+#include "platform/text/Message.h"
+#include "platform/ui/Toast.h"
+#include "platform/ui/UIText.h"
 #include "platform/text/PoFile.h"
 #include "tests/support/TestApp.h"
 
@@ -134,6 +137,72 @@ TEST(Catalog, SpeaksALanguageAndFallsBackToEnglish) {
   ASSERT_TRUE(Catalog::Use("vi"));
   auto again = mdtest::MakeApp(MD_SOURCE_ASSETS);
   EXPECT_EQ(Catalog::language(), "en") << "every app starts in English";
+}
+
+// Numbers as each language writes them: grouped thousands, the decimal mark,
+// clocks never grouped; a text that is not only a number is left alone.
+TEST(Catalog, NumbersInEachLanguagesForm) {
+  auto app = mdtest::MakeApp(MD_SOURCE_ASSETS);
+  struct Case {
+    const char* code;
+    const char* thousand;  // 1234
+    const char* million;   // -1234567
+    const char* clock;     // "61:05.43"
+    const char* count;     // "x12345"
+  };
+  const Case cases[] = {
+      {"en", "1,234", "-1,234,567", "61:05.43", "x12,345"},
+      {"es", "1234", "-1.234.567", "61:05,43", "x12.345"},  // grouped from five digits
+      {"pt_BR", "1.234", "-1.234.567", "61:05,43", "x12.345"},
+      {"de", "1.234", "-1.234.567", "61:05,43", "x12.345"},
+      {"fr", "1\u202f234", "-1\u202f234\u202f567", "61:05,43", "x12\u202f345"},
+      {"vi", "1.234", "-1.234.567", "61:05,43", "x12.345"},
+  };
+  ASSERT_EQ(std::size(cases), Catalog::Languages().size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(Catalog::Use(c.code));
+    EXPECT_EQ(Catalog::Number(1234), c.thousand);
+    EXPECT_EQ(Catalog::Number(-1234567), c.million);
+    EXPECT_EQ(Catalog::Number(999), "999");
+    EXPECT_EQ(Catalog::Shown("61:05.43"), c.clock);
+    EXPECT_EQ(Catalog::Shown("x12345"), c.count);
+    EXPECT_EQ(Catalog::Shown("70 %"), "70 %");
+    EXPECT_EQ(Catalog::Shown("99+"), "99+");
+    EXPECT_EQ(Catalog::Shown("--:--.--"), "--:--.--");
+    EXPECT_EQ(Catalog::Shown("Map 1234"), "Map 1234") << "words with numbers are messages, not numbers";
+  }
+}
+
+// A message stays English where it is kept (what scripts and logs read) and
+// is drawn whole in the player's language: its pattern translated, numbers
+// in the language's form, words that are messages of their own translated.
+TEST(Catalog, AMessageIsKeptInEnglishAndShownInTheLanguage) {
+  auto app = mdtest::MakeApp(MD_SOURCE_ASSETS);
+  ASSERT_TRUE(Catalog::Use("de"));
+  const plat::Message carrots = plat::Message("{0} more carrots needed").Number(1500);
+  EXPECT_EQ(carrots.English(), "1500 more carrots needed");
+  EXPECT_EQ(carrots.Shown(), "Noch 1.500 Karotten nötig");
+  const plat::Message moved =
+      plat::Message("{0} moved from {1} to {2}; {1} now has {3}").Word("Space").Word("Jump").Word("Pause").Word("P");
+  EXPECT_EQ(moved.English(), "Space moved from Jump to Pause; Jump now has P");
+  EXPECT_EQ(moved.Shown(), "Leertaste wechselt von Springen zu Pause; Springen hat jetzt P");
+  EXPECT_EQ(plat::Message("Could not open {0}: back to {1}").Text("Gameplay").Text("Mainmenu").Shown(),
+            "Gameplay ließ sich nicht öffnen: zurück zu Mainmenu")
+      << "scene names are shown as they are";
+
+  plat::Toast::Show(carrots, plat::Toast::kShort);
+  EXPECT_EQ(plat::Toast::current(), "1500 more carrots needed");
+  EXPECT_EQ(plat::Toast::shown(), "Noch 1.500 Karotten nötig");
+
+  plat::UIText label;
+  label.Say(plat::Message("Map {0} could not be loaded").Number(12));
+  EXPECT_EQ(label.text, "Map 12 could not be loaded");
+  EXPECT_EQ(label.Shown(), "Karte 12 konnte nicht geladen werden");
+  label.SetText("Paused");
+  EXPECT_EQ(label.Shown(), "Pause") << "a text set later replaces what was said";
+  label.SetText("2048");
+  EXPECT_EQ(label.Shown(), "2.048");
 }
 
 // Every catalog holds exactly the template's messages, each translated, with
