@@ -112,29 +112,29 @@ def board_panel():
     ink = "#4a2a10ff"
 
     def small_button(name, label, operation, x, width, argument=None):
-        return obj(name, rect(size=(width, 80)), image("menu/button_wide"), button(sel, operation, argument),
-                   position=(x, 236), children=[
+        return obj(name, rect(size=(width, 120)), image("menu/button_wide"), button(sel, operation, argument),
+                   position=(x, 226), children=[
             obj("Label", rect(size=(width - 30, 64)), text(label, 30, color="#fff8e6ff", outline="#6b3d16ff")),
         ])
 
     def rows(name, x, top, count):
         return [obj(f"{name}{k}", rect(size=(600, 44)), text("", 28, color=ink, align="left"),
-                    position=(x, top - 44 * k)) for k in range(count)]
+                    position=(x, top - 43 * k)) for k in range(count)]
 
     return obj("Board", rect(size=PANEL), active=False, children=[
         obj("Panel", rect(size=PANEL), image("menu/panel")),
         panel_header("Online board"),
         obj("Close", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"), button(sel, "CloseBoard"),
             position=CORNER),
-        small_button("Previous", "<", "StepMap", -470, 110, -1),
-        obj("Map", rect(size=(500, 64)), text("", 34, color=ink), position=(-170, 236)),
-        small_button("Next", ">", "StepMap", 130, 110, 1),
+        small_button("Previous", "<", "StepMap", -470, 120, -1),
+        obj("Map", rect(size=(500, 64)), text("", 34, color=ink), position=(-170, 226)),
+        small_button("Next", ">", "StepMap", 130, 120, 1),
         small_button("Filter", "All controls", "NextControls", 440, 400),
-        obj("TopTitle", rect(size=(600, 50)), text("Best times", 32, color="#8a5a2aff"), position=(-330, 166)),
-        *rows("Top", -330, 120, BOARD_TOP),
-        obj("Rank", rect(size=(600, 50)), text("", 32, color="#8a5a2aff"), position=(330, 166)),
-        *rows("Around", 330, 120, BOARD_AROUND),
-        obj("Status", rect(size=(1200, 50)), text("", 30, color="#8a5a2aff"), position=(0, -320)),
+        obj("TopTitle", rect(size=(600, 50)), text("Best times", 32, color="#8a5a2aff"), position=(-330, 136)),
+        *rows("Top", -330, 92, BOARD_TOP),
+        obj("Rank", rect(size=(600, 50)), text("", 32, color="#8a5a2aff"), position=(330, 136)),
+        *rows("Around", 330, 92, BOARD_AROUND),
+        obj("Status", rect(size=(1200, 40)), text("", 28, color="#8a5a2aff"), position=(0, -335)),
     ])
 
 
@@ -158,8 +158,8 @@ def map_selector():
             obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
                 button(MENU, "Shop", 1), position=(-CORNER[0], CORNER[1])),
             # Shown with the online boards on.
-            obj("BoardButton", rect(size=(200, 80)), image("menu/button_wide"),
-                button(f"{C}/MapSelector", "OpenBoard"), active=False, position=(400, 310), children=[
+            obj("BoardButton", rect(size=(200, 120)), image("menu/button_wide"),
+                button(f"{C}/MapSelector", "OpenBoard"), active=False, position=(400, 302), children=[
                 obj("Label", rect(size=(170, 64)), text("Board", 30, color="#fff8e6ff", outline="#6b3d16ff")),
             ]),
             board_panel(),
