@@ -53,6 +53,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("sprintValue", &SettingsPanel::sprintValue)
       .Field("oneButtonValue", &SettingsPanel::oneButtonValue)
       .Field("motionValue", &SettingsPanel::motionValue)
+      .Field("contrastValue", &SettingsPanel::contrastValue)
       .Field("languageValue", &SettingsPanel::languageValue)
       .Op("Open", &SettingsPanel::Open)
       .Op("Close", &SettingsPanel::Close)
@@ -70,6 +71,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("SprintToggle", &SettingsPanel::SprintToggle)
       .Op("OneButton", &SettingsPanel::OneButton)
       .Op("ReducedMotion", &SettingsPanel::ReducedMotion)
+      .Op("HighContrast", &SettingsPanel::HighContrast)
       .Op("Language", &SettingsPanel::Language);
 }
 
@@ -207,6 +209,11 @@ void SettingsPanel::Language() {
   Refresh();
 }
 
+void SettingsPanel::HighContrast() {
+  Assist::SetHighContrast(!Assist::HighContrast());
+  Refresh();
+}
+
 void SettingsPanel::ReducedMotion() {
   Assist::SetReducedMotion(!Assist::ReducedMotion());
   Refresh();
@@ -273,6 +280,7 @@ void SettingsPanel::Refresh() {
   Say(sprintValue, Assist::SprintToggle() ? plat::N_("Tap") : plat::N_("Hold"));
   Say(oneButtonValue, onOff(Assist::OneButton()));
   Say(motionValue, onOff(Assist::ReducedMotion()));
+  Say(contrastValue, onOff(Assist::HighContrast()));
   // Each language's name in its own words: not translated.
   Say(languageValue, plat::Catalog::current().name);
 }

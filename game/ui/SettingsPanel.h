@@ -37,6 +37,7 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* sprintValue = nullptr;
   plat::UIText* oneButtonValue = nullptr;
   plat::UIText* motionValue = nullptr;
+  plat::UIText* contrastValue = nullptr;
   plat::UIText* languageValue = nullptr;
 
   static constexpr int kVolumeStep = 10;
@@ -65,6 +66,7 @@ class SettingsPanel : public plat::Behaviour {
   void SprintToggle();
   void OneButton();
   void ReducedMotion();
+  void HighContrast();
   // The next of the game's languages.
   void Language();
 
