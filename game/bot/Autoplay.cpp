@@ -335,15 +335,19 @@ void Autoplay::Observe(plat::App& app) {
     return;
   }
   if (ended_) return;
-  frames_ = plat::Time::frameCount();
+  const uint64_t step = plat::Time::frameCount();
   bool inGameplay = app.world().activeSceneName() == "Gameplay" && FindCharacter(app.world());
-  bool end = gaveUp_ || frames_ >= uint64_t(kFrameLimit);
+  // Counted from the map's load, so the line says how the run went, whatever
+  // the menu's pace before it.
+  if (inGameplay && !mapLoaded_) mapLoaded_ = step;
+  frames_ = step - mapLoaded_.value_or(0);
+  bool end = gaveUp_ || step >= uint64_t(kFrameLimit);
   if (inGameplay) {
     tally_ = Count();
     // Where a life went, for whoever tunes the maps (replays say it too).
     if (PlayerController::isDie && !sawDeath_) {
       PlayerController* pc = FindCharacter(app.world());
-      std::cerr << "autoplay: a life lost at map x " << pc->object()->position().x + 7 << " frame " << frames_ << "\n";
+      std::cerr << "autoplay: a life lost at map x " << pc->object()->position().x + 7 << " frame " << step << "\n";
     }
     sawDeath_ = PlayerController::isDie;
     if (PlayerController::finish) {

@@ -21,8 +21,11 @@ using plat::Prefs;
 Menu1* Menu1::_mainmenu = nullptr;
 
 namespace {
-// The menu's panel and background moves.
-constexpr float kMoveSeconds = 1.0f;
+// The menu's background slide and the panel's growth after it: one ease
+// each, short enough that a panel takes a press 0.35 s after the one that
+// opened it.
+constexpr float kMoveSeconds = 0.2f;
+constexpr float kGrowSeconds = 0.15f;
 const plat::Vec3 kBackgroundDown{0, -5.7f, 90};
 const plat::Vec3 kBackgroundUp{0, 5.7f, 90};
 
@@ -133,7 +136,7 @@ void Menu1::AudioOnOffButtonClick(int type) {
 
 void Menu1::StartGame() {
   if (!backGround) return;
-  plat::Tweens::MoveTo(backGround, kBackgroundDown, kMoveSeconds, plat::Ease::Linear, object(), "Complete");
+  plat::Tweens::MoveTo(backGround, kBackgroundDown, kMoveSeconds, plat::Ease::EaseOut, object(), "Complete");
   Show(menu1, false);
   Show(totalCarrotHave, true);
 }
@@ -141,7 +144,7 @@ void Menu1::StartGame() {
 void Menu1::Complete() {
   plat::Log::Write("Completed");
   Show(menu2, true);
-  if (menu21) plat::Tweens::ScaleTo(menu21, plat::Vec3::One(), kMoveSeconds, plat::Ease::EaseOutBounce);
+  if (menu21) plat::Tweens::ScaleTo(menu21, plat::Vec3::One(), kGrowSeconds, plat::Ease::EaseOut);
 }
 
 void Menu1::LevelSelect(int currentLevel) {
@@ -184,13 +187,13 @@ void Menu1::MapSelect(int currentMap) {
 
 void Menu1::BackFromLevelSelector() {
   Show(menu2, true);
-  if (menu21) plat::Tweens::ScaleTo(menu21, plat::Vec3::One(), kMoveSeconds, plat::Ease::EaseOutBounce);
+  if (menu21) plat::Tweens::ScaleTo(menu21, plat::Vec3::One(), kGrowSeconds, plat::Ease::EaseOut);
   Show(menu3, false);
 }
 
 void Menu1::BackFromMapSelector() {
   if (!backGround) return;
-  plat::Tweens::MoveTo(backGround, kBackgroundUp, kMoveSeconds, plat::Ease::Linear, object(), "Complete1");
+  plat::Tweens::MoveTo(backGround, kBackgroundUp, kMoveSeconds, plat::Ease::EaseOut, object(), "Complete1");
   Show(menu2, false);
   if (menu21) menu21->SetLocalScale({0, 0, 0});
   Show(totalCarrotHave, false);

@@ -190,6 +190,10 @@ void GameManager::OnDestroy() {
 
 bool GameManager::Paused() const { return pausePanel && pausePanel->activeInHierarchy(); }
 
+bool GameManager::StartCounting() const {
+  return anim && anim->enabled() && anim->currentState() == "startgame";
+}
+
 bool GameManager::EndPanelShown() const {
   UIManager* hud = UIManager::_uiManager;
   return hud && hud->finishGame && hud->finishGame->activeInHierarchy();

@@ -88,6 +88,8 @@ class GameManager : public plat::Behaviour {
   bool PanelOver() const;
   // Counting down back into a held run.
   bool Resuming() const { return resumeLeft_ > 0; }
+  // The start count ("Ready?", "Go!") is still on: nothing sets the run off yet.
+  bool StartCounting() const;
   // A panel opened: stop game time now (a button's press comes before this
   // step's physics), unless the end-of-map panel keeps its own.
   void HoldRun();

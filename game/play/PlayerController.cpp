@@ -171,10 +171,13 @@ void PlayerController::OnFrame() {
   isGround = plat::Physics::OverlapCircle({feet.x, feet.y}, kGroundRadius, Layers::kGround);
 
   const bool oneButton = Assist::OneButton();
+  // No false start: the start count holds the run however sprint is pressed;
+  // one held through it sets off as it ends.
+  const bool counting = GameManager::_gameManager && GameManager::_gameManager->StartCounting();
   if (oneButton) {
     // The run walks by itself once game time runs (after the start count,
     // after each continue).
-    if (!isDie && !finish && plat::Time::timeScale() > 0) start = true;
+    if (!isDie && !finish && !counting && plat::Time::timeScale() > 0) start = true;
     isFast = false;
   } else {
     if (Assist::SprintToggle()) {
@@ -187,7 +190,7 @@ void PlayerController::OnFrame() {
     // switched on, as a toggle) starts the run whenever it may go on: after
     // a continue, a respawn or a check-point skip as at the start, without
     // letting go and pressing again.
-    if (Controls::WentDown(Controls::Sprint) || (isFast && !isDie && !finish)) start = true;
+    if (!counting && (Controls::WentDown(Controls::Sprint) || (isFast && !isDie && !finish))) start = true;
   }
 
   if (!isDie && start && !finish) {
@@ -228,7 +231,7 @@ void PlayerController::OnFrame() {
 }
 
 void PlayerController::StartSprint() {
-  start = true;
+  if (!GameManager::_gameManager || !GameManager::_gameManager->StartCounting()) start = true;
   // As a toggle, each press of the button flips it; its release does nothing.
   isFast = Assist::SprintToggle() ? !isFast : true;
 }

@@ -8,11 +8,12 @@ namespace plat {
 class SceneObject;
 }  // namespace plat
 
-// On the sprint button: while the bunny stands waiting for the player (after
-// the start countdown, after every continue and respawn, after a check-point
-// skip) a "hold to run" prompt and the keyboard hint pulse, until the run
-// starts. Hidden during the countdown (`countdown` objects shown) and while
-// time stands still.
+// On the sprint button: while the bunny stands waiting for the player (from
+// 0.6 s into the start countdown, after every continue and respawn, after a
+// check-point skip) a "hold to run" prompt and the keyboard hint pulse, until
+// the run starts: a sprint held during the count sets off as it ends. Hidden
+// under panels, during a resume count, and otherwise while time stands still
+// or the `countdown` objects show.
 class RunPrompt : public plat::Behaviour {
  public:
   plat::SceneObject* prompt = nullptr;

@@ -10,6 +10,10 @@ namespace plat {
 float ApplyEase(Ease e, float t) {
   t = Clamp01(t);
   if (e == Ease::Linear) return t;
+  if (e == Ease::EaseOut) {
+    const float u = 1 - t;
+    return 1 - u * u * u;
+  }
   // Ease-out bounce: three shrinking bounces before settling at 1.
   const float n = 7.5625f, d = 2.75f;
   if (t < 1 / d) return n * t * t;

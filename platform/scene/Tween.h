@@ -9,7 +9,8 @@ namespace plat {
 class SceneObject;
 class World;
 
-enum class Ease { Linear, EaseOutBounce };
+// EaseOut: quick at first, slowing to a stop at the end, never past it.
+enum class Ease { Linear, EaseOutBounce, EaseOut };
 float ApplyEase(Ease e, float t);
 
 // Moves, scales or rotates objects over seconds of scaled game time, then

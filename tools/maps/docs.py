@@ -61,7 +61,7 @@ def level_shots(root):
     return out, kind
 
 
-HARD_FRAME = {0: 1600, 1: 3000, 2: 3000}
+HARD_FRAME = {0: 1500, 1: 2900, 2: 2900}  # steps from the process start, the menu walk included
 
 
 def hard_shots(root):

@@ -123,10 +123,13 @@ def build_animations():
     # back down and hides it. Both also take the start captions away, in case
     # help was opened while they were still up.
     captions_off = [track("Ready", "active", {"t": 0, "v": False}), track("Go", "active", {"t": 0, "v": False})]
-    clip("gameplay_helpenter", 0.45, captions_off + [
+    # One easing slide, no overshoot to come back from: the panel stands
+    # still, taking presses, 0.3 s after the one that opened it.
+    clip("gameplay_helpenter", 0.3, captions_off + [
         track("Help", "active", {"t": 0, "v": True}),
-        track("Help/Dim", "color", key(0, [0, 0, 0, 0]), key(0.3, [0, 0, 0, 0.6])),
-        track("Help/Panel", "position", key(0, [0, HELP_OFF, 0]), key(0.32, [0, 30, 0]), key(0.45, [0, 0, 0])),
+        track("Help/Dim", "color", key(0, [0, 0, 0, 0]), key(0.25, [0, 0, 0, 0.6])),
+        track("Help/Panel", "position", key(0, [0, HELP_OFF, 0]), key(0.1, [0, HELP_OFF * 0.4, 0]),
+              key(0.2, [0, HELP_OFF * 0.1, 0]), key(0.3, [0, 0, 0])),
     ])
     clip("gameplay_helpexit", 0.4, captions_off + [
         track("Help/Dim", "color", key(0, [0, 0, 0, 0.6]), key(0.35, [0, 0, 0, 0])),
@@ -145,7 +148,7 @@ def build_animations():
     # and hides it at the end. ShowSettingOption follows the open flag.
     clip("hud_setting_open", 0.3, [
         track("", "scale", key(0, [1, 1, 1]), key(0.1, [0.85, 0.85, 1]), key(0.3, [1, 1, 1])),
-        track("Options", "scale", key(0, [1, 0, 1]), key(0.22, [1, 1.08, 1]), key(0.3, [1, 1, 1])),
+        track("Options", "scale", key(0, [1, 0, 1]), key(0.1, [1, 0.7, 1]), key(0.2, [1, 1, 1])),
     ], [(0.0, "ShowSettingOption")])
     clip("hud_setting_close", 0.3, [
         track("", "scale", key(0, [1, 1, 1]), key(0.1, [0.85, 0.85, 1]), key(0.3, [1, 1, 1])),

@@ -34,6 +34,7 @@ class MenuTest : public ::testing::Test {
   int Pref(const std::string& k) { return app->prefs().Read(k); }
   bool Active(plat::SceneObject* o) { return o && o->activeInHierarchy(); }
   void Seconds(float s) { app->StepFrames(int(s * 60 + 0.5f)); }
+  void Frames(int n) { app->StepFrames(n); }
   // Title -> level selector, waiting out the background move.
   void ToLevelSelector() {
     menu->StartGame();
@@ -197,39 +198,53 @@ TEST_F(MenuTest, GameplayShopButtonOpensTheShopOnce) {
   EXPECT_FALSE(Active(menu->shop));
 }
 
-TEST_F(MenuTest, MovesShowTheirDestinationOnlyWhenTheMoveEnds) {
+// Each move is one ease that ends where it is going: the background's slide
+// shows its destination only when it ends, and the level panel then grows
+// without ever passing full size and shrinking back (it used to bounce for a
+// second after a one-second slide). Counted in steps of the game's clock: a
+// panel stands whole within 24 steps (0.4 s) of the press that opened it.
+TEST_F(MenuTest, MovesAreSingleEasesThatEndWithinAFewTenthsOfTheirPress) {
   Boot();
   plat::Log::ClearCapture();
   menu->StartGame();
   EXPECT_FALSE(Active(menu->menu1));
   EXPECT_TRUE(Active(menu->totalCarrotHave));
-  Seconds(0.9f);
+  Frames(6);
   EXPECT_FALSE(Active(menu->menu2)) << "nothing is shown during the move";
-  Seconds(0.2f);
-  EXPECT_TRUE(Active(menu->menu2));
+  // The panel's growth, step by step, from the press that opened it.
+  auto grows = [&](const char* what) {
+    SCOPED_TRACE(what);
+    float last = 0;
+    int whole = -1;
+    for (int step = 7; step <= 60; ++step) {
+      Frames(1);
+      const float k = menu->menu21->localScale().x;
+      EXPECT_GE(k, last - 1e-6f) << "shrank back at step " << step;
+      EXPECT_LE(k, 1.0f + 1e-6f) << "grew past full size at step " << step;
+      if (whole < 0 && k == 1.0f) whole = step;
+      last = k;
+    }
+    EXPECT_GE(whole, 0);
+    EXPECT_LE(whole, 24) << "whole at step " << whole;
+  };
+  grows("after Play");
   EXPECT_TRUE(plat::Log::Contains("Completed"));
   EXPECT_NEAR(menu->backGround->position().y, -5.7f, 1e-4);
-  EXPECT_LT(menu->menu21->localScale().x, 1.0f) << "the content bounces in";
-  Seconds(1.0f);
-  EXPECT_EQ(menu->menu21->localScale(), plat::Vec3::One());
 
   menu->LevelSelect(0);
   EXPECT_EQ(menu->menu21->localScale(), plat::Vec3(0, 0, 0));
   menu->BackFromLevelSelector();
   EXPECT_TRUE(Active(menu->menu2));
   EXPECT_FALSE(Active(menu->menu3));
-  Seconds(0.1f);
-  float early = menu->menu21->localScale().x;
-  EXPECT_GT(early, 0.0f);
-  EXPECT_LT(early, 1.0f);
-  Seconds(1.0f);
+  Frames(6);
+  grows("back from the map selector");
 
   menu->BackFromMapSelector();
   EXPECT_FALSE(Active(menu->menu2));
   EXPECT_FALSE(Active(menu->totalCarrotHave));
-  Seconds(0.9f);
+  Frames(6);
   EXPECT_FALSE(Active(menu->menu1));
-  Seconds(0.2f);
+  Frames(18);
   EXPECT_TRUE(Active(menu->menu1));
   EXPECT_NEAR(menu->backGround->position().y, 5.7f, 1e-4);
 }

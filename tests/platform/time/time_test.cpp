@@ -127,6 +127,16 @@ TEST(EaseTest, BounceCurveKeyPoints) {
   struct Case { float t, v; } cases[] = {{0, 0}, {1, 1}, {1 / 2.75f, 1}, {0.5f, 0.765625f}, {0.2f, 0.3025f}};
   for (auto c : cases) EXPECT_NEAR(plat::ApplyEase(plat::Ease::EaseOutBounce, c.t), c.v, 1e-4) << c.t;
   EXPECT_FLOAT_EQ(plat::ApplyEase(plat::Ease::Linear, 0.3f), 0.3f);
+  // The menus' ease-out: fast, then slowing, never past the end.
+  float last = 0;
+  for (int i = 1; i <= 20; ++i) {
+    const float v = plat::ApplyEase(plat::Ease::EaseOut, i / 20.0f);
+    EXPECT_GT(v, last) << i;
+    EXPECT_LE(v, 1.0f) << i;
+    last = v;
+  }
+  EXPECT_NEAR(plat::ApplyEase(plat::Ease::EaseOut, 0.5f), 0.875f, 1e-6);
+  EXPECT_FLOAT_EQ(last, 1.0f);
 }
 
 }  // namespace
