@@ -53,7 +53,8 @@ const char* kUsage =
     "  --write-rate R --write-burst B    writes a second per token (default 1, 20; per address 10x)\n"
     "  --signup-rate R --signup-burst B  new players a second per address (default 0.1, 5)\n"
     "  --verify-memory-mb N   address space of a replay (default 1024; 0: none)\n"
-    "  --user NAME            started as root: the user to run as (default nobody)\n";
+    "  --user NAME            started as root: the user to run as (default nobody)\n"
+    "  --web DIR              also serve the game's page (the web build's site folder) at /\n";
 
 bool DropRoot(const std::string& user) {
   if (geteuid() != 0) return true;
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   verify.workDir = tmp && *tmp ? tmp : "/tmp";
   std::string migrations = MD_SERVER_MIGRATIONS;
+  std::string webDir;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
       else if (a == "--signup-burst") api.signupBurst = std::stod(v);
       else if (a == "--verify-memory-mb") verify.memoryMb = std::stol(v);
       else if (a == "--user") user = v;
+      else if (a == "--web") webDir = v;
       else {
         std::cerr << "meadowdash-server: unknown option " << a << "\n\n" << kUsage;
         return 2;
@@ -190,6 +193,13 @@ int main(int argc, char** argv) {
   if (runVerify) verifiers = std::thread([&] { mds::RunVerifiers(db, verify, workers, gStop); });
   if (serveApi) {
     mds::InstallApi(server, db, api);
+    // The page beside the API: its own origin is then the boards' server.
+    if (!webDir.empty()) {
+      server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+      server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
+      if (server.set_mount_point("/", webDir)) mds::Log("serving the page from " + webDir);
+      else mds::Log("no page to serve in " + webDir);
+    }
     gServer = &server;
     mds::Log("meadowdash-server (" + role + ") on http://" + host + ":" + std::to_string(port) + "/");
     if (!gStop) server.listen_after_bind();

@@ -330,7 +330,8 @@ void Autoplay::Observe(plat::App& app) {
   if (waitBoards_) {
     // The panel stays up until the boards have said what became of the run;
     // the worker needs real time for that, so each step yields a little.
-    if (Boards::Settled() || ++boardSteps_ > kBoardsWaitSteps) app.RequestQuit();
+    // A step more once they have, so the panel shows it too.
+    if ((Boards::Settled() && ++settledSteps_ > 1) || ++boardSteps_ > kBoardsWaitSteps) app.RequestQuit();
     else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return;
   }

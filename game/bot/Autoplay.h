@@ -102,7 +102,7 @@ class Autoplay : public plat::Driver {
   // After a finish with the online boards on: steps waited for their word.
   static constexpr int kBoardsWaitSteps = 20000;
   bool waitBoards_ = false;
-  int boardSteps_ = 0;
+  int boardSteps_ = 0, settledSteps_ = 0;
   uint64_t frames_ = 0;  // steps since the map's scene first loaded (since the start until it has)
   std::optional<uint64_t> mapLoaded_;  // the step at whose end it loaded
   Tally tally_;

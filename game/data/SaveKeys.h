@@ -56,6 +56,7 @@ inline constexpr const char* kOnlineName = "onlineName";        // bytes: the di
 inline constexpr const char* kOnlineServer = "onlineServer";    // bytes: the server's address, when set
 inline constexpr const char* kOnlineQueue = "onlineQueue";      // runs waiting; bytes: a JSON array of them
 inline constexpr const char* kOnlineQueueRuns = "onlineQueueRuns";
+inline constexpr const char* kOnlineGhost = "onlineGhost";      // the ghost raced: 0 own, 1 the record's, 2 both
 
 // Assists (each off when absent; see game/data/Assist.h).
 inline constexpr const char* kGameSpeed = "gameSpeed";            // percent: 100, 90, 80 or 70

@@ -20,6 +20,8 @@ using namespace RunRecords;
 
 namespace {
 constexpr int kSkins = 5;
+// World units from the record ghost's origin up to its name.
+constexpr float kNameHeight = 1.45f;
 }  // namespace
 
 void GhostRun::Reflect(plat::ClassBuilder<GhostRun>& c) {
@@ -35,7 +37,12 @@ void GhostRun::Reflect(plat::ClassBuilder<GhostRun>& c) {
       .Field("hudClock", &GhostRun::hudClock)
       .Field("resultTime", &GhostRun::resultTime)
       .Field("newBestTime", &GhostRun::newBestTime)
-      .Field("boardText", &GhostRun::boardText);
+      .Field("boardText", &GhostRun::boardText)
+      .Field("recordGhost", &GhostRun::recordGhost)
+      .Field("recordAnim", &GhostRun::recordAnim)
+      .Field("recordParts", &GhostRun::recordParts)
+      .Field("recordLabel", &GhostRun::recordLabel)
+      .Field("recordName", &GhostRun::recordName);
 }
 
 void GhostRun::OnStart() {
@@ -45,8 +52,54 @@ void GhostRun::OnStart() {
   if (boardText) boardText->object()->SetActive(false);
   if (hudClock) hudClock->SetText(ClockText(0));
   if (ghostAnim) ghostAnim->SetEnabled(false);
-  LoadGhost();
+  if (recordAnim) recordAnim->SetEnabled(false);
+  // With the boards on the player may race the record holder instead of, or
+  // beside, their own best.
+  const Boards::Ghost choice = Boards::Enabled() ? Boards::GhostChoice() : Boards::Ghost::Own;
+  racingRecord_ = choice != Boards::Ghost::Own;
+  if (racingRecord_) Boards::FetchRecord(level_, map_);
+  if (choice != Boards::Ghost::Record) LoadGhost();
   ShowGhost();
+  ShowRecord();
+}
+
+void GhostRun::Dress(const std::vector<plat::SpriteRenderer*>& parts, int skin) {
+  if (!player || skin < 0 || skin >= kSkins) return;
+  const size_t k = size_t(skin);
+  const std::vector<plat::Sprite*>* looks[] = {&player->bunnyLeftLeg, &player->bunnyRightLeg, &player->bunnyLeftHand,
+                                                &player->bunnyRightHand, &player->bunnyBody};
+  for (size_t i = 0; i < parts.size() && i < 5; ++i)
+    if (parts[i] && k < looks[i]->size() && (*looks[i])[k]) parts[i]->SetSprite((*looks[i])[k]);
+}
+
+void GhostRun::ShowRecord() {
+  if (racingRecord_ && !record_) {
+    if (const Boards::Record* r = Boards::RecordOf(level_, map_)) {
+      std::string why;
+      record_ = GhostPath::Decode(r->ghost, level_, map_, why);
+      if (!record_) {
+        plat::Log::Write("The record's ghost of level " + std::to_string(level_) + " map " + std::to_string(map_) +
+                         " ignored: " + why);
+        racingRecord_ = false;
+      } else {
+        Dress(recordParts, record_->skin);
+        if (recordName) recordName->SetText(r->name);
+        plat::Log::Write("Racing the record of level " + std::to_string(level_) + " map " + std::to_string(map_) +
+                         ": " + r->name + ", " + std::to_string(record_->timeMs) + " ms");
+      }
+    }
+  }
+  const bool shown = record_.has_value() && double(record_->Seconds()) >= clock_;
+  for (plat::SpriteRenderer* p : recordParts)
+    if (p) p->SetEnabled(shown);
+  if (recordLabel && recordLabel->activeSelf() != shown) recordLabel->SetActive(shown);
+  if (!shown || !recordGhost) return;
+  const GhostSample s = record_->At(float(clock_));
+  recordGhost->SetPosition({s.x, s.y, recordGhost->position().z});
+  recordGhost->SetEuler({0, 0, s.rotation});
+  if (recordAnim) recordAnim->ShowPose(s.state, s.stateTime);
+  // The name stands upright over the head whatever the slope.
+  if (recordLabel) recordLabel->SetPosition({s.x, s.y + kNameHeight, recordLabel->position().z});
 }
 
 void GhostRun::LoadGhost() {
@@ -62,17 +115,7 @@ void GhostRun::LoadGhost() {
     plat::Log::Write("Ghost of level " + std::to_string(level_) + " map " + std::to_string(map_) + " ignored: " + why);
     return;
   }
-  const int skin = ghost_->skin;
-  if (!player || skin < 0 || skin >= kSkins) return;
-  const size_t k = size_t(skin);
-  auto dress = [k](plat::SpriteRenderer* r, const std::vector<plat::Sprite*>& looks) {
-    if (r && k < looks.size() && looks[k]) r->SetSprite(looks[k]);
-  };
-  dress(leftLeg, player->bunnyLeftLeg);
-  dress(rightLeg, player->bunnyRightLeg);
-  dress(leftHand, player->bunnyLeftHand);
-  dress(rightHand, player->bunnyRightHand);
-  dress(body, player->bunnyBody);
+  Dress({leftLeg, rightLeg, leftHand, rightHand, body}, ghost_->skin);
 }
 
 void GhostRun::ShowGhost() {
@@ -112,6 +155,7 @@ void GhostRun::OnFrame() {
   }
   if (hudClock && dt > 0) hudClock->SetText(ClockText(clock_));
   ShowGhost();
+  ShowRecord();
   Boards::Tick();
   if (finished_ && boardText) {
     const std::string line = Boards::PanelText();
@@ -144,6 +188,7 @@ void GhostRun::Record() {
 void GhostRun::OnFinish() {
   const int ms = int(std::lround(clock_ * 1000));
   if (resultTime) resultTime->SetText(ClockText(clock_));
+  Boards::NoteFinish();
   Boards::Finish sent;
   sent.level = level_;
   sent.map = map_;

@@ -42,6 +42,15 @@ class GhostRun : public plat::Behaviour {
   plat::SceneObject* newBestTime = nullptr;
   // The result panel's line from the online boards (the run's rank), when they are on.
   plat::UIText* boardText = nullptr;
+  // The record holder's ghost from the boards, raced instead of the own one
+  // or beside it (Boards::GhostChoice): its object and animator, its five
+  // parts in the order above, its tint, and the name drawn above it (a
+  // world-space canvas placed over the ghost each step).
+  plat::SceneObject* recordGhost = nullptr;
+  plat::Animator* recordAnim = nullptr;
+  std::vector<plat::SpriteRenderer*> recordParts;
+  plat::SceneObject* recordLabel = nullptr;
+  plat::UIText* recordName = nullptr;
 
   static void Reflect(plat::ClassBuilder<GhostRun>& c);
 
@@ -50,10 +59,13 @@ class GhostRun : public plat::Behaviour {
 
   double clockSeconds() const { return clock_; }
   bool hasGhost() const { return ghost_.has_value(); }
+  bool hasRecordGhost() const { return record_.has_value(); }
 
  private:
   void LoadGhost();
   void ShowGhost();
+  void ShowRecord();
+  void Dress(const std::vector<plat::SpriteRenderer*>& parts, int skin);
   void Record();
   void OnFinish();
 
@@ -65,4 +77,6 @@ class GhostRun : public plat::Behaviour {
   GhostPath recording_;
   std::optional<GhostPath> ghost_;
   std::string boardLine_;
+  bool racingRecord_ = false;
+  std::optional<GhostPath> record_;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <set>
 
 #include "game/data/SaveKeys.h"
 #include "platform/app/App.h"
@@ -43,6 +45,9 @@ struct State {
   int polls = 0;
   std::string panel;
   bool waitsOffline = false;
+  bool offer = false;  // this finish's panel offers the boards
+  std::map<std::pair<int, int>, Record> records;
+  std::set<std::pair<int, int>> asked;
 };
 
 State g;
@@ -463,15 +468,69 @@ void Tick() {
   if (s.phase == Phase::Ranking) return Rank(s);
 }
 
+Ghost GhostChoice() {
+  const int v = Prefs::GetInt(SaveKeys::kOnlineGhost);
+  return v == 1 ? Ghost::Record : v == 2 ? Ghost::Both : Ghost::Own;
+}
+
+void NextGhostChoice() { Prefs::SetInt(SaveKeys::kOnlineGhost, (int(GhostChoice()) + 1) % 3); }
+
+void FetchRecord(int level, int map) {
+  if (!Enabled()) return;
+  State& s = S();
+  if (!s.app || s.app->replaying() || !s.asked.insert({level, map}).second) return;
+  const std::string path = "/v1/boards/" + std::to_string(level) + "/" + std::to_string(map) + "?limit=1";
+  plat::Http::Send(Request("GET", path, false), [level, map](const plat::HttpResponse& r) {
+    auto j = plat::ParseJson(r.body);
+    const plat::JsonValue top = j.ok ? j.value["entries"][0] : plat::JsonValue();
+    if (!r.ok() || !top["run"].AsInt() || !top["name"].IsString()) {
+      if (!r.ok()) plat::Log::Write("Boards: no record of level " + std::to_string(level) + " map " +
+                                    std::to_string(map) + " (" + (r.answered() ? Reason(r) : r.error) + ")");
+      return;
+    }
+    const std::string name = top["name"].Text().substr(0, 16);
+    plat::HttpRequest q = Request("GET", "/v1/runs/" + top["run"].Text() + "/ghost", false);
+    q.maxBytes = size_t(1) << 20;
+    plat::Http::Send(std::move(q), [level, map, name](const plat::HttpResponse& g) {
+      if (!g.ok() || g.body.empty()) {
+        plat::Log::Write("Boards: the record's ghost of level " + std::to_string(level) + " map " +
+                         std::to_string(map) + " did not come (" + (g.answered() ? Reason(g) : g.error) + ")");
+        return;
+      }
+      Record rec;
+      rec.name = name;
+      rec.ghost.assign(g.body.begin(), g.body.end());
+      S().records[{level, map}] = std::move(rec);
+      plat::Log::Write("Boards: the record of level " + std::to_string(level) + " map " + std::to_string(map) +
+                       " is " + name + "'s");
+    });
+  });
+}
+
+const Record* RecordOf(int level, int map) {
+  State& s = S();
+  auto it = s.records.find({level, map});
+  return it == s.records.end() ? nullptr : &it->second;
+}
+
 bool Settled() {
   State& s = S();
   if (s.backoff > 0) return s.phase != Phase::Checking && s.phase != Phase::Ranking;  // the server is away
   return (s.phase == Phase::None || s.phase == Phase::Done) && Waiting() == 0;
 }
 
-std::string PanelText() {
-  if (!Enabled()) return {};
+void NoteFinish() {
   State& s = S();
+  s.offer = false;
+  if (Enabled() || Offered()) return;
+  SetOffered();
+  s.offer = true;
+}
+
+std::string PanelText() {
+  State& s = S();
+  if (s.offer) return plat::N_("Race everyone's times: turn on the online boards in Settings, Online");
+  if (!Enabled()) return {};
   return s.phase == Phase::None ? std::string() : s.panel;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The online boards, from the game's side (docs/online.md): the player's
 // registration, each new best time sent with the input of its attempt, the
@@ -35,6 +36,8 @@ struct Finish {
   bool assisted = false, poweredUp = false;
 };
 void SubmitFinish(const Finish& f);
+// Any finish: the first one, with the boards off, offers them (once).
+void NoteFinish();
 
 // Every step, from the menu and the run: sends what waits, with backoff
 // while the server is away, and follows the last run sent to its verdict.
@@ -47,6 +50,22 @@ std::string PanelText();
 // Nothing more to come of the last finish for now: its verdict is in, it
 // was not sent, or the server could not be reached and it waits.
 bool Settled();
+
+// Which ghost a run races: the player's own best (the default), the
+// record holder's from the board, or both at once.
+enum class Ghost { Own = 0, Record = 1, Both = 2 };
+Ghost GhostChoice();
+void NextGhostChoice();
+
+// The record of a map: its holder's name and the ghost the server made of the
+// run. FetchRecord asks for it (once per map and game); RecordOf is null
+// until it came, and stays null when there is none or the server is away.
+struct Record {
+  std::string name;
+  std::vector<uint8_t> ghost;
+};
+void FetchRecord(int level, int map);
+const Record* RecordOf(int level, int map);
 
 // Runs waiting in the store to be sent.
 int Waiting();

@@ -7,6 +7,7 @@
 #include "game/data/Language.h"
 #include "game/data/SaveKeys.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Boards.h"
 #include "game/services/Controls.h"
 #include "platform/core/Log.h"
 #include "platform/input/KeyMap.h"
@@ -55,6 +56,13 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("motionValue", &SettingsPanel::motionValue)
       .Field("contrastValue", &SettingsPanel::contrastValue)
       .Field("languageValue", &SettingsPanel::languageValue)
+      .Field("onlinePage", &SettingsPanel::onlinePage)
+      .Field("onlineValue", &SettingsPanel::onlineValue)
+      .Field("nameValue", &SettingsPanel::nameValue)
+      .Field("serverValue", &SettingsPanel::serverValue)
+      .Field("waitingValue", &SettingsPanel::waitingValue)
+      .Field("ghostChoiceValue", &SettingsPanel::ghostChoiceValue)
+      .Field("onlineHint", &SettingsPanel::onlineHint)
       .Op("Open", &SettingsPanel::Open)
       .Op("Close", &SettingsPanel::Close)
       .Op("MusicVolume", &SettingsPanel::MusicVolume)
@@ -72,7 +80,12 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("OneButton", &SettingsPanel::OneButton)
       .Op("ReducedMotion", &SettingsPanel::ReducedMotion)
       .Op("HighContrast", &SettingsPanel::HighContrast)
-      .Op("Language", &SettingsPanel::Language);
+      .Op("Language", &SettingsPanel::Language)
+      .Op("OpenOnline", &SettingsPanel::OpenOnline)
+      .Op("CloseOnline", &SettingsPanel::CloseOnline)
+      .Op("OnlineBoards", &SettingsPanel::OnlineBoards)
+      .Op("GhostChoice", &SettingsPanel::GhostChoice)
+      .Op("EditName", &SettingsPanel::EditName);
 }
 
 void SettingsPanel::ApplyStoredFullScreen() {
@@ -90,7 +103,7 @@ void SettingsPanel::OnCreate() {
 }
 
 void SettingsPanel::OnDestroy() {
-  if (rebinding_ >= 0) plat::KeyMap::CancelCapture();
+  if (rebinding_ >= 0 || editingName_) plat::KeyMap::CancelCapture();
 }
 
 bool SettingsPanel::isOpen() const { return panel && panel->activeInHierarchy(); }
@@ -106,7 +119,9 @@ void SettingsPanel::Open() {
 void SettingsPanel::Close() {
   if (!isOpen()) return;
   EndRebind();
+  EndNameEdit();
   if (assistPage) assistPage->SetActive(false);
+  if (onlinePage) onlinePage->SetActive(false);
   panel->SetActive(false);
   plat::Time::SetTimeScale(scaleBefore_);
 }
@@ -120,7 +135,9 @@ bool SettingsPanel::BackKey() {
   SettingsPanel* p = plat::FindFirst<SettingsPanel>();
   if (!p || !p->isOpen()) return false;
   if (p->rebinding_ >= 0) p->EndRebind();
+  else if (p->editingName_) p->EndNameEdit();
   else if (p->assistOpen()) p->CloseAssist();
+  else if (p->onlineOpen()) p->CloseOnline();
   else p->Close();
   return true;
 }
@@ -183,6 +200,77 @@ void SettingsPanel::CloseAssist() {
   if (assistPage) assistPage->SetActive(false);
 }
 
+bool SettingsPanel::onlineOpen() const { return onlinePage && onlinePage->activeInHierarchy(); }
+
+void SettingsPanel::OpenOnline() {
+  if (!isOpen() || !onlinePage) return;
+  EndRebind();
+  Say(onlineHint, "");
+  Refresh();
+  onlinePage->SetActive(true);
+}
+
+void SettingsPanel::CloseOnline() {
+  EndNameEdit();
+  if (onlinePage) onlinePage->SetActive(false);
+}
+
+void SettingsPanel::OnlineBoards() {
+  Boards::SetEnabled(!Boards::Enabled());
+  Refresh();
+}
+
+void SettingsPanel::GhostChoice() {
+  Boards::NextGhostChoice();
+  Refresh();
+}
+
+void SettingsPanel::EditName() {
+  if (editingName_) return;
+  EndRebind();
+  editingName_ = true;
+  nameDraft_.clear();
+  plat::KeyMap::BeginCapture();
+  Say(onlineHint, plat::Tr("Type a name (3 to 16 letters, digits, spaces): Return keeps it, Escape does not"));
+  Say(nameValue, "_");
+}
+
+void SettingsPanel::EndNameEdit() {
+  if (!editingName_) return;
+  editingName_ = false;
+  plat::KeyMap::CancelCapture();
+  Refresh();
+}
+
+void SettingsPanel::TypeName(Key k) {
+  const int n = int(k);
+  if (k == Key::Return) {
+    const bool kept = Boards::SetName(nameDraft_);
+    EndNameEdit();
+    Say(onlineHint, kept ? std::string() : plat::Tr("A name is 3 to 16 letters, digits and spaces"));
+    return;
+  }
+  if (k == Key::Escape) {
+    EndNameEdit();
+    Say(onlineHint, "");
+    return;
+  }
+  if (k == Key::Backspace) {
+    if (!nameDraft_.empty()) nameDraft_.pop_back();
+  } else if (nameDraft_.size() < 16) {
+    // Words start with a capital: the keys carry no case.
+    const bool wordStart = nameDraft_.empty() || nameDraft_.back() == ' ';
+    if (n >= int(Key::A) && n <= int(Key::Z))
+      nameDraft_ += char((wordStart ? 'A' : 'a') + (n - int(Key::A)));
+    else if (n >= int(Key::Num0) && n <= int(Key::Num9))
+      nameDraft_ += char('0' + (n - int(Key::Num0)));
+    else if (k == Key::Space && !wordStart)
+      nameDraft_ += ' ';
+  }
+  Say(nameValue, nameDraft_ + "_");
+  plat::KeyMap::BeginCapture();
+}
+
 void SettingsPanel::GameSpeed() {
   Assist::NextSpeed();
   Refresh();
@@ -243,6 +331,10 @@ void SettingsPanel::ResetKeys() {
 }
 
 void SettingsPanel::OnFrame() {
+  if (editingName_) {
+    if (const Key k = plat::KeyMap::TakeCaptured(); k != Key::Unknown) TypeName(k);
+    return;
+  }
   if (rebinding_ < 0) return;
   const Key k = plat::KeyMap::TakeCaptured();
   if (k == Key::Unknown) return;
@@ -283,6 +375,16 @@ void SettingsPanel::Refresh() {
   Say(contrastValue, onOff(Assist::HighContrast()));
   // Each language's name in its own words: not translated.
   Say(languageValue, plat::Catalog::current().name);
+  Say(onlineValue, onOff(Boards::Enabled()));
+  const Boards::Ghost ghost = Boards::GhostChoice();
+  Say(ghostChoiceValue, ghost == Boards::Ghost::Record ? plat::N_("The record's")
+                        : ghost == Boards::Ghost::Both ? plat::N_("Both")
+                                                       : plat::N_("Mine"));
+  if (!editingName_) Say(nameValue, Boards::Enabled() || Prefs::HasKey(SaveKeys::kOnlineName) ? Boards::Name() : "-");
+  Say(serverValue, Boards::Server().empty() ? plat::Tr("this page's own") : Boards::Server());
+  const int waiting = Boards::Waiting();
+  Say(waitingValue, waiting == 0 ? std::string()
+                                 : plat::FormatText(plat::Tr("{0} runs wait to be sent"), {std::to_string(waiting)}));
 }
 
 PLAT_REGISTER(SettingsPanel);

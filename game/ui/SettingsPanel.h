@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 #include <vector>
+
+#include "platform/input/Input.h"
 
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
@@ -39,6 +42,14 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* motionValue = nullptr;
   plat::UIText* contrastValue = nullptr;
   plat::UIText* languageValue = nullptr;
+  // The online page over the first one (game/services/Boards).
+  plat::SceneObject* onlinePage = nullptr;
+  plat::UIText* onlineValue = nullptr;
+  plat::UIText* nameValue = nullptr;
+  plat::UIText* serverValue = nullptr;
+  plat::UIText* waitingValue = nullptr;
+  plat::UIText* ghostChoiceValue = nullptr;
+  plat::UIText* onlineHint = nullptr;
 
   static constexpr int kVolumeStep = 10;
 
@@ -69,9 +80,18 @@ class SettingsPanel : public plat::Behaviour {
   void HighContrast();
   // The next of the game's languages.
   void Language();
+  void OpenOnline();
+  void CloseOnline();
+  // The boards on or off.
+  void OnlineBoards();
+  // The ghost a run races: the own best, the record holder's, both.
+  void GhostChoice();
+  // The next keys typed make the name: Return keeps it, Escape leaves it as it was.
+  void EditName();
 
   bool isOpen() const;
   bool assistOpen() const;
+  bool onlineOpen() const;
   // The back key while a settings panel is open: cancels a rebinding or
   // closes the panel. False when none is open (the caller's own back applies).
   static bool BackKey();
@@ -86,7 +106,11 @@ class SettingsPanel : public plat::Behaviour {
   void Refresh();
   void ApplyControlsShown();
   void EndRebind();
+  void EndNameEdit();
+  void TypeName(plat::Key k);
 
   int rebinding_ = -1;
+  bool editingName_ = false;
+  std::string nameDraft_;
   float scaleBefore_ = 1;
 };

@@ -5,9 +5,13 @@ private PostgreSQL (the set-up of server_test.py).
   boards_test.py GROUP --server BIN --game BIN --dir DIR
 
 Groups:
+  page     the server serves the page's files beside the API (--web).
   submit   a headless bot's finish is sent, verified by the server's replay of
            the game's own take of the attempt (the server's ghost is byte for
            byte the one the game kept), and its rank shown in the game.
+  ghost    a player who chose the record's ghost races it: it is fetched from
+           the board, drawn in the run (the screenshot differs from the same
+           run without it) and named.
   offline  server away: two finishes wait in the store; server back: both are
            sent, each once, and the store's queue is empty.
 """
@@ -105,6 +109,53 @@ def group_submit(args, folder, cluster):
         server.stop()
 
 
+def group_page(args, folder, cluster):
+    site = os.path.join(folder, "site")
+    os.makedirs(site)
+    os.chmod(site, 0o755)
+    for name, data in (("index.html", b"<!doctype html><title>Meadow Dash</title>"), ("meadowdash.wasm", b"\0asm")):
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(data)
+        os.chmod(os.path.join(site, name), 0o644)
+    server = st.Server(args, folder, "api", ["--db", cluster.url, "--web", site]).wait_up()
+    try:
+        status, body, headers = st.call(server, "GET", "/")
+        check(status == 200 and b"Meadow Dash" in body, "the page at /: %d" % status)
+        status, body, headers = st.call(server, "GET", "/meadowdash.wasm")
+        check(status == 200 and headers.get("Content-Type") == "application/wasm", "the code as wasm: %s" % headers)
+        status, body, _ = st.call(server, "GET", "/../boards_test.py")
+        check(status == 404, "nothing outside the folder: %d" % status)
+        status, body, _ = st.jcall(server, "GET", "/v1/boards/0/0")
+        check(status == 200 and body.get("entries") == [], "the API beside it: %d %s" % (status, body))
+    finally:
+        server.stop()
+
+
+def group_ghost(args, folder, cluster):
+    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
+    try:
+        a = store(args, folder, "ann")
+        with sqlite3.connect(a) as db:
+            db.execute("CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID")
+            db.execute("INSERT OR REPLACE INTO blobs(k, v) VALUES ('onlineName', ?)", (b"Ann Lee",))
+        result, boards, _ = play(args, a, server.base, 0, 0)
+        check(boards == "boards: #1 of 1", "the record is set: %r" % boards)
+        shots = {}
+        for choice in (0, 1):
+            b = store(args, folder, "ben%d" % choice)
+            with sqlite3.connect(b) as db:
+                db.execute("INSERT OR REPLACE INTO prefs(k, v) VALUES ('onlineGhost', ?)", (choice,))
+            shot = os.path.join(folder, "ghost%d.png" % choice)
+            result, boards, log = play(args, b, server.base, 0, 0, "--pilot", "human", "--sprint", "--frames", "420",
+                                       "--screenshot", shot)
+            shots[choice] = open(shot, "rb").read() if os.path.exists(shot) else b""
+            raced = "Racing the record of level 0 map 0: Ann Lee" in log
+            check(raced == (choice == 1), "the record raced only when chosen (%d): %s" % (choice, log[-1500:]))
+        check(shots[0] and shots[1] and shots[0] != shots[1], "the record's ghost is drawn in the run")
+    finally:
+        server.stop()
+
+
 def group_offline(args, folder, cluster):
     c = store(args, folder, "cat")
     down = "http://127.0.0.1:%d" % st.free_port()
@@ -130,7 +181,7 @@ def group_offline(args, folder, cluster):
         server.stop()
 
 
-GROUPS = {"submit": group_submit, "offline": group_offline}
+GROUPS = {"page": group_page, "submit": group_submit, "ghost": group_ghost, "offline": group_offline}
 
 
 def main():

@@ -224,7 +224,35 @@ def ghost():
                                 rightHand=g + "RightHand", body=g + "Body", alpha=0.45,
                                 hudClock=f"{C}/RunClock", resultTime=f"{C}/FinishGame/Score/Time",
                                 newBestTime=f"{C}/FinishGame/Score/NewBest",
-                                boardText=f"{C}/FinishGame/Score/Board"))
+                                boardText=f"{C}/FinishGame/Score/Board",
+                                recordGhost="RecordGhost", recordAnim="RecordGhost",
+                                recordParts=[f"RecordGhost/Skin/{p}" for p in
+                                             ("LeftLeg", "RightLeg", "LeftHand", "RightHand", "Body")],
+                                recordLabel="RecordName", recordName="RecordName/Text"))
+
+
+# The record holder's ghost from the online boards: the own ghost's look in
+# gold, posed by GhostRun, with its holder's name over it.
+RECORD_TINT = "#ffc83c9e"
+
+
+def record_ghost():
+    try:
+        import bunny_kit
+    except ImportError:
+        return None
+    g = bunny_kit.ghost(None)
+    g["name"] = "RecordGhost"
+    for part in g["children"][0]["children"]:
+        part["components"][0]["color"] = RECORD_TINT
+        part["components"][0]["enabled"] = False
+    return g
+
+
+def record_name():
+    return obj("RecordName", {"type": "Canvas", "sortOrder": 0, "worldSpace": True}, active=False, children=[
+        obj("Text", rect(size=(420, 60)), text("", 34, color="#fff8e6ff", outline="#6b3d16ff")),
+    ])
 
 
 def run_controls():
@@ -752,7 +780,8 @@ def main():
     add_magnet_time_left(hud)
     add_run_prompt(hud)
     add_worn_skin(hud)
-    objects = [o for o in (ui_manager(), game_manager(), camera(), player, camera_rig(), ghost(), audio_manager(), hud,
+    objects = [o for o in (ui_manager(), game_manager(), camera(), player, camera_rig(), ghost(), record_ghost(),
+                           record_name(), audio_manager(), hud,
                            check_point_flags(), ads_handler(), settings_panel(), juice()) if o]
     assets = assets_dir()
     write_scene(os.path.join(assets, "scenes", "Gameplay.json"), objects)

@@ -5,7 +5,8 @@ SettingsPanel behaviour; its "Panel" child is what opens and closes.
 
 Rows on the left: music and effects volume (- value +), full screen and
 the on-screen run controls. A button at the top right opens the assist page
-(game speed, practice, sprint toggle, one button; reduced motion), which lies over the first page until its back button. On the right, one row per action with four key
+(game speed, practice, sprint toggle, one button; reduced motion), which lies over the first page until its back button;
+one at the bottom the online page (the boards' switch, the player's name, the server). On the right, one row per action with four key
 slots (Controls' order and slot count). Coordinates are reference pixels of
 the 1920x1080 canvas, y up, relative to the panel's centre.
 """
@@ -102,6 +103,34 @@ def assist_page():
     ])
 
 
+ONLINE = f"{PANEL}/Online"
+
+
+def online_page():
+    """Over the panel's first page: the online boards' switch, name and server."""
+    return obj("Online", active=False, children=[
+        obj("Plate", rect(size=(1840, 1050)), image("menu/panel")),
+        obj("Header", rect(anchor=(0.5, 0.5), size=(1000, 100)),
+            text("Online boards", 60, color=CREAM, outline=WOOD), position=(0, 465)),
+        _option_row("Boards", "Online boards", "OnlineBoards", -450, 200),
+        obj("Name", rect(size=(840, BTN)), position=(-450, 60), children=[
+            _label("Caption", "Name", 38, (-260, 0), (300, 80), align="left"),
+            _button("Switch", "EditName", None, (200, 0), (420, BTN), "", caption_size=34),
+        ]),
+        _option_row("Ghost", "Ghost to race", "GhostChoice", -450, -80),
+        obj("Server", rect(size=(840, BTN)), position=(450, 200), children=[
+            _label("Caption", "Server", 38, (-260, 0), (300, 80), align="left"),
+            _label("Value", "", 30, (140, 0), (540, 80), align="left"),
+        ]),
+        _label("Waiting", "", 32, (450, 60), (840, 60)),
+        _label("Hint", "", 32, (0, -260), (1600, 60)),
+        _label("Note", "Your best times go to the boards with the run's input, which the server plays again.\n"
+               "Runs with an assist or a power-up stay on this device.", 32, (0, -380), (1600, 110)),
+        obj("Back", rect(size=(150, 150)), image("menu/btn_back"), button(ROOT, "CloseOnline"),
+            position=(-810, 440)),
+    ])
+
+
 def settings_panel(on_screen_controls=(), sprint_control=None):
     """on_screen_controls: paths of the run buttons the panel shows or hides;
     sprint_control: the one of them that one-button mode hides."""
@@ -125,6 +154,13 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
         "motionValue": f"{ASSIST}/Motion/Switch/Label",
         "contrastValue": f"{ASSIST}/Contrast/Switch/Label",
         "languageValue": f"{ASSIST}/Language/Switch/Label",
+        "onlinePage": ONLINE,
+        "onlineValue": f"{ONLINE}/Boards/Switch/Label",
+        "nameValue": f"{ONLINE}/Name/Switch/Label",
+        "serverValue": f"{ONLINE}/Server/Value",
+        "waitingValue": f"{ONLINE}/Waiting",
+        "ghostChoiceValue": f"{ONLINE}/Ghost/Switch/Label",
+        "onlineHint": f"{ONLINE}/Hint",
     }
     if sprint_control:
         behaviour["sprintControl"] = sprint_control
@@ -142,12 +178,14 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
             _toggle_row("Ghosts", "Best-run ghost", "Ghosts", -260),
             *key_rows,
             _button("ResetKeys", "ResetKeys", None, (-470, -400), (360, BTN), "Default keys", caption_size=36),
-            _label("Hint", "", 32, (400, -420), (900, 60)),
+            _label("Hint", "", 32, (450, -420), (800, 60)),
             obj("Close", rect(size=(150, 150)), image("menu/btn_back"), button(ROOT, "Close"),
                 position=(-810, 440)),
             _button("AssistButton", "OpenAssist", None, (690, 440), (380, BTN), "Assist & comfort",
                     caption_size=34),
+            _button("OnlineButton", "OpenOnline", None, (-110, -400), (300, BTN), "Online", caption_size=36),
             assist_page(),
+            online_page(),
         ]),
     ])
 

@@ -31,6 +31,9 @@ cmake --build "$build" -j"${MD_JOBS:-$(nproc)}" --target meadowdash meadowdash-s
 
 game="$PWD/$build/meadowdash" server="$PWD/$build/meadowdash-server"
 assets="$PWD/assets" migrations="$PWD/server/migrations"
+# The page, when it was built (./tools/web/build.sh or ./run.sh --web): served
+# at / beside the API, so it plays with the boards of its own origin.
+site="$PWD/build-web/site"
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   user=meadowdash
@@ -42,11 +45,13 @@ if [ "$(id -u)" -eq 0 ]; then
   cp "$game" "$server" "$home/app.new/"
   cp -r "$assets" "$home/app.new/assets"
   cp -r "$migrations" "$home/app.new/migrations"
+  [ -d "$site" ] && cp -r "$site" "$home/app.new/site"
   rm -rf "$home/app" && mv "$home/app.new" "$home/app"
   chown -R root:root "$home/app" && chmod -R a+rX "$home/app"
   chmod 755 "$home"
   game="$home/app/meadowdash" server="$home/app/meadowdash-server"
   assets="$home/app/assets" migrations="$home/app/migrations"
+  site="$home/app/site"
   data="$home/server"
   mkdir -p "$home/work" && chown "$user" "$home/work" && chmod 700 "$home/work"
   export MD_PG_USER="$user"
@@ -64,10 +69,17 @@ if [ -z "$db" ]; then
   trap './tools/server/pg_cluster.sh stop "$data"' EXIT
 fi
 
+web=()
+if [ -d "$site" ]; then
+  web=(--web "$site")
+  echo "The page: http://127.0.0.1:8080/ (the online boards on in its settings)"
+else
+  echo "No page built (./tools/web/build.sh builds it); serving the API only"
+fi
 echo "meadowdash-server on http://127.0.0.1:8080/ (Ctrl-C stops it)"
 # Not exec: the trap stops the cluster after the server.
 "${run_as[@]}" "$server" --db "$db" --game "$game" --assets "$assets" --migrations "$migrations" \
-  --work-dir "$work" "${args[@]}" &
+  --work-dir "$work" "${web[@]}" "${args[@]}" &
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null || true' INT TERM
 wait $pid || true

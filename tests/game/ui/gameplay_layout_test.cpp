@@ -119,6 +119,8 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
                           "GameManager/Help", "Canvas/Cups/Settings/Options", "Settings/Panel",
                           // The settings panel's assist page lies over its first page.
                           "Settings/Panel/Assist",
+                          // So does its online page.
+                          "Settings/Panel/Online",
                           // The shop's frame, then each of its two tabs' contents.
                           "GameManager/Shop", "GameManager/Shop/Content/Bunnies", "GameManager/Shop/Content/PowerUps"};
   std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
@@ -137,8 +139,8 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
   });
   // HUD: 3 power-ups, pause, settings (+ run controls when present);
   // pause panel 5; win and lose 3 each; help close; drop-down 4; the
-  // settings panel 33 and its assist page 6; the shop 2 tabs, back, 5 skins, 4 power-ups.
-  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 33 + 6 + 12);
+  // settings panel 34 and its assist page 6 and online page 4; the shop 2 tabs, back, 5 skins, 4 power-ups.
+  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 34 + 6 + 4 + 12);
   for (auto& [layer, list] : shown)
     for (size_t i = 0; i < list.size(); ++i)
       for (size_t j = i + 1; j < list.size(); ++j)

@@ -8,6 +8,7 @@
 #include "game/menu/Menu1.h"
 #include "game/play/PlayerController.h"
 #include "game/services/AudioManager.h"
+#include "game/services/Boards.h"
 #include "game/services/Controls.h"
 #include "game/ui/SettingsPanel.h"
 #include "platform/app/App.h"
@@ -121,6 +122,51 @@ TEST_F(SettingsTest, ARebindingIsKeptAcrossARestart) {
   EXPECT_EQ(plat::KeyMap::Translate(Key::A), Key::A);
   EXPECT_EQ(plat::KeyMap::Translate(Key::Space), Key::A);
   EXPECT_EQ(plat::KeyMap::Translate(Key::K), Key::K);
+}
+
+// The online page: the boards stay off until switched on, a name is typed
+// with the keys (Return keeps it, Escape or one the server would refuse
+// leaves the old one), and both outlive a restart; the back key closes the
+// page before the panel.
+TEST_F(SettingsTest, TheOnlinePageSwitchesTheBoardsAndTakesATypedName) {
+  Start();
+  panel->Open();
+  Tap("Settings/Panel/OnlineButton");
+  EXPECT_TRUE(panel->onlineOpen());
+  EXPECT_EQ(Text(panel->onlineValue), "Off");
+  EXPECT_EQ(Text(panel->nameValue), "-");
+  EXPECT_EQ(Text(panel->serverValue), "http://127.0.0.1:8080");
+  Tap("Settings/Panel/Online/Boards/Switch");
+  EXPECT_EQ(Text(panel->onlineValue), "On");
+  EXPECT_TRUE(Boards::Enabled());
+
+  Tap("Settings/Panel/Online/Name/Switch");
+  for (Key k : {Key::A, Key::N, Key::N, Key::Space, Key::Space, Key::L, Key::E, Key::E, Key::X, Key::Backspace})
+    Press(k);
+  EXPECT_EQ(Text(panel->nameValue), "Ann Lee_");
+  Press(Key::Return);
+  EXPECT_EQ(Text(panel->nameValue), "Ann Lee");
+  Tap("Settings/Panel/Online/Name/Switch");
+  Press(Key::B);
+  Press(Key::O);
+  Press(Key::Return);  // two letters are no name
+  EXPECT_EQ(Text(panel->nameValue), "Ann Lee");
+  Tap("Settings/Panel/Online/Name/Switch");
+  Press(Key::Z);
+  Press(Key::Escape);
+  EXPECT_EQ(Text(panel->nameValue), "Ann Lee");
+  EXPECT_TRUE(panel->onlineOpen()) << "the Escape went to the name";
+  EXPECT_EQ(plat::KeyMap::Translate(Key::A), Key::A) << "typing is over: the keys play again";
+
+  Start();
+  EXPECT_TRUE(Boards::Enabled());
+  EXPECT_EQ(Boards::Name(), "Ann Lee");
+  panel->Open();
+  Tap("Settings/Panel/OnlineButton");
+  plat::Input::QueueKey(Key::Escape, true);
+  app->Step();
+  EXPECT_FALSE(panel->onlineOpen());
+  EXPECT_TRUE(panel->isOpen());
 }
 
 // A key taken from another action swaps: that action gets the key this slot
