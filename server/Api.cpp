@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/input/InputRecording.h"
+#include "server/Limits.h"
 #include "server/Log.h"
 #include "server/Util.h"
 
@@ -51,15 +52,15 @@ struct Context {
   Db& db;
   ApiConfig config;
   std::map<int, std::string> versions;
-  RateLimiter reads, writesByToken, writesByAddress, signups;
-  Context(Db& d, const ApiConfig& c)
+  SharedLimiter reads, writesByToken, writesByAddress, signups;
+  Context(Db& d, Db& limits, const ApiConfig& c)
       : db(d),
         config(c),
         versions(MapVersions(c.assets)),
-        reads(c.readRate, c.readBurst),
-        writesByToken(c.writeRate, c.writeBurst),
-        writesByAddress(c.writeRate * 10, c.writeBurst * 10),
-        signups(c.signupRate, c.signupBurst) {}
+        reads(limits, "read", c.readRate, c.readBurst),
+        writesByToken(limits, "write", c.writeRate, c.writeBurst),
+        writesByAddress(limits, "write-address", c.writeRate * 10, c.writeBurst * 10),
+        signups(limits, "signup", c.signupRate, c.signupBurst) {}
 };
 
 // Answers the call, turning a lost database into 503 and anything else
@@ -76,7 +77,7 @@ void Guarded(httplib::Response& res, Fn&& fn) {
   }
 }
 
-bool Limited(RateLimiter& limiter, const std::string& key, httplib::Response& res) {
+bool Limited(SharedLimiter& limiter, const std::string& key, httplib::Response& res) {
   if (int wait = limiter.Take(key); wait > 0) {
     Busy(res, 429, wait, "too many requests; slow down");
     return true;
@@ -110,6 +111,48 @@ long long Authorise(Context& ctx, const httplib::Request& req, httplib::Response
     return 0;
   }
   return r[0][0].as<long long>();
+}
+
+// What a call must pass before its handler runs, in this order: the rate
+// limit by address, then (for a player's calls) the bearer token, then (for
+// writes) the limit by token.
+enum class Access { Open, Read, SignUp, PlayerRead, PlayerWrite };
+
+// The player a call is made as (0 for calls that need none).
+struct Caller {
+  long long player = 0;
+  std::string tokenHash;
+};
+
+bool Admit(Context& ctx, Access access, const httplib::Request& req, httplib::Response& res, Caller& who) {
+  switch (access) {
+    case Access::Open:
+      return true;
+    case Access::Read:
+      return !Limited(ctx.reads, req.remote_addr, res);
+    case Access::SignUp:
+      return !Limited(ctx.signups, req.remote_addr, res);
+    case Access::PlayerRead:
+      if (Limited(ctx.reads, req.remote_addr, res)) return false;
+      who.player = Authorise(ctx, req, res, who.tokenHash);
+      return who.player != 0;
+    case Access::PlayerWrite:
+      if (Limited(ctx.writesByAddress, req.remote_addr, res)) return false;
+      who.player = Authorise(ctx, req, res, who.tokenHash);
+      return who.player != 0 && !Limited(ctx.writesByToken, who.tokenHash, res);
+  }
+  return false;
+}
+
+// A route's handler behind its checks, guarded: `fn(req, res, caller)`.
+template <class Fn>
+httplib::Server::Handler Endpoint(const std::shared_ptr<Context>& ctx, Access access, Fn fn) {
+  return [ctx, access, fn](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      Caller who;
+      if (Admit(*ctx, access, req, res, who)) fn(req, res, who);
+    });
+  };
 }
 
 bool BoardPath(const httplib::Request& req, httplib::Response& res, int& level, int& map, std::string& controls) {
@@ -148,8 +191,8 @@ std::map<int, std::string> MapVersions(const std::string& assets) {
   return out;
 }
 
-void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
-  auto ctx = std::make_shared<Context>(db, config);
+void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& config) {
+  auto ctx = std::make_shared<Context>(db, limits, config);
 
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     Refuse(res, 500, "something went wrong on the server");
@@ -164,22 +207,21 @@ void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
     return httplib::Server::HandlerResponse::Handled;
   }));
 
-  server.Get("/v1/health", [ctx](const httplib::Request&, httplib::Response& res) {
-    Guarded(res, [&] {
-      ctx->db.Transact([](pqxx::work& w) { w.exec("SELECT 1"); });
-      Reply(res, 200, json{{"ok", true}});
-    });
-  });
+  server.Get("/v1/health", Endpoint(ctx, Access::Open,
+                                    [ctx](const httplib::Request&, httplib::Response& res, const Caller&) {
+    ctx->db.Transact([](pqxx::work& w) { w.exec("SELECT 1"); });
+    Reply(res, 200, json{{"ok", true}});
+  }));
 
-  server.Get("/v1/maps", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->reads, req.remote_addr, res)) return;
+  server.Get("/v1/maps", Endpoint(ctx, Access::Read,
+                                  [ctx](const httplib::Request&, httplib::Response& res, const Caller&) {
     json maps = json::array();
     for (auto& [key, version] : ctx->versions) maps.push_back({{"level", key / 10}, {"map", key % 10}, {"version", version}});
     Reply(res, 200, json{{"maps", maps}});
-  });
+  }));
 
-  server.Post("/v1/players", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->signups, req.remote_addr, res)) return;
+  server.Post("/v1/players", Endpoint(ctx, Access::SignUp,
+                                      [ctx](const httplib::Request& req, httplib::Response& res, const Caller&) {
     auto body = ParseBody(req, res);
     if (!body) return;
     auto it = body->find("name");
@@ -187,171 +229,152 @@ void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
     std::optional<std::string> name;
     if (it != body->end() && it->is_string()) name = CleanName(it->get<std::string>(), why);
     if (!name) return Refuse(res, 400, why);
-    Guarded(res, [&] {
-      const std::string token = RandomHex(32);
-      if (token.empty()) throw std::runtime_error("no random bytes for a token");
-      long long id = ctx->db.Transact([&](pqxx::work& w) {
-        return w.exec_params("INSERT INTO players (name, token_hash) VALUES ($1, $2) RETURNING id", *name,
-                             Sha256Hex(token))[0][0]
-            .as<long long>();
-      });
-      Reply(res, 201, json{{"id", id}, {"name", *name}, {"token", token}});
+    const std::string token = RandomHex(32);
+    if (token.empty()) throw std::runtime_error("no random bytes for a token");
+    long long id = ctx->db.Transact([&](pqxx::work& w) {
+      return w.exec_params("INSERT INTO players (name, token_hash) VALUES ($1, $2) RETURNING id", *name,
+                           Sha256Hex(token))[0][0]
+          .as<long long>();
     });
-  });
+    Reply(res, 201, json{{"id", id}, {"name", *name}, {"token", token}});
+  }));
 
-  auto me = [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->reads, req.remote_addr, res)) return;
-    Guarded(res, [&] {
-      std::string hash;
-      long long id = Authorise(*ctx, req, res, hash);
-      if (!id) return;
-      auto r = ctx->db.Transact([&](pqxx::work& w) { return w.exec_params("SELECT name FROM players WHERE id = $1", id); });
-      Reply(res, 200, json{{"id", id}, {"name", r[0][0].c_str()}});
-    });
-  };
-  server.Get("/v1/players/me", me);
+  server.Get("/v1/players/me", Endpoint(ctx, Access::PlayerRead, [ctx](const httplib::Request&, httplib::Response& res,
+                                                                        const Caller& who) {
+    auto r = ctx->db.Transact(
+        [&](pqxx::work& w) { return w.exec_params("SELECT name FROM players WHERE id = $1", who.player); });
+    Reply(res, 200, json{{"id", who.player}, {"name", r[0][0].c_str()}});
+  }));
 
-  server.Patch("/v1/players/me", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->writesByAddress, req.remote_addr, res)) return;
-    Guarded(res, [&] {
-      std::string hash;
-      long long id = Authorise(*ctx, req, res, hash);
-      if (!id || Limited(ctx->writesByToken, hash, res)) return;
-      auto body = ParseBody(req, res);
-      if (!body) return;
-      auto it = body->find("name");
-      std::string why = "name needs a text";
-      std::optional<std::string> name;
-      if (it != body->end() && it->is_string()) name = CleanName(it->get<std::string>(), why);
-      if (!name) return Refuse(res, 400, why);
-      ctx->db.Transact([&](pqxx::work& w) { w.exec_params("UPDATE players SET name = $2 WHERE id = $1", id, *name); });
-      Reply(res, 200, json{{"id", id}, {"name", *name}});
-    });
-  });
+  server.Patch("/v1/players/me", Endpoint(ctx, Access::PlayerWrite, [ctx](const httplib::Request& req,
+                                                                           httplib::Response& res, const Caller& who) {
+    const long long id = who.player;
+    auto body = ParseBody(req, res);
+    if (!body) return;
+    auto it = body->find("name");
+    std::string why = "name needs a text";
+    std::optional<std::string> name;
+    if (it != body->end() && it->is_string()) name = CleanName(it->get<std::string>(), why);
+    if (!name) return Refuse(res, 400, why);
+    ctx->db.Transact([&](pqxx::work& w) { w.exec_params("UPDATE players SET name = $2 WHERE id = $1", id, *name); });
+    Reply(res, 200, json{{"id", id}, {"name", *name}});
+  }));
 
-  server.Post("/v1/runs", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->writesByAddress, req.remote_addr, res)) return;
-    Guarded(res, [&] {
-      std::string hash;
-      long long player = Authorise(*ctx, req, res, hash);
-      if (!player || Limited(ctx->writesByToken, hash, res)) return;
-      auto body = ParseBody(req, res);
-      if (!body) return;
-      std::string why;
-      long long level, map, timeMs, carrots, cups, skin;
-      if (!IntField(*body, "level", 0, 2, level, why) || !IntField(*body, "map", 0, 9, map, why) ||
-          !IntField(*body, "time_ms", 1, 30LL * 60 * 1000, timeMs, why) ||
-          !IntField(*body, "carrots", 0, 10000, carrots, why) || !IntField(*body, "cups", 0, 100, cups, why) ||
-          !IntField(*body, "skin", 0, 4, skin, why))
-        return Refuse(res, 400, why);
-      auto controls = body->find("controls");
-      if (controls == body->end() || !controls->is_string() ||
-          std::find(std::begin(kControls), std::end(kControls), controls->get<std::string>()) == std::end(kControls))
-        return Refuse(res, 400, "controls needs keys, touch or controller");
-      auto version = body->find("version");
-      if (version == body->end() || !version->is_string() || version->get<std::string>().size() > 128)
-        return Refuse(res, 400, "version needs the map data's hash");
-      auto recording = body->find("recording");
-      if (recording == body->end() || !recording->is_string()) return Refuse(res, 400, "recording needs the run's input");
-      const std::string& text = recording->get_ref<const std::string&>();
-      if (text.size() > kMaxRecording) return Refuse(res, 413, "the recording is larger than 1 MiB");
-      if (text.find('\0') != std::string::npos) return Refuse(res, 400, "the recording holds a NUL byte");
+  server.Post("/v1/runs", Endpoint(ctx, Access::PlayerWrite, [ctx](const httplib::Request& req, httplib::Response& res,
+                                                                    const Caller& who) {
+    const long long player = who.player;
+    auto body = ParseBody(req, res);
+    if (!body) return;
+    std::string why;
+    long long level, map, timeMs, carrots, cups, skin;
+    if (!IntField(*body, "level", 0, 2, level, why) || !IntField(*body, "map", 0, 9, map, why) ||
+        !IntField(*body, "time_ms", 1, 30LL * 60 * 1000, timeMs, why) ||
+        !IntField(*body, "carrots", 0, 10000, carrots, why) || !IntField(*body, "cups", 0, 100, cups, why) ||
+        !IntField(*body, "skin", 0, 4, skin, why))
+      return Refuse(res, 400, why);
+    auto controls = body->find("controls");
+    if (controls == body->end() || !controls->is_string() ||
+        std::find(std::begin(kControls), std::end(kControls), controls->get<std::string>()) == std::end(kControls))
+      return Refuse(res, 400, "controls needs keys, touch or controller");
+    auto version = body->find("version");
+    if (version == body->end() || !version->is_string() || version->get<std::string>().size() > 128)
+      return Refuse(res, 400, "version needs the map data's hash");
+    auto recording = body->find("recording");
+    if (recording == body->end() || !recording->is_string()) return Refuse(res, 400, "recording needs the run's input");
+    const std::string& text = recording->get_ref<const std::string&>();
+    if (text.size() > kMaxRecording) return Refuse(res, 413, "the recording is larger than 1 MiB");
+    if (text.find('\0') != std::string::npos) return Refuse(res, 400, "the recording holds a NUL byte");
 
-      // Refused at once, without a replay: another map version, or a file
-      // the game could not read.
-      std::string refusal;
-      auto known = ctx->versions.find(int(level * 10 + map));
-      if (known == ctx->versions.end() || known->second != version->get<std::string>()) {
-        refusal = "made for another version";
-      } else {
-        std::string bad;
-        auto rec = plat::InputRecording::Parse(text, bad);
-        if (!rec || !rec->CanReplay(bad)) refusal = "the recording cannot be replayed: " + bad;
-      }
-      const std::string recordingHash = Sha256Hex(text);
-      struct Answer {
-        int status;
-        json body;
+    // Refused at once, without a replay: another map version, or a file
+    // the game could not read.
+    std::string refusal;
+    auto known = ctx->versions.find(int(level * 10 + map));
+    if (known == ctx->versions.end() || known->second != version->get<std::string>()) {
+      refusal = "made for another version";
+    } else {
+      std::string bad;
+      auto rec = plat::InputRecording::Parse(text, bad);
+      if (!rec || !rec->CanReplay(bad)) refusal = "the recording cannot be replayed: " + bad;
+    }
+    const std::string recordingHash = Sha256Hex(text);
+    struct Answer {
+      int status;
+      json body;
+    };
+    Answer a = ctx->db.Transact([&](pqxx::work& w) -> Answer {
+      // The same recording again is the same run.
+      auto same = [&]() -> std::optional<Answer> {
+        auto r = w.exec_params("SELECT id, player_id, status FROM runs WHERE recording_hash = $1", recordingHash);
+        if (r.empty()) return std::nullopt;
+        if (r[0][1].as<long long>() != player)
+          return Answer{409, json{{"error", "this recording was submitted by another player"}}};
+        return Answer{202, json{{"id", r[0][0].as<long long>()}, {"status", r[0][2].c_str()}}};
       };
-      Answer a = ctx->db.Transact([&](pqxx::work& w) -> Answer {
-        // The same recording again is the same run.
-        auto same = [&]() -> std::optional<Answer> {
-          auto r = w.exec_params("SELECT id, player_id, status FROM runs WHERE recording_hash = $1", recordingHash);
-          if (r.empty()) return std::nullopt;
-          if (r[0][1].as<long long>() != player)
-            return Answer{409, json{{"error", "this recording was submitted by another player"}}};
-          return Answer{202, json{{"id", r[0][0].as<long long>()}, {"status", r[0][2].c_str()}}};
-        };
+      if (auto a = same()) return *a;
+      if (refusal.empty()) {
+        long long queued = w.exec("SELECT count(*) FROM runs WHERE status = 'queued'")[0][0].as<long long>();
+        if (queued >= ctx->config.maxQueued) return {503, json{}};
+      }
+      auto r = w.exec_params(
+          "INSERT INTO runs (player_id, level, map, controls, skin, claimed_ms, carrots, cups, version, recording, "
+          "recording_hash, status, reason, decided_at) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, decode($10, 'hex'), $11, $12, NULLIF($13, ''), "
+          "CASE WHEN $13 = '' THEN NULL ELSE now() END) "
+          "ON CONFLICT (recording_hash) DO NOTHING RETURNING id, status",
+          player, level, map, controls->get<std::string>(), skin, timeMs, carrots, cups, version->get<std::string>(),
+          ToHex(text), recordingHash, refusal.empty() ? "queued" : "refused", refusal);
+      if (r.empty()) {
+        // The same recording came twice at once and the other call's row
+        // is in: answer as for a resubmission.
         if (auto a = same()) return *a;
-        if (refusal.empty()) {
-          long long queued = w.exec("SELECT count(*) FROM runs WHERE status = 'queued'")[0][0].as<long long>();
-          if (queued >= ctx->config.maxQueued) return {503, json{}};
-        }
-        auto r = w.exec_params(
-            "INSERT INTO runs (player_id, level, map, controls, skin, claimed_ms, carrots, cups, version, recording, "
-            "recording_hash, status, reason, decided_at) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, decode($10, 'hex'), $11, $12, NULLIF($13, ''), "
-            "CASE WHEN $13 = '' THEN NULL ELSE now() END) "
-            "ON CONFLICT (recording_hash) DO NOTHING RETURNING id, status",
-            player, level, map, controls->get<std::string>(), skin, timeMs, carrots, cups, version->get<std::string>(),
-            ToHex(text), recordingHash, refusal.empty() ? "queued" : "refused", refusal);
-        if (r.empty()) {
-          // The same recording came twice at once and the other call's row
-          // is in: answer as for a resubmission.
-          if (auto a = same()) return *a;
-          throw std::runtime_error("a recording's row vanished");
-        }
-        json out{{"id", r[0][0].as<long long>()}, {"status", r[0][1].c_str()}};
-        if (!refusal.empty()) out["reason"] = refusal;
-        return {202, out};
-      });
-      if (a.status == 503) return Busy(res, 503, 5, "the verification queue is full; try again soon");
-      Reply(res, a.status, a.body);
+        throw std::runtime_error("a recording's row vanished");
+      }
+      json out{{"id", r[0][0].as<long long>()}, {"status", r[0][1].c_str()}};
+      if (!refusal.empty()) out["reason"] = refusal;
+      return {202, out};
     });
-  });
+    if (a.status == 503) return Busy(res, 503, 5, "the verification queue is full; try again soon");
+    Reply(res, a.status, a.body);
+  }));
 
-  server.Get(R"(/v1/runs/(\d{1,18}))", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->reads, req.remote_addr, res)) return;
-    Guarded(res, [&] {
-      const long long id = std::stoll(req.matches[1]);
-      auto r = ctx->db.Transact([&](pqxx::work& w) {
-        return w.exec_params(
-            "SELECT id, player_id, level, map, controls, claimed_ms, carrots, cups, status, reason FROM runs WHERE id = $1",
-            id);
-      });
-      if (r.empty()) return Refuse(res, 404, "no such run");
-      const pqxx::row row = r[0];
-      json out{{"id", id},
-               {"player", row["player_id"].as<long long>()},
-               {"level", row["level"].as<int>()},
-               {"map", row["map"].as<int>()},
-               {"controls", row["controls"].c_str()},
-               {"time_ms", row["claimed_ms"].as<long long>()},
-               {"carrots", row["carrots"].as<int>()},
-               {"cups", row["cups"].as<int>()},
-               {"status", row["status"].c_str()}};
-      if (!row["reason"].is_null()) out["reason"] = row["reason"].c_str();
-      Reply(res, 200, out);
+  server.Get(R"(/v1/runs/(\d{1,18}))", Endpoint(ctx, Access::Read, [ctx](const httplib::Request& req,
+                                                                       httplib::Response& res, const Caller&) {
+    const long long id = std::stoll(req.matches[1]);
+    auto r = ctx->db.Transact([&](pqxx::work& w) {
+      return w.exec_params(
+          "SELECT id, player_id, level, map, controls, claimed_ms, carrots, cups, status, reason FROM runs WHERE id = $1",
+          id);
     });
-  });
+    if (r.empty()) return Refuse(res, 404, "no such run");
+    const pqxx::row row = r[0];
+    json out{{"id", id},
+             {"player", row["player_id"].as<long long>()},
+             {"level", row["level"].as<int>()},
+             {"map", row["map"].as<int>()},
+             {"controls", row["controls"].c_str()},
+             {"time_ms", row["claimed_ms"].as<long long>()},
+             {"carrots", row["carrots"].as<int>()},
+             {"cups", row["cups"].as<int>()},
+             {"status", row["status"].c_str()}};
+    if (!row["reason"].is_null()) out["reason"] = row["reason"].c_str();
+    Reply(res, 200, out);
+  }));
 
-  server.Get(R"(/v1/runs/(\d{1,18})/ghost)", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->reads, req.remote_addr, res)) return;
-    Guarded(res, [&] {
-      const long long id = std::stoll(req.matches[1]);
-      auto r = ctx->db.Transact([&](pqxx::work& w) {
-        return w.exec_params("SELECT ghost FROM runs WHERE id = $1 AND status = 'verified'", id);
-      });
-      if (r.empty()) return Refuse(res, 404, "no verified run of that id");
-      if (r[0][0].is_null() || pqxx::binarystring(r[0][0]).size() == 0)
-        return Refuse(res, 404, "that run is too long to keep a ghost");
-      res.status = 200;
-      res.set_content(pqxx::binarystring(r[0][0]).str(), "application/octet-stream");
+  server.Get(R"(/v1/runs/(\d{1,18})/ghost)", Endpoint(ctx, Access::Read, [ctx](const httplib::Request& req,
+                                                                             httplib::Response& res, const Caller&) {
+    const long long id = std::stoll(req.matches[1]);
+    auto r = ctx->db.Transact([&](pqxx::work& w) {
+      return w.exec_params("SELECT ghost FROM runs WHERE id = $1 AND status = 'verified'", id);
     });
-  });
+    if (r.empty()) return Refuse(res, 404, "no verified run of that id");
+    if (r[0][0].is_null() || pqxx::binarystring(r[0][0]).size() == 0)
+      return Refuse(res, 404, "that run is too long to keep a ghost");
+    res.status = 200;
+    res.set_content(pqxx::binarystring(r[0][0]).str(), "application/octet-stream");
+  }));
 
-  server.Get(R"(/v1/boards/(\d{1,2})/(\d{1,2}))", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->reads, req.remote_addr, res)) return;
+  server.Get(R"(/v1/boards/(\d{1,2})/(\d{1,2}))", Endpoint(ctx, Access::Read, [ctx](const httplib::Request& req,
+                                                                                   httplib::Response& res, const Caller&) {
     int level, map;
     std::string controls;
     if (!BoardPath(req, res, level, map, controls)) return;
@@ -363,71 +386,69 @@ void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config) {
         return Refuse(res, 400, "limit needs a number from 1 to 100");
       limit = std::stoi(l);
     }
-    Guarded(res, [&] {
-      auto r = ctx->db.Transact([&](pqxx::work& w) {
-        return w.exec_params(
-            "SELECT b.player_id, p.name, b.time_ms, b.run_id FROM board_entries b JOIN players p ON p.id = b.player_id "
-            "WHERE b.level = $1 AND b.map = $2 AND b.controls = $3 "
-            "ORDER BY b.time_ms, b.achieved_at, b.player_id LIMIT $4",
-            level, map, controls, limit);
-      });
-      json entries = json::array();
-      long long rank = 0;
-      for (const auto& row : r) entries.push_back(Entry(row, ++rank));
-      Reply(res, 200, json{{"level", level}, {"map", map}, {"controls", controls}, {"entries", entries}});
+    auto r = ctx->db.Transact([&](pqxx::work& w) {
+      return w.exec_params(
+          "SELECT b.player_id, p.name, b.time_ms, b.run_id FROM board_entries b JOIN players p ON p.id = b.player_id "
+          "WHERE b.level = $1 AND b.map = $2 AND b.controls = $3 "
+          "ORDER BY b.time_ms, b.achieved_at, b.player_id LIMIT $4",
+          level, map, controls, limit);
     });
-  });
+    json entries = json::array();
+    long long rank = 0;
+    for (const auto& row : r) entries.push_back(Entry(row, ++rank));
+    Reply(res, 200, json{{"level", level}, {"map", map}, {"controls", controls}, {"entries", entries}});
+  }));
 
-  server.Get(R"(/v1/boards/(\d{1,2})/(\d{1,2})/me)", [ctx](const httplib::Request& req, httplib::Response& res) {
-    if (Limited(ctx->reads, req.remote_addr, res)) return;
+  // Read-limited first, then the path checked, then the player: the order of the answers before.
+  server.Get(R"(/v1/boards/(\d{1,2})/(\d{1,2})/me)", Endpoint(ctx, Access::Read, [ctx](const httplib::Request& req,
+                                                                                      httplib::Response& res,
+                                                                                      const Caller&) {
     int level, map;
     std::string controls;
     if (!BoardPath(req, res, level, map, controls)) return;
-    Guarded(res, [&] {
-      std::string hash;
-      long long player = Authorise(*ctx, req, res, hash);
-      if (!player) return;
-      constexpr int kAround = 3;
-      json out = ctx->db.Transact([&](pqxx::work& w) -> json {
-        auto mine = w.exec_params(
-            "SELECT time_ms, achieved_at FROM board_entries WHERE level = $1 AND map = $2 AND controls = $3 AND "
-            "player_id = $4",
-            level, map, controls, player);
-        // The board's size, for "#12 of 480".
-        const long long total = w.exec_params("SELECT count(*) FROM board_entries WHERE level = $1 AND map = $2 AND "
-                                              "controls = $3",
-                                              level, map, controls)[0][0]
-                                    .as<long long>();
-        if (mine.empty()) return json{{"level", level}, {"map", map}, {"controls", controls}, {"rank", nullptr},
-                                      {"total", total}, {"entries", json::array()}};
-        const long long t = mine[0][0].as<long long>();
-        const std::string at = mine[0][1].c_str();
-        // Ties go to whoever got there first, then to the older player.
-        const char* key = "(b.time_ms, b.achieved_at, b.player_id)";
-        const long long rank = w.exec_params(std::string("SELECT count(*) + 1 FROM board_entries b WHERE b.level = $1 AND "
-                                                         "b.map = $2 AND b.controls = $3 AND ") +
-                                                 key + " < ($4, $5::timestamptz, $6)",
-                                             level, map, controls, t, at, player)[0][0]
-                                   .as<long long>();
-        const std::string select =
-            "SELECT b.player_id, p.name, b.time_ms, b.run_id FROM board_entries b JOIN players p ON p.id = b.player_id "
-            "WHERE b.level = $1 AND b.map = $2 AND b.controls = $3 AND ";
-        auto above = w.exec_params(select + key + " < ($4, $5::timestamptz, $6) ORDER BY b.time_ms DESC, "
-                                                  "b.achieved_at DESC, b.player_id DESC LIMIT $7",
-                                   level, map, controls, t, at, player, kAround);
-        auto rest = w.exec_params(select + key + " >= ($4, $5::timestamptz, $6) ORDER BY b.time_ms, b.achieved_at, "
-                                                 "b.player_id LIMIT $7",
-                                  level, map, controls, t, at, player, kAround + 1);
-        json entries = json::array();
-        long long r = rank - static_cast<long long>(above.size());
-        for (auto it = above.rbegin(); it != above.rend(); ++it) entries.push_back(Entry(*it, r++));
-        for (const auto& row : rest) entries.push_back(Entry(row, r++));
-        return json{{"level", level}, {"map", map}, {"controls", controls}, {"rank", rank}, {"total", total},
-                    {"entries", entries}};
-      });
-      Reply(res, 200, out);
+    std::string hash;
+    long long player = Authorise(*ctx, req, res, hash);
+    if (!player) return;
+    constexpr int kAround = 3;
+    json out = ctx->db.Transact([&](pqxx::work& w) -> json {
+      auto mine = w.exec_params(
+          "SELECT time_ms, achieved_at FROM board_entries WHERE level = $1 AND map = $2 AND controls = $3 AND "
+          "player_id = $4",
+          level, map, controls, player);
+      // The board's size, for "#12 of 480".
+      const long long total = w.exec_params("SELECT count(*) FROM board_entries WHERE level = $1 AND map = $2 AND "
+                                            "controls = $3",
+                                            level, map, controls)[0][0]
+                                  .as<long long>();
+      if (mine.empty()) return json{{"level", level}, {"map", map}, {"controls", controls}, {"rank", nullptr},
+                                    {"total", total}, {"entries", json::array()}};
+      const long long t = mine[0][0].as<long long>();
+      const std::string at = mine[0][1].c_str();
+      // Ties go to whoever got there first, then to the older player.
+      const char* key = "(b.time_ms, b.achieved_at, b.player_id)";
+      const long long rank = w.exec_params(std::string("SELECT count(*) + 1 FROM board_entries b WHERE b.level = $1 AND "
+                                                       "b.map = $2 AND b.controls = $3 AND ") +
+                                               key + " < ($4, $5::timestamptz, $6)",
+                                           level, map, controls, t, at, player)[0][0]
+                                 .as<long long>();
+      const std::string select =
+          "SELECT b.player_id, p.name, b.time_ms, b.run_id FROM board_entries b JOIN players p ON p.id = b.player_id "
+          "WHERE b.level = $1 AND b.map = $2 AND b.controls = $3 AND ";
+      auto above = w.exec_params(select + key + " < ($4, $5::timestamptz, $6) ORDER BY b.time_ms DESC, "
+                                                "b.achieved_at DESC, b.player_id DESC LIMIT $7",
+                                 level, map, controls, t, at, player, kAround);
+      auto rest = w.exec_params(select + key + " >= ($4, $5::timestamptz, $6) ORDER BY b.time_ms, b.achieved_at, "
+                                               "b.player_id LIMIT $7",
+                                level, map, controls, t, at, player, kAround + 1);
+      json entries = json::array();
+      long long r = rank - static_cast<long long>(above.size());
+      for (auto it = above.rbegin(); it != above.rend(); ++it) entries.push_back(Entry(*it, r++));
+      for (const auto& row : rest) entries.push_back(Entry(row, r++));
+      return json{{"level", level}, {"map", map}, {"controls", controls}, {"rank", rank}, {"total", total},
+                  {"entries", entries}};
     });
-  });
+    Reply(res, 200, out);
+  }));
 }
 
 }  // namespace mds

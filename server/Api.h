@@ -22,7 +22,8 @@ struct ApiConfig {
 // assets/resources/<level><map>.object.json, keyed level * 10 + map.
 std::map<int, std::string> MapVersions(const std::string& assets);
 
-// Routes /v1/... onto `server`.
-void InstallApi(httplib::Server& server, Db& db, const ApiConfig& config);
+// Routes /v1/... onto `server`; the shared rate limits are kept in `limits`
+// (the primary, where `db` is a read replica).
+void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& config);
 
 }  // namespace mds

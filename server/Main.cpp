@@ -40,6 +40,8 @@ const char* kUsage =
     "Usage: meadowdash-server [options]\n"
     "  --role api|verify|all  answer the API, verify queued runs, or both (default all)\n"
     "  --db URL               PostgreSQL connection (default $MEADOWDASH_DB, else postgresql:///meadowdash)\n"
+    "  --limits-db URL        where the rate limits shared by all API nodes are kept (default: --db; the\n"
+    "                         primary, for a node whose --db is a read replica)\n"
     "  --host ADDR --port N   where the API listens (default 127.0.0.1 8080)\n"
     "  --threads N            API threads, each serving one connection at a time (default 8)\n"
     "  --workers N            verifier threads (default 2)\n"
@@ -53,6 +55,8 @@ const char* kUsage =
     "  --write-rate R --write-burst B    writes a second per token (default 1, 20; per address 10x)\n"
     "  --signup-rate R --signup-burst B  new players a second per address (default 0.1, 5)\n"
     "  --verify-memory-mb N   address space of a replay (default 1024; 0: none)\n"
+    "  --verifier warm|cold   warm: each worker starts the game once and forks it per replay (default);\n"
+    "                         cold: the game is started for each replay\n"
     "  --user NAME            started as root: the user to run as (default nobody)\n"
     "  --web DIR              also serve the game's page (the web build's site folder) at /\n";
 
@@ -76,7 +80,7 @@ bool DropRoot(const std::string& user) {
 int main(int argc, char** argv) {
   std::string role = "all", host = "127.0.0.1", user = "nobody";
   const char* envDb = std::getenv("MEADOWDASH_DB");
-  std::string dbUrl = envDb && *envDb ? envDb : "postgresql:///meadowdash";
+  std::string dbUrl = envDb && *envDb ? envDb : "postgresql:///meadowdash", limitsUrl;
   int port = 8080, threads = 8, workers = 2, connections = 0;
   mds::ApiConfig api;
   api.assets = MD_SOURCE_ASSETS;
@@ -102,6 +106,7 @@ int main(int argc, char** argv) {
     try {
       if (a == "--role") role = v;
       else if (a == "--db") dbUrl = v;
+      else if (a == "--limits-db") limitsUrl = v;
       else if (a == "--host") host = v;
       else if (a == "--port") port = std::stoi(v);
       else if (a == "--threads") threads = std::stoi(v);
@@ -119,6 +124,10 @@ int main(int argc, char** argv) {
       else if (a == "--signup-rate") api.signupRate = std::stod(v);
       else if (a == "--signup-burst") api.signupBurst = std::stod(v);
       else if (a == "--verify-memory-mb") verify.memoryMb = std::stol(v);
+      else if (a == "--verifier") {
+        if (v != "warm" && v != "cold") throw std::invalid_argument(v);
+        verify.warm = v == "warm";
+      }
       else if (a == "--user") user = v;
       else if (a == "--web") webDir = v;
       else {
@@ -126,7 +135,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     } catch (const std::exception&) {
-      std::cerr << "meadowdash-server: " << a << " needs a number\n";
+      std::cerr << "meadowdash-server: " << a << (a == "--verifier" ? " needs warm or cold\n" : " needs a number\n");
       return 2;
     }
   }
@@ -161,6 +170,10 @@ int main(int argc, char** argv) {
     server.set_read_timeout(10);
     server.set_write_timeout(10);
     server.set_keep_alive_timeout(5);
+    // The library closes a kept-alive connection after 5 calls by default,
+    // so every client reconnects all the time; a thread per connection is
+    // held either way.
+    server.set_keep_alive_max_count(1000);
     if (!server.bind_to_port(host, port)) {
       std::cerr << "meadowdash-server: cannot listen on " << host << ":" << port << "\n";
       return 1;
@@ -192,7 +205,10 @@ int main(int argc, char** argv) {
   std::thread verifiers;
   if (runVerify) verifiers = std::thread([&] { mds::RunVerifiers(db, verify, workers, gStop); });
   if (serveApi) {
-    mds::InstallApi(server, db, api);
+    // A few connections: each limit check is one short statement.
+    std::unique_ptr<mds::Db> limitsDb;
+    if (!limitsUrl.empty() && limitsUrl != dbUrl) limitsDb = std::make_unique<mds::Db>(limitsUrl, 8);
+    mds::InstallApi(server, db, limitsDb ? *limitsDb : db, api);
     // The page beside the API: its own origin is then the boards' server.
     if (!webDir.empty()) {
       server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");

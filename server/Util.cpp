@@ -78,4 +78,10 @@ int RateLimiter::Take(const std::string& key) {
   return std::max(1, int(std::ceil((1 - b.tokens) / rate_)));
 }
 
+void RateLimiter::Refund(const std::string& key) {
+  if (rate_ <= 0) return;
+  std::lock_guard lock(mutex_);
+  if (auto it = buckets_.find(key); it != buckets_.end()) it->second.tokens = std::min(burst_, it->second.tokens + 1);
+}
+
 }  // namespace mds

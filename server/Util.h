@@ -25,6 +25,8 @@ class RateLimiter {
  public:
   RateLimiter(double rate, double burst) : rate_(rate), burst_(burst) {}
   int Take(const std::string& key);
+  // Gives back the token a Take allowed.
+  void Refund(const std::string& key);
   bool enabled() const { return rate_ > 0; }
 
  private:

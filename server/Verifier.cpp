@@ -45,9 +45,30 @@ std::string FindLine(const std::string& out, const std::string& prefix) {
 
 std::string Plural(long long n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
+const std::vector<std::string> GameEnv(const std::string& dir) {
+  return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + dir,
+          "TMPDIR=" + dir, "XDG_DATA_HOME=" + dir, "XDG_CACHE_HOME=" + dir};
+}
+
 }  // namespace
 
-Verdict Verify(const VerifyConfig& config, const Claim& claim) {
+std::unique_ptr<WarmGame> MakeWarmGame(const VerifyConfig& config) {
+  // The folder lives as long as the game: its home, never written by runs.
+  auto dir = std::make_shared<ScratchDir>(config.workDir);
+  if (dir->path.empty()) return nullptr;
+  Limits limits;
+  limits.memoryMb = config.memoryMb;
+  struct Owned : WarmGame {
+    std::shared_ptr<ScratchDir> dir;
+    Owned(std::shared_ptr<ScratchDir> d, const VerifyConfig& c, const Limits& l)
+        : WarmGame({c.game, "--serve-runs", "--headless", "--assets", c.assets}, GameEnv(d->path), d->path, l),
+          dir(std::move(d)) {}
+    ~Owned() { Stop(); }
+  };
+  return std::make_unique<Owned>(dir, config, limits);
+}
+
+Verdict Verify(const VerifyConfig& config, const Claim& claim, WarmGame* warm) {
   Verdict v;
   v.kind = Verdict::Refused;
   std::string why;
@@ -79,14 +100,22 @@ Verdict Verify(const VerifyConfig& config, const Claim& claim) {
   limits.cpuSeconds = 1 + int(std::ceil(double(maxSteps) * config.microsPerStep / 1e6));
   limits.wallSeconds = 2.0 * limits.cpuSeconds + 2;
   limits.memoryMb = config.memoryMb;
-  const std::vector<std::string> args = {config.game, "--headless", "--assets", config.assets, "--replay",
-                                         dir.path + "/run.input", "--verify", std::to_string(claim.level),
-                                         std::to_string(claim.map), "--max-steps", std::to_string(std::max(1LL, maxSteps)),
-                                         "--skin", std::to_string(claim.skin), "--ghost", dir.path + "/ghost.bin"};
-  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.path,
-                                        "TMPDIR=" + dir.path, "XDG_DATA_HOME=" + dir.path, "XDG_CACHE_HOME=" + dir.path};
+  const std::vector<std::string> replay = {"--replay", dir.path + "/run.input", "--verify", std::to_string(claim.level),
+                                           std::to_string(claim.map), "--max-steps", std::to_string(std::max(1LL, maxSteps)),
+                                           "--skin", std::to_string(claim.skin), "--ghost", dir.path + "/ghost.bin"};
   bool isolated = false;
-  Outcome o = RunLimited(args, env, dir.path, limits, isolated);
+  Outcome o;
+  if (warm) {
+    // The run's store in memory: a fork has no other program to share a file
+    // with, and it saves the file's making and writes (the replay is the same).
+    std::vector<std::string> args = {"--prefs", ":memory:"};
+    args.insert(args.end(), replay.begin(), replay.end());
+    o = warm->Run(dir.path, args, limits, isolated);
+  } else {
+    std::vector<std::string> args = {config.game, "--headless", "--assets", config.assets};
+    args.insert(args.end(), replay.begin(), replay.end());
+    o = RunLimited(args, GameEnv(dir.path), dir.path, limits, isolated);
+  }
   static std::atomic<bool> noted{false};
   if (o.started && !isolated && !noted.exchange(true))
     Log("verifier: no network namespace could be made here; replays run with the network reachable");
@@ -146,7 +175,7 @@ namespace {
 // its board entries; false when nothing was queued. A verifier that dies
 // mid-job leaves its transaction undone and the run's lock free, so the run
 // is taken again and counted once.
-bool VerifyOne(Db& db, const VerifyConfig& config) {
+bool VerifyOne(Db& db, const VerifyConfig& config, WarmGame* warm) {
   return db.Transact([&](pqxx::work& w) {
     pqxx::result r = w.exec(
         "SELECT id, level, map, skin, claimed_ms, carrots, cups, recording FROM runs "
@@ -162,7 +191,7 @@ bool VerifyOne(Db& db, const VerifyConfig& config) {
     c.cups = r[0][6].as<int>();
     c.recording = pqxx::binarystring(r[0][7]).str();
     const auto start = std::chrono::steady_clock::now();
-    Verdict v = Verify(config, c);
+    Verdict v = Verify(config, c, warm);
     const long long us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     if (v.kind == Verdict::Retry) {
       Log("verifier: run " + std::to_string(id) + " put back: " + v.reason);
@@ -198,10 +227,11 @@ void RunVerifiers(Db& db, const VerifyConfig& config, int threads, std::atomic<b
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i) {
     pool.emplace_back([&] {
+      std::unique_ptr<WarmGame> warm = config.warm ? MakeWarmGame(config) : nullptr;
       bool wasDown = false;
       while (!stop) {
         try {
-          bool did = VerifyOne(db, config);
+          bool did = VerifyOne(db, config, warm.get());
           if (wasDown) Log("verifier: the database is back");
           wasDown = false;
           if (!did) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "server/Db.h"
@@ -14,6 +15,7 @@ struct VerifyConfig {
   long memoryMb = 1024;
   double microsPerStep = 50;  // CPU allowed a step of the replay, far above its cost
   int menuSteps = 5 * 60 * 60;  // steps a recording may spend before its run starts
+  bool warm = true;     // one started game per worker forks each replay; else one start per replay
 };
 
 // What a submission says of its run.
@@ -32,9 +34,13 @@ struct Verdict {
   long long cpuMicros = 0;
 };
 
+// The started game a worker keeps (config.warm), in a scratch folder of its own.
+std::unique_ptr<WarmGame> MakeWarmGame(const VerifyConfig& config);
+
 // Replays the claim's recording with the game in a limited child process
-// and compares its finish with the claim.
-Verdict Verify(const VerifyConfig& config, const Claim& claim);
+// (a fork of `warm` when given, else a game started for it) and compares its
+// finish with the claim.
+Verdict Verify(const VerifyConfig& config, const Claim& claim, WarmGame* warm = nullptr);
 
 // `threads` workers taking queued runs from the database until `stop`.
 void RunVerifiers(Db& db, const VerifyConfig& config, int threads, std::atomic<bool>& stop);

@@ -6,6 +6,7 @@
 //                  --submit-share 0.02 --recording R --level L --map M --time-ms T
 //                  --carrots C --cups K --version HASH [--game BIN --assets DIR --replays N]
 #include <httplib.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,54 @@ double ReplayCpuMs(const std::string& game, const std::string& assets, const std
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
   };
   return ms(after) - ms(before);
+}
+
+// CPU time of each of `n` replays run as the verifier runs them: one
+// started game (--serve-runs) forking each, in ms as that game counts them.
+std::vector<double> WarmReplayCpuMs(const std::string& game, const std::string& assets, const std::string& file,
+                                    int level, int map, int n) {
+  std::vector<double> out;
+  int in[2], back[2];
+  if (pipe(in) != 0 || pipe(back) != 0) return out;
+  char dir[] = "/tmp/md-warm-XXXXXX";
+  if (!mkdtemp(dir)) return out;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(back[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(in[1]);
+    close(back[0]);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(game.c_str(), game.c_str(), "--serve-runs", "--headless", "--assets", assets.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(back[1]);
+  FILE* to = fdopen(in[1], "w");
+  FILE* from = fdopen(back[0], "r");
+  char line[512];
+  if (fgets(line, sizeof line, from) && std::string(line).rfind("ready", 0) == 0) {
+    const std::string l = std::to_string(level), m = std::to_string(map);
+    for (int k = 0; k < n; ++k) {
+      std::fprintf(to, "run\t30\t120\t%s\t--replay\t%s\t--verify\t%s\t%s\n", dir, file.c_str(), l.c_str(), m.c_str());
+      std::fflush(to);
+      if (!fgets(line, sizeof line, from)) break;
+      int exited = 0, code = 0, sig = 0;
+      long long us = 0;
+      if (std::sscanf(line, "done\t%d\t%d\t%d\t%lld", &exited, &code, &sig, &us) == 4 && exited && code == 0)
+        out.push_back(double(us) / 1000);
+    }
+  }
+  std::fclose(to);
+  std::fclose(from);
+  waitpid(pid, nullptr, 0);
+  std::string rm = std::string(dir) + "/output.txt";
+  unlink(rm.c_str());
+  rmdir(dir);
+  return out;
 }
 
 }  // namespace
@@ -169,8 +218,14 @@ int main(int argc, char** argv) {
     std::vector<double> cpu;
     for (int k = 0; k < n; ++k)
       cpu.push_back(ReplayCpuMs(a["--game"], get("--assets", "assets"), a["--recording"], level, map));
-    std::printf("verification: %.1f ms of CPU a run (median of %d replays, process start and scene loads included)\n",
+    std::printf("verification, a game started per replay: %.1f ms of CPU a run (median of %d; process start and "
+                "scene loads included)\n",
                 Percentile(cpu, 0.5), n);
+    std::vector<double> warm =
+        WarmReplayCpuMs(a["--game"], get("--assets", "assets"), a["--recording"], level, map, n);
+    std::printf("verification, forked from one started game (the verifier's way): %.1f ms of CPU a run (median of "
+                "%zu; scene loads included)\n",
+                Percentile(warm, 0.5), warm.size());
   }
   return 0;
 }

@@ -7,7 +7,11 @@
 #   bench/server/load.sh [BUILD_DIR] [md_server_load options...]
 #   e.g. bench/server/load.sh build --clients 200 --seconds 60 --reads-per-second 2000
 #
-# MD_SERVER_WORKERS verifier threads (default 2, a 2-core machine's worth).
+# MD_SERVER_WORKERS verifier threads (default 2, a 2-core machine's worth);
+# MD_SERVER_VERIFIER warm (default) or cold (a game started per replay);
+# MD_SERVER_READ_RATE reads a second per address (default 0: no limit; every
+# client here is 127.0.0.1, so a limit makes every read take that one
+# address's row of the shared limits: the worst case).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
@@ -37,7 +41,8 @@ url="$(./tools/server/pg_cluster.sh start "$tmp/pg" meadowdash trust)"
 mkdir -p "$tmp/work" && chmod 1777 "$tmp/work"
 port=18480
 "$build/meadowdash-server" --db "$url" --port "$port" --work-dir "$tmp/work" --workers "${MD_SERVER_WORKERS:-2}" \
-  --threads 300 --read-rate 0 --write-rate 0 --signup-rate 0 >"$tmp/server.log" 2>&1 &
+  --verifier "${MD_SERVER_VERIFIER:-warm}" \
+  --threads 300 --read-rate "${MD_SERVER_READ_RATE:-0}" --read-burst 1000000 --write-rate 0 --signup-rate 0 >"$tmp/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
   curl -sf "http://127.0.0.1:$port/v1/health" >/dev/null 2>&1 && break

@@ -168,6 +168,9 @@ class App final : public Engine {
 
 // The whole program: flags, help, headless runs, scripts, the window.
 int RunMain(int argc, const char* const* argv);
+// `meadowdash --serve-runs OPTIONS...`: starts once, then runs each run sent
+// on standard input in a fork of itself (platform/app/RunServer.cpp).
+int ServeRuns(int argc, const char* const* argv);
 
 // Where the assets folder is for this run.
 std::string FindAssetsDir(const std::string& requested);

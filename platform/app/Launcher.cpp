@@ -45,6 +45,9 @@ std::string HelpText() {
          "  --record FILE        write every step's input events to FILE\n"
          "  --replay FILE        play a recording back to its end (or --frames N); its seed and driver\n"
          "                       come from the recording; exit 2 when the file is missing or broken\n"
+         "  --serve-runs ...     (first) start once, then run each run sent on standard input, one a line,\n"
+         "                       in a fork of this process with the options that follow (for the boards'\n"
+         "                       verifier; see platform/app/RunServer.cpp)\n"
          "  --server URL         the online boards' server (http://host:port), when the settings name none\n" +
          drivers;
 }
@@ -235,6 +238,7 @@ static bool DisplayAvailable() {
 }
 
 int RunMain(int argc, const char* const* argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--serve-runs") return ServeRuns(argc, argv);
   ParsedArgs args = ParseArgs(argc, argv);
   if (!args.ok) {
     std::cerr << "meadowdash: " << args.error << "\n\n" << HelpText();

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -336,7 +338,51 @@ JsonParseResult ParseJson(const std::string& text) {
   return r;
 }
 
+namespace {
+
+// Documents parsed ahead by PreloadJsonFiles, by normalised path. Filled once
+// before anything reads it (then only read), so it takes no lock.
+std::map<std::string, JsonValue>& Preloaded() {
+  static std::map<std::string, JsonValue> files;
+  return files;
+}
+
+JsonParseResult ReadJsonFile(const std::string& path);
+
+}  // namespace
+
+size_t PreloadJsonFiles(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  size_t n = 0;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+    const std::string path = it->path().lexically_normal().string();
+    JsonParseResult r = ReadJsonFile(path);
+    // A file that does not parse is read (and refused) where it is used, as before.
+    if (!r.ok) continue;
+    Preloaded()[path] = r.value;
+    ++n;
+  }
+  return n;
+}
+
 JsonParseResult ParseJsonFile(const std::string& path) {
+  if (!Preloaded().empty()) {
+    auto it = Preloaded().find(std::filesystem::path(path).lexically_normal().string());
+    if (it != Preloaded().end()) {
+      JsonParseResult r;
+      r.value = it->second;
+      r.ok = true;
+      return r;
+    }
+  }
+  return ReadJsonFile(path);
+}
+
+namespace {
+
+JsonParseResult ReadJsonFile(const std::string& path) {
   JsonParseResult r;
   // Read whole in one go: scene files are a few hundred kilobytes, read at
   // every load, and a stream copy through a string buffer cost as much as
@@ -380,6 +426,8 @@ JsonParseResult ParseJsonFile(const std::string& path) {
   }
   return ParseJson(text);
 }
+
+}  // namespace
 
 std::optional<int32_t> ParseInt32(const std::string& text) {
   std::string_view s = Trim(text);

@@ -85,6 +85,12 @@ JsonParseResult ParseJson(const std::string& text);
 // Reads and parses a whole file; a missing or unreadable file gives ok=false
 // with an error naming the path.
 JsonParseResult ParseJsonFile(const std::string& path);
+// Parses every .json file under `dir` now and keeps the trees for the rest
+// of the process: ParseJsonFile then answers those paths (as the same path,
+// normalised) without reading them again. For a process that forks many runs
+// off one start; files that do not parse are left to be read where used.
+// Returns how many were kept.
+size_t PreloadJsonFiles(const std::string& dir);
 
 // The whole text must be an optional sign and decimal digits in int32 range;
 // leading and trailing white space is allowed. nullopt otherwise.

@@ -4,7 +4,7 @@ temporary folder, made and stopped by each group (also when it fails).
 
   server_test.py GROUP --server BIN --game BIN --dir DIR
 
-Groups: players, verify, sandbox, boards, limits, kill, restart.
+Groups: players, verify, sandbox, boards, limits, kill, restart, serve (no database).
 """
 import argparse
 import hashlib
@@ -316,9 +316,20 @@ def group_verify(args, folder, cluster):
 
 
 def fake_game(folder, name, body):
+    """A stand-in game: started with --serve-runs (as the verifier starts it)
+    it answers "ready" and runs `body` for each run, in the run's folder with
+    its output where the game's goes; else it runs `body` once."""
     path = os.path.join(folder, name)
     with open(path, "w") as f:
-        f.write("#!/bin/bash\n" + body + "\n")
+        f.write("#!/bin/bash\n"
+                "if [ \"$1\" = --serve-runs ]; then\n"
+                "  echo ready 0\n"
+                "  while IFS=$'\\t' read -r cmd cpu wall dir rest; do\n"
+                "    (cd \"$dir\" && " + body + "\n) > \"$dir/output.txt\" 2>&1\n"
+                "    printf 'done\\t1\\t%d\\t0\\t1000\\t0\\n' $?\n"
+                "  done\n"
+                "  exit 0\n"
+                "fi\n" + body + "\n")
     os.chmod(path, 0o755)
     return path
 
@@ -347,25 +358,117 @@ def group_sandbox(args, folder, cluster):
     ]
     # Nothing of the server's environment reaches the replay.
     os.environ["MD_SECRET"] = "x"
+    k = 0
+
+    def decide(srv, name, reason):
+        nonlocal k
+        k += 1
+        s, b, _ = jcall(probe, "POST", "/v1/runs", submission(f, variant(rec, k), v[(0, 0)]), token=token)
+        check(s == 202, "%s: submitted %s" % (name, s))
+        start = time.time()
+        d = wait_decided(probe, b["id"], timeout=60)
+        took = time.time() - start
+        want = "refused" if reason else "verified"
+        check(d["status"] == want and (not reason or reason in d.get("reason", "")),
+              "%s: %s (log: %s)" % (name, d, srv.text()[-500:]))
+        if reason == "past its time limit":
+            check(took < 30, "%s: stopped after %.1f s" % (name, took))
+
     try:
-        for name, body, reason in games:
-            game = fake_game(folder, name.replace(" ", "_") + ".sh", body)
-            srv = Server(_args_with_game(args, game), folder, name.replace(" ", "_"),
-                         ["--db", cluster.url, "--role", "verify", "--workers", "1"])
-            s, b, _ = jcall(probe, "POST", "/v1/runs",
-                            submission(f, variant(rec, len(name)), v[(0, 0)]), token=token)
-            check(s == 202, "%s: submitted %s" % (name, s))
-            start = time.time()
-            d = wait_decided(probe, b["id"], timeout=60)
-            took = time.time() - start
-            want = "refused" if reason else "verified"
-            check(d["status"] == want and (not reason or reason in d.get("reason", "")),
-                  "%s: %s (log: %s)" % (name, d, srv.text()[-500:]))
-            if reason == "past its time limit":
-                check(took < 30, "%s: stopped after %.1f s" % (name, took))
-            srv.stop()
+        # Warm: one started game forks every replay; cold: one start a replay.
+        # The cold path shares the child's set-up: its own limits are what it adds.
+        for mode in ("warm", "cold"):
+            for name, body, reason in games if mode == "warm" else games[:3]:
+                tag = mode + "_" + name.replace(" ", "_")
+                game = fake_game(folder, tag + ".sh", body)
+                srv = Server(_args_with_game(args, game), folder, tag,
+                             ["--db", cluster.url, "--role", "verify", "--workers", "1", "--verifier", mode])
+                decide(srv, "%s, %s" % (mode, name), reason)
+                srv.stop()
+        # A started game that crashes takes only its run down: the next run
+        # gets a fresh one, and the server goes on.
+        shared = os.path.join(folder, "shared")
+        os.makedirs(shared)
+        os.chmod(shared, 0o1777)
+        once = os.path.join(shared, "crashed-once")
+        game = fake_game(folder, "crashes_once.sh",
+                         "if [ -e %s ]; then echo '%s'; else : > %s; kill -SEGV $$; fi" % (once, line, once))
+        srv = Server(_args_with_game(args, game), folder, "crashes_once", ["--db", cluster.url, "--role", "verify",
+                                                                           "--workers", "1"])
+        decide(srv, "the crash", "crashed")
+        decide(srv, "the run after the crash", None)
+        check(srv.proc.poll() is None, "the server outlived its game's crash")
+        srv.stop()
     finally:
         probe.stop()
+
+
+def group_serve(args, folder, cluster):
+    """The game's --serve-runs, as a verifier's worker drives it: each run a
+    fork with its own CPU and wall limits, the same result as a fresh start,
+    and the served game unharmed by a run that overran."""
+    rec, f = record(args, folder, "perfect")
+    walk, fw = record(args, folder, "walk", "--pilot", "human")
+    home = os.path.join(folder, "serve-home")
+    os.makedirs(home)
+    env = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "HOME": home, "TMPDIR": home}
+    game = subprocess.Popen([args.game, "--serve-runs", "--headless", "--assets", os.path.join(ROOT, "assets")],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, cwd=home)
+    n = 0
+
+    def run(cpu, wall, *extra, recording=None):
+        nonlocal n
+        n += 1
+        d = os.path.join(folder, "run%d" % n)
+        os.makedirs(d)
+        argv = list(extra)
+        if recording is not None:
+            with open(os.path.join(d, "run.input"), "w") as out:
+                out.write(recording)
+            argv = ["--prefs", ":memory:", "--replay", os.path.join(d, "run.input"), "--verify", "0", "0", "--ghost",
+                    os.path.join(d, "ghost.bin")] + argv
+        start = time.time()
+        game.stdin.write("\t".join(["run", str(cpu), str(wall), d] + argv) + "\n")
+        game.stdin.flush()
+        reply = game.stdout.readline().rstrip("\n").split("\t")
+        took = time.time() - start
+        out = open(os.path.join(d, "output.txt")).read() if os.path.exists(os.path.join(d, "output.txt")) else ""
+        return reply, out, took, d
+
+    def line(out):
+        return [l for l in out.splitlines() if l.startswith("verify: ")][-1:]
+
+    try:
+        check(game.stdout.readline().startswith("ready "), "the served game says it is ready")
+        cold = subprocess.run([args.game, "--headless", "--replay", os.path.join(folder, "perfect.input"), "--verify",
+                               "0", "0", "--ghost", os.path.join(folder, "cold-ghost.bin")],
+                              env=GAME_ENV, capture_output=True, text=True, timeout=120).stdout
+        first, out, _, d = run(60, 120, recording=rec)
+        check(first[:4] == ["done", "1", "0", "0"] and int(first[4]) > 0, "a replay: %s" % first)
+        check(line(out) == line(cold) and line(out), "the same result as a fresh start: %s %s" % (line(out), line(cold)))
+        check(open(os.path.join(d, "ghost.bin"), "rb").read() == open(os.path.join(folder, "cold-ghost.bin"), "rb").read(),
+              "the same ghost as a fresh start")
+        # Another run in between leaves nothing behind for the next.
+        other, out, _, _ = run(60, 120, recording=walk)
+        check(other[:2] == ["done", "1"] and line(out) and line(out)[0].startswith("verify: finished")
+              and "time_ms=%s " % fw["time_ms"] in line(out)[0], "another recording: %s %s" % (other, line(out)))
+        # Past its CPU: stopped by the kernel, counted as its own.
+        spin, _, took, _ = run(1, 60, "--frames", "2000000000")
+        check(spin[1] == "0" and spin[3] in ("9", "24") and spin[5] == "1" and int(spin[4]) >= 900000 and took < 20,
+              "a run past its CPU: %s after %.1f s" % (spin, took))
+        # Past its real time (it waits for a recording nobody writes): stopped here.
+        fifo = os.path.join(folder, "nobody-writes")
+        os.mkfifo(fifo)
+        sleep, _, took, _ = run(30, 1.5, "--replay", fifo)
+        check(sleep[1] == "0" and sleep[3] == "9" and sleep[5] == "1" and took < 10,
+              "a run past its real time: %s after %.1f s" % (sleep, took))
+        bad, _, _, _ = run("x", 1)
+        check(bad[0].startswith("error"), "a line that is not a run: %s" % bad)
+        again, out, _, _ = run(60, 120, recording=rec)
+        check(again[:4] == ["done", "1", "0", "0"] and line(out) == line(cold), "still the same after them: %s" % again)
+    finally:
+        game.stdin.close()
+        check(game.wait(20) == 0, "the served game ends with its input")
 
 
 # Replaced per server by --game: the real game, so the argument order matters.
@@ -459,9 +562,10 @@ def group_boards(args, folder, cluster):
 
 
 def group_limits(args, folder, cluster):
-    srv = Server(args, folder, "api", ["--db", cluster.url, "--role", "api", "--queue-max", "2", "--write-burst", "3",
-                                       "--write-rate", "0.01", "--signup-burst", "3", "--signup-rate", "0.01",
-                                       "--read-burst", "30", "--read-rate", "0.01"]).wait_up()
+    limits = ["--db", cluster.url, "--role", "api", "--queue-max", "2", "--write-burst", "3", "--write-rate", "0.01",
+              "--signup-burst", "3", "--signup-rate", "0.01", "--read-burst", "30", "--read-rate", "0.01"]
+    srv = Server(args, folder, "api", limits).wait_up()
+    other = None
     try:
         rec, f = record(args, folder, "perfect")
         v = versions(srv)[(0, 0)]
@@ -479,7 +583,24 @@ def group_limits(args, folder, cluster):
         # A body past the server's limit is refused before it is read whole.
         s, b, _ = jcall(srv, "POST", "/v1/players", raw=b"{" + b" " * (4 << 20) + b"}")
         check(s == 413, "a 4 MiB body: %s %s" % (s, b))
+        # The limits are the database's, not a node's: a second API node on
+        # it finds this token, this address and its sign-ups spent already.
+        other = Server(args, folder, "api2", limits).wait_up()
+        s, b, h = jcall(other, "PATCH", "/v1/players/me", {"name": "Elsewhere"}, token=token)
+        check(s == 429 and int(h.get("Retry-After", "0")) > 0, "the token's writes on another node: %s %s" % (s, b))
+        check(jcall(other, "POST", "/v1/players", {"name": "Other Node"})[0] == 429, "sign-ups on another node")
+        check(call(other, "GET", "/v1/boards/0/0")[0] == 429, "reads on another node")
+        # A fresh token has its own writes, shared the same way: three in all, whichever node takes them.
+        cluster.sql("DELETE FROM rate_limits WHERE scope = 'signup'")
+        s, b, _ = jcall(other, "POST", "/v1/players", {"name": "Two Nodes"})
+        check(s == 201, "a new player once sign-ups are free again: %s %s" % (s, b))
+        fresh = b.get("token")
+        renames = [jcall(node, "PATCH", "/v1/players/me", {"name": "Rename %d" % i}, token=fresh)[0]
+                   for i, node in enumerate([srv, other, srv, other])]
+        check(renames == [200, 200, 200, 429], "one token's writes across two nodes: %s" % renames)
     finally:
+        if other:
+            other.stop()
         srv.stop()
 
 
@@ -565,7 +686,8 @@ def group_restart(args, folder, cluster):
 
 
 GROUPS = {"players": group_players, "verify": group_verify, "sandbox": group_sandbox, "boards": group_boards,
-          "limits": group_limits, "kill": group_kill, "restart": group_restart}
+          "limits": group_limits, "kill": group_kill, "restart": group_restart, "serve": group_serve}
+NO_DATABASE = {"serve"}
 
 
 def main():
@@ -580,7 +702,7 @@ def main():
     folder = tempfile.mkdtemp(prefix=args.group + "-", dir=args.dir)
     # PostgreSQL and the server run as unprivileged users when we are root.
     os.chmod(folder, 0o711)
-    cluster = Cluster(folder)
+    cluster = None if args.group in NO_DATABASE else Cluster(folder)
     try:
         GROUPS[args.group](args, folder, cluster)
     except Exception as e:  # noqa: BLE001 - reported as a failure
@@ -588,7 +710,8 @@ def main():
         traceback.print_exc()
         failures.append(repr(e))
     finally:
-        cluster.stop()
+        if cluster:
+            cluster.stop()
     if failures:
         print("%d failed; logs in %s" % (len(failures), folder))
         return 1

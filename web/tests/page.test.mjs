@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openPage, game, Touch, decodePng, share } from './support.mjs';
+import { serve, launch, openPage, game, Touch, decodePng, share, playTouchPlan } from './support.mjs';
 
 const ROOT = path.resolve(import.meta.dirname, '../..');
 const SITE = process.env.MD_WEB_SITE || path.join(ROOT, 'build-web/site');
@@ -393,36 +393,6 @@ test('a whole run by touch, timed as the bot played it, keeps its records across
   for (const [key, value] of Object.entries(records)) assert.equal(await game.pref(page, key), value, key);
   await context.close();
 });
-
-// In the page, before each frame: sends the plan's touches (recorded at 1/60 s
-// frames) once the run's unscaled time reaches them, so uneven browser frames
-// do not shift them.
-function playTouchPlan(plan) {
-  const canvas = Module.canvas;
-  const toPage = (x, y) => {
-    const r = canvas.getBoundingClientRect(), s = Math.min(r.width / 1920, r.height / 1080);
-    return { x: r.left + (r.width - 1920 * s) / 2 + x * s, y: r.top + (r.height - 1080 * s) / 2 + y * s };
-  };
-  const buttonAt = objectPath => toPage(...Module.ccall('md_point_of', 'string', ['string'], [objectPath]).split(' ').map(Number));
-  const fingers = new Map();
-  const send = (type, id, p) => {
-    const t = new Touch({ identifier: id, target: canvas, clientX: p.x, clientY: p.y, pageX: p.x, pageY: p.y });
-    if (type === 'touchstart') fingers.set(id, t); else fingers.delete(id);
-    const all = [...fingers.values()];
-    canvas.dispatchEvent(new TouchEvent(type, { touches: all, targetTouches: all, changedTouches: [t], bubbles: true, cancelable: true }));
-  };
-  const KEY_D = 4, held = {};
-  let next = 0;
-  window.mdBeforeFrame = () => {
-    const now = Module.ccall('md_time', 'number', [], []);
-    for (; next < plan.length && plan[next][0] / 60 <= now + 0.5 / 60; ++next) {
-      const [, type, key, x, y] = plan[next];  // type 0/1 key down/up, 2/3 pointer down/up
-      if (type >= 2) send(type === 2 ? 'touchstart' : 'touchend', 10, toPage(x, y));
-      else if (type === 0) send('touchstart', key, held[key] = buttonAt(key === KEY_D ? 'Canvas/SprintButton' : 'Canvas/JumpButton'));
-      else send('touchend', key, held[key]);
-    }
-  };
-}
 
 test('a recording ends with the same result line in the page as on the desktop', async () => {
   botRecording();
