@@ -5,6 +5,10 @@
 
 namespace {
 constexpr int kLatest = 60;  // presses considered up to 1 s ahead
+// The model's stretch sits about a frame early against the game's: moving each
+// press alone and replaying (tools/difficulty/press_windows.py) put the line 1-2
+// frames early in its windows. A player who knows the map aims at the game's.
+constexpr double kAimLate = 1.0;
 }
 
 double HumanPilot::Gaussian() {
@@ -45,7 +49,7 @@ bool HumanPilot::Decide(const RunPilot::Body& body, float viewRight, uint64_t fr
     auto it = seen_.find(int64_t(std::lround(x0 * 20)));
     if (it != seen_.end()) sighted = std::max(sighted, it->second);
   }
-  double aim = (first + last) / 2.0 + Gaussian() * style_.timingMs * 60.0 / 1000.0;
+  double aim = (first + last) / 2.0 + kAimLate + Gaussian() * style_.timingMs * 60.0 / 1000.0;
   int64_t at = int64_t(frame) + int64_t(std::lround(aim));
   at = std::max({at, int64_t(frame), int64_t(sighted) + style_.reactionFrames});
   if (at == int64_t(frame)) return true;

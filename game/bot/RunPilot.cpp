@@ -187,14 +187,14 @@ RunPilot::Support RunPilot::SupportAt(const Body& body, float x, float bottom, f
 
 int RunPilot::Run(const Body& body, const Plan& plan, State st, int from, std::vector<State>* trail, Outcome* out) {
   float x = st.x;
-  // Where a failing plan ends, for the caller that asks.
-  auto fail = [&](int score) {
-    if (out) out->failX = x;
-    return score;
+  int score = st.score;
+  // Where a failing plan ends and what it took on the way, for the caller that asks.
+  auto fail = [&](int failed) {
+    if (out) out->failX = x, out->taken = score;
+    return failed;
   };
   float y = st.y, vy = st.vy;
   bool grounded = st.grounded;
-  int score = st.score;
   uint64_t used = st.used;
   int frames = int(std::lround(tuning_.horizon * 60));
   // A jump late in the horizon is followed down to where it lands: whether it
@@ -302,6 +302,14 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
   // with too short a reach a sprint could not see its take-off past the
   // landing, and slowing down (and dying later) would look better.
   constexpr int kLatest = 60;
+  // When sprinting straight on fails, a plan that gets past (it lands, and
+  // what it dies on lies further on), or lives to the horizon, scores as
+  // passing with its pickups: the next obstacle gets a jump of its own.
+  // Scored by when it fails, the latest jump would win, as it dies latest,
+  // and the press would sit at the late edge of its window; and walking,
+  // which sees less far in the same time, would look safer than sprinting.
+  constexpr int kPass = kFail / 2;
+  bool blocked = false;
   bool canJump = OnGround(body);
   struct Tried {
     float speed;
@@ -315,8 +323,16 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
   for (float speed : {tuning_.sprintSpeed, tuning_.runSpeed}) {
     // A jump plan runs as the plan without one up to its jump: share that.
     trail.clear();
-    int straight = Run(body, {speed, -1}, start, 0, &trail);
-    tried.push_back({speed, -1, straight});
+    Outcome ahead;
+    int straight = Run(body, {speed, -1}, start, 0, &trail, &ahead);
+    if (speed == tuning_.sprintSpeed) blocked = straight < 0;
+    auto judged = [&](int score, const Outcome* o) {
+      if (!blocked) return score;
+      if (score >= 0) return kPass + score;
+      if (o && straight < 0 && o->landed >= 0 && o->failX > ahead.failX + 0.3f) return kPass + o->taken;
+      return score;
+    };
+    tried.push_back({speed, -1, judged(straight, nullptr)});
     if (speed == tuning_.sprintSpeed && straight >= 0 && trail.size() > size_t(frames)) {
       // Sprinting straight on is safe: a jump could only do better by taking
       // a pickup that this run passes by.
@@ -334,7 +350,11 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
       }
     }
     auto jumpAt = [&](int jf) {
-      int score = jf < int(trail.size()) ? Run(body, {speed, jf}, trail[size_t(jf)], jf, nullptr) : straight;
+      int score = judged(straight, nullptr);
+      if (jf < int(trail.size())) {
+        Outcome o;
+        score = judged(Run(body, {speed, jf}, trail[size_t(jf)], jf, nullptr, &o), &o);
+      }
       tried.push_back({speed, jf, score});
     };
     for (int jf = canJump ? 0 : 2; jf <= kLatest; jf += 2) jumpAt(jf);
@@ -355,7 +375,9 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
   };
   int jump = -1;
   if (!good(-1)) {
-    if (planned_ > 0 && good(planned_ - 1)) {
+    // A plan is kept once its stretch was seen to its end; before that, the
+    // middle moves on as more of the stretch comes into sight.
+    if (planned_ > 0 && plannedWhole_ && good(planned_ - 1)) {
       jump = planned_ - 1;
     } else {
       int first = -1, last = -1;
@@ -368,6 +390,7 @@ RunPilot::Decision RunPilot::Decide(const Body& body) {
         }
       }
       jump = first < 0 ? -1 : (first + last) / 2;
+      plannedWhole_ = first >= 0 && last < kLatest;
     }
   }
   planned_ = jump;

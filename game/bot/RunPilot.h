@@ -77,6 +77,7 @@ class RunPilot {
     columnScanned_.clear();
     scanned_ = false;
     planned_ = -1;
+    plannedWhole_ = false;
   }
 
  private:
@@ -102,6 +103,7 @@ class RunPilot {
   struct Outcome {
     int landed = -1;   // the first frame on the ground after the plan's jump
     float failX = 0;   // where a failing plan ended
+    int taken = 0;     // the pickups' score up to there
   };
   // The model's state at the start of a frame of a plan.
   struct State {
@@ -141,4 +143,5 @@ class RunPilot {
   bool scanned_ = false;
   int solidMask_ = -1;
   int planned_ = -1;  // frames until the jump of the last choice; -1: none
+  bool plannedWhole_ = false;  // that jump's stretch ended inside the look-ahead
 };

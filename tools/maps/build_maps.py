@@ -43,6 +43,10 @@ SLOT_STEP = 1.25                    # spacing of carrots in a row
 # 0.8 before its middle and 1.7 s later, at sprint speed 10, is 16.2 on and 10.2 up (the body's
 # middle 0.55 above that); walking it is down again after 2 s and 10 units.
 SPRINT_CUP = (16.2, 10.75)
+# Kept free of pickups around a jump's obstacle (before, after it): a sprinting A-key jump takes off
+# up to 4.9 before a hazard and comes down up to 5.4 past it. A pickup inside that stretch is
+# taken by some presses of the window and not others, and draws the bot's press to an edge.
+ARC = (5.5, 6.0)
 
 
 def num(v):
@@ -173,13 +177,13 @@ class MapBuilder:
             self.flat(hx - self.x, slots=False)
             self.hazards.append((hx, self.h))
             self.jumps.append(hx - 1.5)
-            self.block(hx - 3.4, hx + 2.6)
+            self.block(hx - ARC[0], hx + ARC[1])
             self.flat(0.5, slots=False)
         self.flat(3.5)
 
     def f_gap(self, width):
         self.flat(4.0)
-        self.block(self.x - 3.4, self.x + width + 2.6)
+        self.block(self.x - ARC[0] + 0.5, self.x + width + ARC[1])
         self.gap(width)
         self.flat(4.0)
 
@@ -192,7 +196,7 @@ class MapBuilder:
             hx = x0 + width / 2
             self.hazards.append((hx, self.h))
             self.jumps.append(hx - 1.5)
-            self.block(hx - 3.4, hx + 2.6)
+            self.block(hx - ARC[0], hx + ARC[1])
         self.row([(x, self.h + PICKUP_HEIGHT) for x in frange(x0 + 0.6, x0 + width - 0.6, SLOT_STEP)])
         self.flat(3.0)
 
@@ -205,7 +209,7 @@ class MapBuilder:
             self.flat(top / 2 + 0.75, slots=False)
             self.hazards.append((self.x + 0.25, self.h))
             self.jumps.append(self.x + 0.25 - 1.5)
-            self.block(self.x - 3.2, self.x + 2.8)
+            self.block(self.x + 0.25 - ARC[0], self.x + 0.25 + ARC[1])
             self.flat(0.5, slots=False)
             self.flat(top / 2 - 1.25, slots=False)
         else:
@@ -235,7 +239,7 @@ class MapBuilder:
 
     def f_island(self, w1, island, w2):
         self.flat(4.0)
-        self.block(self.x - 3.4, self.x + w1 + island + w2 + 2.6)
+        self.block(self.x - ARC[0] + 0.5, self.x + w1 + island + w2 + ARC[1])
         self.gap(w1)
         self.flat(island, slots=False)
         self.gap(w2)
@@ -277,8 +281,9 @@ def make_piece(rng, d, kind, gap=1.0):
     if kind.startswith("hazardhazard"):
         raise ValueError(kind)
     if kind.startswith("hazard"):  # "hazardK": K hazards in a row
-        # Far enough apart that a sprinting jump comes down with time to take off again.
-        return f"hazard {kind[6:]} {round(7.0 + 0.5 * rng.random(), 1)}"
+        # Spaced for a walking rhythm: from about a third of the range on, a sprinting jump comes
+        # down with less and less time to take off again, so a sprinter has to thread the row.
+        return f"hazard {kind[6:]} {round(hazard_spacing(d, int(kind[6:])) + 0.5 * rng.random(), 1)}"
     if kind == "gap":
         return f"gap {gap}"
     if kind == "bridge":
@@ -293,7 +298,8 @@ def make_piece(rng, d, kind, gap=1.0):
         # bounce comes down about 9 units past the pad, so 7 leaves it a unit to spare.
         return f"spring {round(min(7.0, 4.5 + 2.5 * d + 0.3 * rng.random()), 1)}"
     if kind == "island":
-        return f"island {gap} {rng.randint(6, 8)} {gap}"
+        # Shorter islands as d rises: a walker lands with room to spare, a sprinter near the far edge.
+        return f"island {gap} {round(6 + 2 * rng.random() - 1.25 * max(0.0, d - 0.5) / 0.5, 1)} {gap}"
     if kind == "hillhazard":
         return f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 10)}"
     if kind == "bridgehazard":
@@ -301,10 +307,22 @@ def make_piece(rng, d, kind, gap=1.0):
     raise ValueError(kind)
 
 
+def hazard_spacing(d, row):
+    """Hazards in a row stand this far apart (and up to half a unit more): 7 walks and sprints
+    alike; closer, the sprinter's second take-off comes soon after its landing. Rows of two tighten
+    from 6.3 to 5.8 over level 1's range, rows of three (a sprinter threads two such landings) from
+    6.8 to 6.7 over level 2's."""
+    if d < 0.34 or row < 2:
+        return 7.0
+    if row == 2:
+        return max(5.8, 6.3 - 1.6 * (d - 0.34))
+    return max(6.7, 6.8 - 0.35 * (d - 0.69))
+
+
 # How a map asks for precision: the walking window (frames) of its gaps with the on-screen jump,
 # the weaker one, from map 0 to map 9 of each level. Each level starts gentler than the one before
 # ended. The A key's jump flies further: its windows are about 5 frames wider.
-GAP_WINDOW = {0: (16, 10.5), 1: (11.5, 10), 2: (8.5, 6.5)}
+GAP_WINDOW = {0: (16, 9.5), 1: (13.5, 10.5), 2: (10.5, 8.5)}
 # Walking window (frames) of a gap of each width with the on-screen jump, from tools/maps/windows.py.
 GAP_WINDOW_OF_WIDTH = [(21, 1.5), (20, 1.6), (18, 1.8), (15, 2.0), (13, 2.2), (12, 2.3), (10, 2.4), (9, 2.5),
                        (8, 2.6), (7, 2.7), (6, 2.8), (5, 2.85), (4, 2.9)]

@@ -123,7 +123,8 @@ def for_people(root):
     L.append("- **The human pilot** (`meadowdash --headless --autoplay L M --pilot human --timing-ms MS [--sprint] "
              "[--controls touch] --seed S`): the bot's run model with a player's limits. It holds one speed (walking "
              "unless `--sprint`), sees only up to the screen's right edge, aims at the middle of the stretch of press "
-             "times that get past the next obstacle, presses off that aim by a Gaussian error of MS (seeded by S) and "
+             "times that get past the next obstacle (a frame later than its model's stretch, which sits that much "
+             "early against the game's), presses off that aim by a Gaussian error of MS (seeded by S) and "
              "never sooner than 200 ms after the obstacle came into view. `tools/difficulty/human_curve.py --players` "
              "plays every map with seeds 1..N for each player and gives P(no death) (finished with every life) and "
              "P(finish) (finished with any life left). 50 ms is a practised player who knows the map, 80 ms a casual one.")
@@ -164,17 +165,83 @@ def for_people(root):
             ws = sorted(w["widths"]) if w and not w.get("lost") else []
             if w and w.get("lost"):
                 row += ["lost a life"] * 3
+            elif not w:
+                row += ["-"] * 3
             else:
                 row += [len(ws), ws[0] if ws else "-", ws[len(ws) // 2] if ws else "-"]
             L.append("| " + " | ".join(str(x) for x in row) + " |")
     L.append("")
     missing = [n for n in names if set(win.get(n, {})) < set(PLAYERS)]
-    if missing and win:
+    if not win:
+        L.append("The windows of these maps are not measured yet (the columns show \"-\"); every map's touch lines "
+                 "pass `maps.jump_windows`, which measures each window only up to 4 frames.\n")
+    elif missing:
         L.append("Windows were measured on maps " + ", ".join(n for n in names if n not in missing) +
                  " (a window there holds each press's measure); the rest show \"-\". Every map's touch lines pass "
                  "`maps.jump_windows`, which measures each window only up to 4 frames.\n")
-    L.append("Windows are in frames of 1/60 s; 61 is the widest counted. Sprinting turns every gap into a wide jump, "
-             "so a sprinter trades the gaps' precision for less time to see what comes.\n")
+    L.append("Windows are in frames of 1/60 s; 61 is the widest counted. Sprinting turns every gap into a wide jump; "
+             "from level 1 on, the hazard rows and short islands give a sprinter's landings little room before the next "
+             "take-off, so sprinting is the bold line.\n")
+    L += targets(players)
+    L += bot_presses(load(root, "maps-bot-windows.json") or {})
+    return L
+
+
+def targets(players):
+    """The curve's targets against what was measured (50 ms)."""
+    def nd(p, n, key="no_death"):
+        m = players.get(p, {}).get(n, {}).get("50")
+        return m[key] if m else None
+    if not players.get("touch-walk"):
+        return []
+    L = ["What the curve is held to, at 50 ms:\n", "| target | measured | met |", "|---|---|---|"]
+
+    def row(text, value, ok):
+        L.append(f"| {text} | {value} | {'yes' if ok else 'no'} |")
+    v = nd("touch-walk", "00")
+    row("touch walking, map 00: P(no death) at least 0.95", f"{v:.2f}", v >= 0.95)
+    v = nd("touch-walk", "29")
+    row("touch walking, map 29: P(no death) 0.10 to 0.30", f"{v:.2f}", 0.10 <= v <= 0.30)
+    v = nd("touch-walk", "29", "finish")
+    row("touch walking, map 29: P(finish) 0.40 to 0.70", f"{v:.2f}", 0.40 <= v <= 0.70)
+    v = nd("keys-walk", "29")
+    row("keys walking, map 29: P(no death) at most 0.5", f"{v:.2f}", v <= 0.5)
+    for c in ("keys", "touch"):
+        firsts = [(nd(f"{c}-walk", f"{l}0"), nd(f"{c}-walk", f"{l - 1}9")) for l in (1, 2)]
+        row(f"{c} walking: each level's first map easier than the last one before",
+            ", ".join(f"{a:.2f} against {b:.2f}" for a, b in firsts), all(a > b for a, b in firsts))
+        ratios = []
+        for m in range(10, 30):
+            w, r = nd(f"{c}-walk", f"{m:02d}"), nd(f"{c}-sprint", f"{m:02d}")
+            ratios.append(r / w if w else float("inf"))
+        inside = sum(0.5 <= r <= 0.9 for r in ratios)
+        riskier = sum(r < 1 for r in ratios)
+        row(f"{c}: sprinting's P(no death) 0.5x to 0.9x walking's, maps 10-29",
+            f"{inside} of 20 maps inside, {riskier} riskier than walking", inside == 20)
+    L.append("")
+    return L
+
+
+def bot_presses(win):
+    """Where in each window the bot presses: `press_windows.py --lines keys-bot touch-bot`."""
+    if not win:
+        return []
+    L = ["Where the bot presses (`python3 tools/difficulty/press_windows.py --lines keys-bot touch-bot --json "
+         "docs/maps-bot-windows.json`): of each map's presses, how many lie within 2 frames of their window's "
+         "middle, and the narrowest window of its line.\n",
+         "| map | keys: presses | within 2 of the middle | narrowest | touch: presses | within 2 of the middle | narrowest |",
+         "|---|---|---|---|---|---|---|"]
+    for n in sorted(win):
+        row = [n]
+        for line in ("keys-bot", "touch-bot"):
+            w = win[n].get(line)
+            if not w or w.get("lost"):
+                row += ["-", "-", "-"] if not w else ["lost a life"] * 3
+                continue
+            offs = [abs(b - a) / 2 for a, b in w["margins"]]
+            row += [len(offs), sum(o <= 2 for o in offs), min(w["widths"]) if w["widths"] else "-"]
+        L.append("| " + " | ".join(str(x) for x in row) + " |")
+    L.append("")
     return L
 
 
@@ -220,14 +287,19 @@ def write(root, stats):
              "hazards per 100 units are at least those of the row above it in its level and of the row ten above it "
              "(the test `DifficultyRisesWithMapAndLevel` checks it). The seed only orders the pieces and varies their sizes a "
              "little.")
-    L.append("- As d rises: hazards come in rows of two (d 0.34) and three (d 0.67), 7 to 7.5 units apart (a sprinting "
-             "jump comes down with time to take off again); gaps pair up around islands; bridges "
+    L.append("- As d rises: hazards come in rows of two (d 0.34) and three (d 0.67), spaced for a walking rhythm "
+             "(`hazard_spacing` in `build_maps.py`): 7 to 7.5 units apart up to d 0.34, where a sprinting jump comes "
+             "down with time to take off again; rows of two close in to 5.8 by the end of level 1 and rows of three "
+             "to 6.7 by map 29, so a sprinter lands with less and less time before the next take-off (the A key's "
+             "longer sprinting jump, with the least). Gaps pair up around islands, which shorten from 6-8 units to "
+             "4.75-6.75 over the second half of the range: a walker lands with room to spare, a sprinter near the far "
+             "edge. Bridges "
              "(8 to 16 units, longer than a sprinting jump flies) carry a hazard from d 0.6; hilltops carry hazards from "
              "d 0.4; spring fields widen from 4.5 to 7 units, so from about d 0.5 only the spring clears them (a walking bounce "
              "comes down about 9 units past the pad, so 7 is the widest a walker still clears).")
     L.append("- Precision comes from the gaps: their width sets the walking window of the map's gaps with the "
              "on-screen jump, the weaker of the two (`GAP_WINDOW` in `build_maps.py`), from 16 frames on map 01 to "
-             "10.5 on map 09, 11.5 to 10 in level 1 and 8.5 to 6.5 in level 2 (gaps 1.9 to 2.75 units; a walking "
+             "9.5 on map 09, 13.5 to 10.5 in level 1 and 10.5 to 8.5 in level 2 (gaps 1.9 to 2.55 units; a walking "
              "on-screen jump flies 3.0, the A key's 3.4, so the keys' windows are about 5 frames wider). Each level "
              "starts gentler than the one before ended, and within a level the gaps narrow their window and grow in "
              "number. A hazard on a hilltop stands a unit past the top's middle, so its window lies on level ground "

@@ -77,8 +77,8 @@ def circle(radius, trigger=True):
 # ---- pickups, goals, hazards -------------------------------------------------------------------
 
 HAZARD_ART = {  # per level: sprite and solid box (width, height) standing on the origin
-    0: ("props/dead0", (0.8, 0.5)),   # steel spikes
-    1: ("props/dead1", (0.9, 0.6)),   # thorn bush
+    0: ("props/dead0", (0.7, 0.45)),  # steel spikes: the first lesson forgives a grazing foot
+    1: ("props/dead1", (0.8, 0.55)),  # thorn bush
     2: ("props/dead2", (0.8, 0.7)),   # saw stump
 }
 HAZARD_WIDTH = {lvl: art[1][0] for lvl, art in HAZARD_ART.items()}
