@@ -12,6 +12,7 @@
 #include "game/data/SaveKeys.h"
 #include "game/data/Tags.h"
 #include "game/menu/Shop.h"
+#include "game/play/HazardMarks.h"
 #include "game/play/KillPlane.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Boards.h"
@@ -147,6 +148,7 @@ void GameManager::OnCreate() {
   mapMissing = map == nullptr;
   if (!map) return;
   map->SetPosition(kMapPosition);
+  map->Add<HazardMarks>();
   // The map's own kill plane; a map made without one gets it from its colliders.
   if (KillPlane* plane = map->Get<KillPlane>())
     killPlaneY = map->TransformPoint({0, plane->height, 0}).y;
