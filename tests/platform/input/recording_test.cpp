@@ -41,7 +41,7 @@ TEST(InputRecording, WindowRunHeaderAndPausesReadBack) {
   std::string path = testing::TempDir() + "/window.input";
   {
     plat::InputRecorder r;
-    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 1920, 1080}));
+    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 1920, 1080, ""}));
     r.Write(2, {{plat::InputEvent::Type::AppPause, plat::Key::Unknown, 0, 0, 0}});
     r.Write(7, {{plat::InputEvent::Type::AppResume, plat::Key::Unknown, 0, 0, 0}});
     r.Close(9);
