@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
 
@@ -19,9 +20,19 @@ void Camerafollow::OnStart() {
   CallRepeating("UpdateFlow", 0, 0.001f);
 }
 
+// On a screen wider than the design the view widens by this much; the
+// sideways offset widens with it, so the target keeps its share of the width
+// from the left and the extra view lies ahead.
+float Camerafollow::Widening() const {
+  auto* cam = object()->Get<plat::Camera>();
+  if (!cam) return 1;
+  const float k = cam->widthOverDesign();
+  return k > 1.0001f ? k : 1.0f;
+}
+
 void Camerafollow::UpdateFlow() {
   if (!target) return;
-  targetCamPos = target->position() + offset;
+  targetCamPos = target->position() + plat::Vec3{offset.x * Widening(), offset.y, offset.z};
   const float f = std::clamp(smoothing * plat::Time::deltaTime(), 0.0f, 1.0f);
   const plat::Vec3 p = object()->position();
   object()->SetPosition(p + (targetCamPos - p) * f);

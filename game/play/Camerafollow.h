@@ -21,6 +21,7 @@ class Camerafollow : public plat::Behaviour {
   void UpdateFlow();
 
  private:
+  float Widening() const;
   plat::Vec3 offset;
   plat::Vec3 targetCamPos;
 };

@@ -98,12 +98,14 @@ std::string Controls::KeyLabel(int action) {
   return "?";
 }
 
-std::string Controls::Hint(const std::string& text) {
+std::string Controls::Hint(const std::string& text, bool pad) {
+  // A controller's own buttons for the actions it has; the power-ups keep their keys.
+  static constexpr const char* kPad[kActions] = {"A", "RB", nullptr, nullptr, nullptr, "Start"};
   std::string out = text;
   for (int a = 0; a < kActions; ++a) {
     const std::string tag = std::string("{") + kNames[a] + "}";
     for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at)) {
-      const std::string label = plat::Catalog::Translate(KeyLabel(a));
+      const std::string label = pad && kPad[a] ? kPad[a] : plat::Catalog::Translate(KeyLabel(a));
       out.replace(at, tag.size(), label);
       at += label.size();
     }

@@ -58,8 +58,10 @@ class Controls {
   // "Space"); "?" when none is. What every hint names for the action.
   static std::string KeyLabel(int action);
   // `text` with "{Jump}", "{Sprint}"... replaced by the actions' key labels,
-  // worded keys ("Space") in the player's language.
-  static std::string Hint(const std::string& text);
+  // worded keys ("Space") in the player's language; with `pad`, by a
+  // controller's buttons where it has one for the action
+  // (platform/input/GamePad.h: A jumps, the shoulders sprint, Start pauses).
+  static std::string Hint(const std::string& text, bool pad = false);
   // Changes with every binding stored, so a hint on screen knows to redraw.
   static int Version();
   // Store -> key map. Escape always pauses (it is the back key of the menus

@@ -10,6 +10,7 @@
 #include "game/services/Boards.h"
 #include "game/services/Controls.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputDevice.h"
 #include "platform/input/KeyMap.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
@@ -46,6 +47,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("ghostValue", &SettingsPanel::ghostValue)
       .Field("hint", &SettingsPanel::hint)
       .Field("keyTexts", &SettingsPanel::keyTexts)
+      .Field("keyboardOnly", &SettingsPanel::keyboardOnly)
       .Field("onScreenControls", &SettingsPanel::onScreenControls)
       .Field("sprintControl", &SettingsPanel::sprintControl)
       .Field("assistPage", &SettingsPanel::assistPage)
@@ -324,6 +326,14 @@ void SettingsPanel::ResetKeys() {
 }
 
 void SettingsPanel::OnFrame() {
+  // The key bindings mean something only to a player who has used a keyboard.
+  if (input_ != plat::InputDevice::Generation()) {
+    input_ = plat::InputDevice::Generation();
+    const bool keys = plat::InputDevice::KeyboardUsed();
+    for (plat::SceneObject* o : keyboardOnly)
+      if (o && o->activeSelf() != keys) o->SetActive(keys);
+    if (!keys) EndRebind();
+  }
   if (editingName_) {
     if (const Key k = plat::KeyMap::TakeCaptured(); k != Key::Unknown) TypeName(k);
     return;

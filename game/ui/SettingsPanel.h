@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* hint = nullptr;
   // One per action and slot, action by action (Controls' order).
   std::vector<plat::UIText*> keyTexts;
+  std::vector<plat::SceneObject*> keyboardOnly;  // shown once a keyboard has been used
   // The run buttons the on-screen-controls setting shows or hides (gameplay).
   std::vector<plat::SceneObject*> onScreenControls;
   // The sprint button among them, which one-button mode hides too.
@@ -101,6 +103,7 @@ class SettingsPanel : public plat::Behaviour {
   static void ApplyStoredFullScreen();
 
  private:
+  uint32_t input_ = ~0u;  // the InputDevice::Generation() the key rows were shown for
   void Refresh();
   void ApplyControlsShown();
   void EndRebind();

@@ -9,9 +9,12 @@
 #include "game/services/AdsHandler.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/World.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
 
 // The level data is parsed by code at creation; scene data cannot set it, but
@@ -117,18 +120,41 @@ void UIManager::OnCreate() {
   UpdateCornerObjectsPosition();
 }
 
+namespace {
+// Puts `o`'s pivot on the screen point (pixels from the top left), by the
+// local position its rect's anchors and its parent's frame call for.
+void PivotTo(plat::SceneObject* o, plat::Vec2 point) {
+  if (!o || !o->parent()) return;
+  const plat::Vec2 screen = plat::ui::CurrentScreen();
+  auto pf = plat::ui::FrameOf(o->parent(), screen);
+  if (!pf || pf->toScreen.scale.x == 0 || pf->toScreen.scale.y == 0) return;
+  const plat::ui::Affine& m = pf->toScreen;
+  const plat::Vec2 q{(point.x - m.offset.x) / m.scale.x, (point.y - m.offset.y) / m.scale.y};
+  plat::Vec2 a0{0, 0}, a1{1, 1}, pivot{0.5f, 0.5f};
+  if (auto* r = o->Get<plat::UIRect>()) a0 = r->anchorMin, a1 = r->anchorMax, pivot = r->pivot;
+  const plat::ui::Box& b = pf->rect;
+  const plat::Vec2 lo{b.min.x + a0.x * b.size.x, b.min.y + a0.y * b.size.y};
+  const plat::Vec2 hi{b.min.x + a1.x * b.size.x, b.min.y + a1.y * b.size.y};
+  const plat::Vec2 at{lo.x + (hi.x - lo.x) * pivot.x, lo.y + (hi.y - lo.y) * pivot.y};
+  o->SetLocalPosition({q.x - at.x, q.y - at.y, o->localPosition().z});
+}
+}  // namespace
+
+// The two corner groups hang from fixed shares of the part of the screen no
+// notch hides, again whenever the screen changes shape.
 void UIManager::UpdateCornerObjectsPosition() {
   plat::Camera* cam = MainCamera();
   if (!cam) return;
-  const int w = cam->pixelWidth(), h = cam->pixelHeight();
+  screenSeen_ = plat::Screen::changes();
+  const plat::ScreenInsets in = plat::Screen::safeInsets();
+  const int w = int(float(cam->pixelWidth()) - in.left - in.right), h = int(float(cam->pixelHeight()) - in.top - in.bottom);
   // Integer divisions on purpose: 1280 / 30 anchors at 42, not 42.67.
-  const plat::Vec3 p1{float(w / 30), float(h - h / 20), kAnchorDepth};
-  const plat::Vec3 p2{float(w - w / 40), float(h - h / 6), kAnchorDepth};
-  plat::Log::Write(plat::ToText(cam->ScreenToWorld(p1)));
-  if (!statusParent) return;
-  statusParent->SetPosition(cam->ScreenToWorld(p1));
-  if (!cupsParent) return;
-  cupsParent->SetPosition(cam->ScreenToWorld(p2));
+  const plat::Vec2 p1{in.left + float(w / 30), in.top + float(h / 20)};
+  const plat::Vec2 p2{in.left + float(w - w / 40), in.top + float(h / 6)};
+  if (!logged_) plat::Log::Write(plat::ToText(cam->ScreenToWorld({p1.x, float(cam->pixelHeight()) - p1.y, kAnchorDepth})));
+  logged_ = true;
+  PivotTo(statusParent, p1);
+  PivotTo(cupsParent, p2);
 }
 
 float UIManager::BarPosition(float distance) const {
@@ -181,6 +207,7 @@ void UIManager::OnStart() {
 }
 
 void UIManager::OnFrame() {
+  if (plat::Screen::changes() != screenSeen_) UpdateCornerObjectsPosition();
   if (!player || !redPoint) return;
   const float d = std::fabs(player->localPosition().x - startPos);
   redPoint->SetLocalPosition({BarPosition(d), redPoint->localPosition().y, 0});

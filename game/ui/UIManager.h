@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,8 @@ class UIManager : public plat::Behaviour {
   // A distance along the map as a local x on the bar.
   float BarPosition(float distance) const;
 
+  uint64_t screenSeen_ = 0;  // Screen::changes() when the corners were placed
+  bool logged_ = false;
   float distanceReal = 0;
   float distanceVirtual = 0;
   plat::SceneObject* obj = nullptr;

@@ -173,6 +173,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
         Log::Write(options_.replayPath + " has no end line: the recorded run was cut short, and the replay stops after "
                    "its last event, step " + std::to_string(r->endFrame));
       replay_ = std::make_unique<InputRecording>(std::move(*r));
+      // Its pointer positions are on the screen it was recorded on: the replay draws and lays out there.
+      options_.replayScreenWidth = replay_->screenWidth;
+      options_.replayScreenHeight = replay_->screenHeight;
+      for (int i = 0; i < 4; ++i) options_.replayInsets[i] = replay_->insets[size_t(i)];
     } else {
       replayError_ = error;
       Log::Write("Could not replay the input recording: " + error);
@@ -236,12 +240,21 @@ bool App::Boot() {
 
 bool App::LoadScene(const std::string& name) { return world_->LoadSceneNow(name); }
 
+namespace {
+// The safe-area insets the UI keeps clear of, as a recording header has them.
+std::array<int, 4> RecordedInsets() {
+  const ScreenInsets in = Screen::safeInsets();
+  return {int(in.left), int(in.top), int(in.right), int(in.bottom)};
+}
+}  // namespace
+
 void App::StartRecording() {
   recorder_ = std::make_unique<InputRecorder>();
   RecordedRun run;
   run.window = windowRules();
   run.screenWidth = Screen::width();
   run.screenHeight = Screen::height();
+  run.insets = RecordedInsets();
   if (!recorder_->Open(options_.recordPath, seed_, options_.driver, options_.driverArgs, run)) {
     const int err = errno;
     Log::Write("Could not write the input recording " + options_.recordPath + ": " + std::strerror(err));
@@ -260,10 +273,12 @@ void App::BeginTake(const std::string& scene) {
   take_.reset();
   takeWhy_.clear();
   if (replay_) return;
+  takeScreen_ = Screen::changes();
   RecordedRun run;
   run.window = windowRules();
   run.screenWidth = Screen::width();
   run.screenHeight = Screen::height();
+  run.insets = RecordedInsets();
   run.scene = scene;
   // A replay opening the scene starts with nothing held.
   bool held = Input::PointerHeld();
@@ -288,6 +303,11 @@ std::string App::TakeText(std::string& why) const {
   }
   if (!takeWhy_.empty()) {
     why = takeWhy_;
+    return {};
+  }
+  // Its pointer positions and the UI they pressed belong to one screen.
+  if (Screen::changes() != takeScreen_) {
+    why = "the screen changed shape during the run";
     return {};
   }
   if (take_->overflowed()) {

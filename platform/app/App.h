@@ -140,6 +140,7 @@ class App final : public Engine {
   void SceneLoadFailed(const std::string& failed, const std::string& previous);
 
   AppOptions options_;
+  uint64_t takeScreen_ = 0;  // Screen::changes() when the take began
   std::string tempDir_;
   int tempDirLock_ = -1;
   std::unique_ptr<World> world_;

@@ -3,11 +3,13 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/app/Driver.h"
 #include "platform/input/InputDevice.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -20,6 +22,25 @@ struct BrowserRun {
   std::unique_ptr<App> app;
 };
 BrowserRun* g_run = nullptr;
+
+// The page's safe-area insets and the canvas's size, in CSS pixels.
+struct PageInsets {
+  double left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+};
+PageInsets g_page;
+
+// The insets in screen pixels: the screen is scaled into the canvas, with
+// bars only past 21:9 or 4:3, and a bar already keeps clear of a notch.
+void ApplyInsets() {
+  // A replay keeps the insets its recording names.
+  if (!g_run->app->options().replayPath.empty()) return;
+  const double w = Screen::width(), h = Screen::height();
+  if (g_page.width <= 0 || g_page.height <= 0 || w <= 0 || h <= 0) return Screen::SetSafeInsets({});
+  const double k = std::min(g_page.width / w, g_page.height / h);
+  const double bx = (g_page.width - w * k) / 2, by = (g_page.height - h * k) / 2;
+  auto px = [&](double css, double bar) { return float(std::max(0.0, css - bar) / k); };
+  Screen::SetSafeInsets({px(g_page.left, bx), px(g_page.top, by), px(g_page.right, bx), px(g_page.bottom, by)});
+}
 
 void EndRun() {
   App& app = *g_run->app;
@@ -38,6 +59,7 @@ void Frame() {
     EndRun();
     return;
   }
+  ApplyInsets();
   app.Frame();
 }
 
@@ -116,6 +138,20 @@ EMSCRIPTEN_KEEPALIVE double md_game_time() { return plat::Time::time(); }
 // at once; coming back gives it back, and a paused run waits for the player.
 EMSCRIPTEN_KEEPALIVE void md_away(int away) {
   if (plat::App* app = plat::App::Current()) app->NotifyFocus(!away);
+}
+
+// The page's env(safe-area-inset-*) and the canvas's size, in CSS pixels, at
+// start and on every resize.
+EMSCRIPTEN_KEEPALIVE void md_safe_area(double left, double top, double right, double bottom, double width,
+                                       double height) {
+  plat::g_page = {left, top, right, bottom, width, height};
+}
+
+// The screen's size, "W H": what md_point_of's pixels are in.
+EMSCRIPTEN_KEEPALIVE const char* md_screen() {
+  static std::string out;
+  out = std::to_string(plat::Screen::width()) + " " + std::to_string(plat::Screen::height());
+  return out.c_str();
 }
 
 // The input in hand: 0 keys, 1 touch, 2 a controller (plat::InputKind).

@@ -115,6 +115,16 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
       r.screenHeight = int(sh);
       continue;
     }
+    if (r.format >= 2 && w[0] == "insets") {
+      bool ok = w.size() == 5;
+      for (size_t i = 0; ok && i < 4; ++i) {
+        uint64_t v = 0;
+        ok = ParseU64(w[i + 1], v) && v <= 65535;
+        r.insets[i] = int(v);
+      }
+      if (!ok) return fail("expected \"insets LEFT TOP RIGHT BOTTOM\"");
+      continue;
+    }
     if (r.format >= 2 && w[0] == "scene") {
       if (w.size() != 2) return fail("expected \"scene NAME\"");
       r.scene = w[1];
@@ -182,6 +192,8 @@ bool InputRecorder::Open(const std::string& path, uint64_t seed, const std::stri
   }
   if (run.window) std::fputs("window\n", file_);
   if (run.screenWidth > 0 && run.screenHeight > 0) std::fprintf(file_, "screen %d %d\n", run.screenWidth, run.screenHeight);
+  if (run.insets != std::array<int, 4>{})
+    std::fprintf(file_, "insets %d %d %d %d\n", run.insets[0], run.insets[1], run.insets[2], run.insets[3]);
   if (!run.scene.empty()) std::fprintf(file_, "scene %s\n", run.scene.c_str());
   failed_ = std::fflush(file_) != 0;
   return true;
@@ -209,6 +221,9 @@ InputTake::InputTake(uint64_t firstStep, uint64_t seed, const RecordedRun& run) 
   if (run.window) text_ += "window\n";
   if (run.screenWidth > 0 && run.screenHeight > 0)
     text_ += "screen " + std::to_string(run.screenWidth) + " " + std::to_string(run.screenHeight) + "\n";
+  if (run.insets != std::array<int, 4>{})
+    text_ += "insets " + std::to_string(run.insets[0]) + " " + std::to_string(run.insets[1]) + " " +
+             std::to_string(run.insets[2]) + " " + std::to_string(run.insets[3]) + "\n";
   if (!run.scene.empty()) text_ += "scene " + run.scene + "\n";
 }
 

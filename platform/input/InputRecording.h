@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -17,6 +18,8 @@ namespace plat {
 //   driver --autoplay 0 5            (optional: the driver that played the run)
 //   window                           (optional: the run was played in a window)
 //   screen 1920 1080                 (the screen pointer positions are in)
+//   insets 132 0 96 56               (optional: what a notch hid of it, left top
+//                                     right bottom, in its pixels: the UI kept clear)
 //   scene Gameplay                   (optional: the run began by opening this scene
 //                                     instead of the first of the build)
 //   <step> <type> <key> <x> <y> <pointer>    (one line per event)
@@ -40,6 +43,7 @@ struct InputRecording {
   std::vector<std::string> driverArgs;
   bool window = false;
   int screenWidth = 0, screenHeight = 0;  // 0: not recorded
+  std::array<int, 4> insets{};           // left, top, right, bottom: none when not recorded
   std::string scene;                     // empty: the build's first scene
   std::map<uint64_t, std::vector<InputEvent>> events;  // by step
   uint64_t endFrame = 0;                 // steps the recorded run lasted
@@ -61,6 +65,7 @@ struct InputRecording {
 struct RecordedRun {
   bool window = false;
   int screenWidth = 0, screenHeight = 0;
+  std::array<int, 4> insets{};  // the screen's safe-area insets, left top right bottom
   std::string scene;  // the scene the run began with, when not the build's first
 };
 

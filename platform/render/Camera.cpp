@@ -46,7 +46,27 @@ float Camera::aspect() const {
 }
 
 float Camera::pixelsPerUnit() const {
-  return halfHeight > 0 ? float(pixelHeight()) / (2 * halfHeight) : 0.0f;
+  if (halfHeight <= 0) return 0.0f;
+  World* w = World::Current();
+  const bool design = w && w->settings().designWidth > 0 && w->settings().designHeight > 0;
+  const float dw = design ? float(w->settings().designWidth) : 1920, dh = design ? float(w->settings().designHeight) : 1080;
+  const float sw = float(pixelWidth()), sh = float(pixelHeight());
+  // Narrower than the design: its width sets the scale. Else the height does,
+  // in the very sums a 16:9 screen always used.
+  if (sw * dh < sh * dw) return sw / dw * dh / (2 * halfHeight);
+  return sh / (2 * halfHeight);
+}
+
+float Camera::widthOverDesign() const {
+  World* w = World::Current();
+  const float dw = w && w->settings().designWidth > 0 ? float(w->settings().designWidth) : 1920;
+  const float k = Screen::designScale() * dw;
+  return k > 0 ? std::max(1.0f, float(pixelWidth()) / k) : 1.0f;
+}
+
+float Camera::viewHalfHeight() const {
+  const float ppu = pixelsPerUnit();
+  return ppu > 0 ? float(pixelHeight()) / (2 * ppu) : 0.0f;
 }
 
 Vec3 Camera::ScreenToWorld(Vec3 screen) const {
@@ -69,7 +89,7 @@ Vec2 Camera::WorldToPixel(Vec3 world) const {
 
 Rect Camera::ViewRect() const {
   Vec3 c = object()->position();
-  float hh = halfHeight > 0 ? halfHeight : 0, hw = hh * aspect();
+  float hh = viewHalfHeight(), hw = hh * aspect();
   return Rect{c.x - hw, c.y - hh, 2 * hw, 2 * hh};
 }
 

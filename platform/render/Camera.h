@@ -16,7 +16,10 @@ namespace plat {
 // origin at the BOTTOM left, y up, z = depth in front of the camera.
 class Camera : public Component {
  public:
-  float halfHeight = 5;           // half the view height, in world units
+  // Half the design view's height, in world units. The screen holds the
+  // whole design view and more (Screen.h): on a screen narrower than the
+  // design the view is taller than this, on a wider one wider.
+  float halfHeight = 5;
   Color background{0, 0, 0, 1};   // the main camera clears the frame with it
   int depth = 0;
 
@@ -38,6 +41,10 @@ class Camera : public Component {
   float orthographicSize() const { return halfHeight; }
   // Screen pixels per world unit.
   float pixelsPerUnit() const;
+  // Half the height the screen shows, in world units (halfHeight or more).
+  float viewHalfHeight() const;
+  // The view's width over the design view's (1 on screens up to the design's shape).
+  float widthOverDesign() const;
 
   Vec3 ScreenToWorld(Vec3 screen) const;
   Vec3 WorldToScreen(Vec3 world) const;

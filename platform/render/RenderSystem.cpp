@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,14 @@ struct ScreenState {
   float dpi = 160;
 };
 ScreenState g_screen;
+ScreenInsets g_insets;
+uint64_t g_screenChanges = 0;
+
+void DesignSize(int& w, int& h) {
+  w = 1920, h = 1080;
+  if (World* world = World::Current(); world && world->settings().designWidth > 0 && world->settings().designHeight > 0)
+    w = world->settings().designWidth, h = world->settings().designHeight;
+}
 
 void WorldPass(Painter& p) {
   Camera* cam = Camera::Main();
@@ -75,15 +84,17 @@ Color ClearColour() {
   return cam ? cam->background : Color{0, 0, 0, 1};
 }
 
-// Headless, a --size the user gave sets the offscreen frame; the window
-// always draws at the design size.
+// Headless, a --size the user gave sets the offscreen frame; a replay takes
+// the screen it was recorded on; else the design size, until a window gives
+// its own shape.
 ScreenState InitialScreen() {
   ScreenState st{1920, 1080, 160};
   Engine* app = Engine::Current();
   if (World* w = World::Current()) st.w = w->settings().designWidth, st.h = w->settings().designHeight;
-  if (app && app->headless()) {
+  if (app) {
     const AppOptions& o = app->options();
-    if (o.sizeGiven) st.w = o.windowWidth, st.h = o.windowHeight;
+    if (app->headless() && o.sizeGiven) st.w = o.windowWidth, st.h = o.windowHeight;
+    else if (o.replayScreenWidth > 0 && o.replayScreenHeight > 0) st.w = o.replayScreenWidth, st.h = o.replayScreenHeight;
   }
   if (st.w <= 0 || st.h <= 0) {
     Log::Write("The design size " + std::to_string(st.w) + "x" + std::to_string(st.h) + " is unusable; using 1920x1080");
@@ -104,6 +115,31 @@ int Screen::height() {
 }
 float Screen::dpi() { return g_screen.dpi; }
 
+float Screen::designScale() {
+  int dw = 0, dh = 0;
+  DesignSize(dw, dh);
+  return std::min(float(width()) / float(dw), float(height()) / float(dh));
+}
+
+ScreenInsets Screen::safeInsets() { return g_insets; }
+void Screen::SetSafeInsets(ScreenInsets insets) {
+  // Whole pixels, as a recording's header keeps them; NaN and nonsense are none.
+  auto clean = [](float v) { return v > 0 && v < 1e5f ? std::round(v) : 0.0f; };
+  insets = {clean(insets.left), clean(insets.top), clean(insets.right), clean(insets.bottom)};
+  if (insets == g_insets) return;
+  g_insets = insets;
+  ++g_screenChanges;
+}
+uint64_t Screen::changes() { return g_screenChanges; }
+
+void Screen::FitToWindow(int windowW, int windowH, int designW, int designH, int& w, int& h) {
+  w = designW, h = designH;
+  if (windowW <= 0 || windowH <= 0 || designW <= 0 || designH <= 0) return;
+  const double a = std::clamp(double(windowW) / windowH, 4.0 / 3.0, 21.0 / 9.0), d = double(designW) / designH;
+  if (a >= d) w = int(std::lround(designH * a));
+  else h = int(std::lround(designW / a));
+}
+
 struct RenderSystem::Impl : WindowEvents {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -123,6 +159,9 @@ struct RenderSystem::Impl : WindowEvents {
 
   bool OpenWindow(Engine& app);
   void CloseWindow();
+  // The screen follows the window's shape (Screen.h); true when it changed.
+  bool FitView(Engine& app, bool opening = false);
+  void UseScreen(int w, int h);
 
   void WindowChanged(Engine& app, WindowChange c) override {
     // A window shown again needs its picture again.
@@ -280,12 +319,11 @@ bool RenderSystem::Impl::OpenWindow(Engine& app) {
     return EM_FALSE;
   });
 #endif
-  // The game is laid out for the design size; SDL letterboxes it into the
-  // window and hands mouse positions back in design pixels.
-  SDL_RenderSetLogicalSize(renderer, g_screen.w, g_screen.h);
-  painter = std::make_unique<sdl::SdlPainter>(renderer, g_screen.w, g_screen.h);
-  frames = {sdl::FrameList(g_screen.w, g_screen.h), sdl::FrameList(g_screen.w, g_screen.h)};
-  onScreen = false;
+  // The game draws at the screen's size; SDL scales it into the window (with
+  // bars only past the shapes the screen takes) and hands mouse positions
+  // back in screen pixels.
+  UseScreen(g_screen.w, g_screen.h);
+  FitView(app, true);
   if (const char* path = std::getenv("MEADOWDASH_FRAME_LOG"); path && *path) {
     frameLog = std::fopen(path, "w");
     if (!frameLog) Log::Write(std::string("Could not write the frame log ") + path);
@@ -293,6 +331,30 @@ bool RenderSystem::Impl::OpenWindow(Engine& app) {
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
     g_screen.dpi = ddpi;
+  return true;
+}
+
+void RenderSystem::Impl::UseScreen(int w, int h) {
+  g_screen.w = w, g_screen.h = h;
+  SDL_RenderSetLogicalSize(renderer, w, h);
+  painter = std::make_unique<sdl::SdlPainter>(renderer, w, h);
+  frames = {sdl::FrameList(w, h), sdl::FrameList(w, h)};
+  onScreen = false;
+}
+
+bool RenderSystem::Impl::FitView(Engine& app, bool opening) {
+  if (!renderer) return false;
+  // A replay keeps the screen it was recorded on, and a run being recorded
+  // the one it started with: a resize letterboxes them.
+  const AppOptions& o = app.options();
+  if (!o.replayPath.empty() || (!o.recordPath.empty() && !opening)) return false;
+  int ow = 0, oh = 0, dw = 0, dh = 0, w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return false;
+  DesignSize(dw, dh);
+  Screen::FitToWindow(ow, oh, dw, dh, w, h);
+  if (w == g_screen.w && h == g_screen.h) return false;
+  UseScreen(w, h);
+  ++g_screenChanges;
   return true;
 }
 
@@ -319,6 +381,10 @@ void RenderSystem::Impl::CloseWindow() {
 
 void RenderSystem::Start(Engine& app) {
   g_screen = InitialScreen();
+  // A replay keeps clear of what the recorded run's notch hid.
+  const int* in = app.options().replayInsets;
+  g_insets = ScreenInsets{float(in[0]), float(in[1]), float(in[2]), float(in[3])};
+  ++g_screenChanges;
   impl_->worldPass = AddDrawPass(0, WorldPass);
   impl_->guiPass = AddDrawPass(150, GuiPass);
   g_live = LiveWindow{};
@@ -340,11 +406,13 @@ void RenderSystem::Shutdown(Engine&) {
   RemoveDrawPass(impl_->guiPass);
   impl_->CloseWindow();
   g_screen = ScreenState{};
+  g_insets = ScreenInsets{};
 }
 
 void RenderSystem::Render(Engine& app) {
   Impl& m = *impl_;
   if (!m.painter) return;
+  m.FitView(app);
   sdl::FrameList& next = m.frames[m.shownFrame ^ 1];
   next.Begin(ClearColour());
   DrawFrame(next);

@@ -57,12 +57,19 @@ std::optional<Frame> CanvasFrame(Canvas& canvas, Vec2 screen) {
   f.object = canvas.object();
   f.canvas = &canvas;
   if (!canvas.worldSpace) {
-    // Match height: the canvas is as tall as the design and as wide as the
-    // screen is at that scale.
-    float s = screen.y > 0 ? screen.y / design.y : 1;
-    f.rect = {{0, 0}, {s > 0 ? screen.x / s : design.x, design.y}};
-    f.pivot = f.rect.size * 0.5f;
-    f.toScreen = {{s, -s}, {0, screen.y}};
+    // The design view fitted inside the screen sets the scale, so a 16:9
+    // layout fits any screen; the canvas spans the whole screen at that
+    // scale, and its children lay out in the part no notch or rounded
+    // corner hides (a UIRect that bleeds takes the whole screen).
+    float s = screen.x > 0 && screen.y > 0 ? std::min(screen.x / design.x, screen.y / design.y) : 1;
+    const Vec2 size{screen.x / s, screen.y / s};
+    const ScreenInsets in = Screen::safeInsets();
+    const float l = std::min(in.left / s, size.x / 4), r = std::min(in.right / s, size.x / 4);
+    const float t = std::min(in.top / s, size.y / 4), b = std::min(in.bottom / s, size.y / 4);
+    f.full = {{0, 0}, size};
+    f.rect = {{l, b}, {size.x - l - r, size.y - t - b}};
+    f.pivot = f.rect.min + f.rect.size * 0.5f;
+    f.toScreen = f.canvasToScreen = {{s, -s}, {0, screen.y}};
     return f;
   }
 #ifdef PLAT_UI_HAS_CAMERA
@@ -76,9 +83,9 @@ std::optional<Frame> CanvasFrame(Canvas& canvas, Vec2 screen) {
     return Vec2(s.x, screen.y - s.y);  // the camera counts y up from the bottom
   };
   Vec2 origin = toScreen({0, 0}), ex = toScreen({design.x, 0}), ey = toScreen({0, design.y});
-  f.rect = {{0, 0}, design};
+  f.rect = f.full = {{0, 0}, design};
   f.pivot = design * 0.5f;
-  f.toScreen = {{(ex.x - origin.x) / design.x, (ey.y - origin.y) / design.y}, origin};
+  f.toScreen = f.canvasToScreen = {{(ex.x - origin.x) / design.x, (ey.y - origin.y) / design.y}, origin};
   return f;
 #else
   return std::nullopt;
@@ -87,13 +94,16 @@ std::optional<Frame> CanvasFrame(Canvas& canvas, Vec2 screen) {
 
 Frame ChildFrame(const Frame& parent, SceneObject& child) {
   Vec2 anchorMin{0, 0}, anchorMax{1, 1}, pivot{0.5f, 0.5f}, extra{0, 0};
+  bool bleed = false, fit = false;
   if (UIRect* r = child.Get<UIRect>()) {
     anchorMin = r->anchorMin;
     anchorMax = r->anchorMax;
     pivot = r->pivot;
     extra = r->size;
+    bleed = r->bleed;
+    fit = r->fit;
   }
-  const Box& pr = parent.rect;
+  const Box& pr = bleed ? parent.full : parent.rect;
   Vec2 a0{pr.min.x + anchorMin.x * pr.size.x, pr.min.y + anchorMin.y * pr.size.y};
   Vec2 a1{pr.min.x + anchorMax.x * pr.size.x, pr.min.y + anchorMax.y * pr.size.y};
   Vec2 size{a1.x - a0.x + extra.x, a1.y - a0.y + extra.y};
@@ -103,10 +113,17 @@ Frame ChildFrame(const Frame& parent, SceneObject& child) {
   Frame f;
   f.object = &child;
   f.canvas = parent.canvas;
+  f.full = parent.full;
+  f.canvasToScreen = parent.canvasToScreen;
   f.rect = {{pv.x - pivot.x * size.x, pv.y - pivot.y * size.y}, size};
   f.pivot = pv;
   Vec3 s = child.localScale();
-  f.toScreen = parent.toScreen.After(Affine::ScaleAbout(pv, {s.x, s.y}));
+  // Too big for its parent (a small screen less a notch): shrunk, never grown, to fit.
+  if (fit && size.x > 0 && size.y > 0) {
+    const float k = std::min({1.0f, pr.size.x / size.x, pr.size.y / size.y});
+    s.x *= k, s.y *= k;
+  }
+  f.toScreen = (bleed ? parent.canvasToScreen : parent.toScreen).After(Affine::ScaleAbout(pv, {s.x, s.y}));
   return f;
 }
 

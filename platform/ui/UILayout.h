@@ -41,6 +41,10 @@ struct Frame {
   SceneObject* object = nullptr;
   Canvas* canvas = nullptr;
   Box rect;
+  // The canvas's whole screen, in its coordinates: what a bleeding UIRect
+  // lays out in (a screen canvas's own rect leaves out the safe insets).
+  Box full;
+  Affine canvasToScreen;  // the canvas's own map, which a bleeding rect keeps to
   Vec2 pivot;  // the pivot point, same coordinates as `rect`
   Affine toScreen;
   // Screen pixels (top-left origin, y down, never negative in size).

@@ -8,7 +8,9 @@ void UIRect::Reflect(ClassBuilder<UIRect>& c) {
   c.Field("anchorMin", &UIRect::anchorMin)
       .Field("anchorMax", &UIRect::anchorMax)
       .Field("pivot", &UIRect::pivot)
-      .Field("size", &UIRect::size);
+      .Field("size", &UIRect::size)
+      .Field("bleed", &UIRect::bleed)
+      .Field("fit", &UIRect::fit);
 }
 
 Rect UIRect::ScreenRect() const {

@@ -20,6 +20,13 @@ class UIRect : public Component {
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
   Vec2 size{100, 100};
+  // Laid out in the canvas's whole screen instead of the parent's rect, and
+  // neither moved nor scaled by its parents: dimming and backdrops that must
+  // reach under a notch.
+  bool bleed = false;
+  // Scaled down (never up) so it fits inside its parent's rect: a panel on a
+  // screen whose insets leave less than the design's height.
+  bool fit = false;
 
   static void Reflect(ClassBuilder<UIRect>& c);
 

@@ -18,6 +18,7 @@
 #include "platform/json/Json.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -32,7 +33,7 @@ class SteadyClock : public plat::Driver {};
 enum class Via { Mouse, Finger };
 
 // The shipped game in a real window on SDL's dummy video driver. The window
-// is taller than the design shape, so the view is letterboxed top and bottom
+// is narrower than 4:3, so the view is letterboxed top and bottom
 // and every press goes through the same pixel mapping a player's would.
 class WindowGameplayTest : public ::testing::TestWithParam<std::tuple<Via, int>> {
  public:  // the flows below drive the fixture
@@ -70,8 +71,8 @@ class WindowGameplayTest : public ::testing::TestWithParam<std::tuple<Via, int>>
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  // The window pixel showing a design pixel: the 16:9 view scaled to the
-  // window's width and centred in its height.
+  // The window pixel showing a screen pixel: the screen (1920x1440, the
+  // narrowest shape it takes) scaled to the window's width and centred in its height.
   SDL_FPoint WindowPixel(const std::string& path) {
     plat::SceneObject* o = Find(path);
     EXPECT_TRUE(o && o->activeInHierarchy()) << path << " is not on screen";
@@ -80,8 +81,9 @@ class WindowGameplayTest : public ::testing::TestWithParam<std::tuple<Via, int>>
     if (!p) return {-1, -1};
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    const float scale = std::min(w / 1920.0f, h / 1080.0f);
-    return {(w - 1920 * scale) / 2 + p->x * scale, (h - 1080 * scale) / 2 + p->y * scale};
+    const float sw = float(plat::Screen::width()), sh = float(plat::Screen::height());
+    const float scale = std::min(w / sw, h / sh);
+    return {(w - sw * scale) / 2 + p->x * scale, (h - sh * scale) / 2 + p->y * scale};
   }
 
   void Push(SDL_Event e) {

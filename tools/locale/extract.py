@@ -29,9 +29,12 @@ def scene_texts():
         def walk(o):
             for c in o.get("components", []):
                 # A key hint's template ("press {Sprint} to sprint") is translated with its placeholders.
-                t = c.get("text") if c.get("type") in ("UIText", "KeyHint") else None
-                if isinstance(t, str) and re.search(r"[A-Za-z]{2}", re.sub(r"\{\w+\}", "", t)):
-                    found.append((t, rel))
+                texts = [c.get("text")] if c.get("type") in ("UIText", "KeyHint") else []
+                if c.get("type") == "KeyHint":
+                    texts.append(c.get("touchText"))  # the same hint with touch in hand
+                for t in texts:
+                    if isinstance(t, str) and re.search(r"[A-Za-z]{2}", re.sub(r"\{\w+\}", "", t)):
+                        found.append((t, rel))
             for ch in o.get("children", []):
                 walk(ch)
 

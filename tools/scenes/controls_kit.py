@@ -9,7 +9,7 @@ Sizes are reference pixels of the 1080-high canvas: the art is 200 px across
 ground line the camera keeps) inside a 380 px touch area that
 reaches the screen corner, so a thumb that misses the art by a little still
 counts. A small key cap beside each shows the keyboard key bound to it (D, A
-by default).
+by default), or the controller's button; with touch in hand it is gone.
 """
 
 G = "gameplay/"
@@ -18,7 +18,7 @@ TOUCH = 380    # the area that takes a thumb
 MARGIN = 30    # from the screen edges to the art
 
 
-def _hold(name, anchor, sign, sprite, action, press, release=""):
+def _hold(canvas, name, anchor, sign, sprite, action, press, release=""):
     # The touch area's centre sits so the art keeps MARGIN from both edges.
     cx = sign * (MARGIN + ART / 2)
     cy = MARGIN + ART / 2
@@ -50,13 +50,14 @@ def _hold(name, anchor, sign, sprite, action, press, release=""):
                  {"type": "UIRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
                   "size": [72, 58]},
                  {"type": "UIText", "text": "", "fontSize": 42, "color": "#3a3a3aff"},
-                 {"type": "KeyHint", "label": ".", "text": "{" + action + "}", "capSize": 42}]}]},
+                 {"type": "KeyHint", "label": ".", "text": "{" + action + "}", "capSize": 42,
+                  "cap": f"{canvas}/{name}/Key"}]}]},
         ],
     }
 
 
-def controls():
+def controls(canvas="Canvas"):
     return [
-        _hold("SprintButton", (0, 0), 1, "btn_sprint", "Sprint", "StartSprint", "StopSprint"),
-        _hold("JumpButton", (1, 0), -1, "btn_jump", "Jump", "Jump"),
+        _hold(canvas, "SprintButton", (0, 0), 1, "btn_sprint", "Sprint", "StartSprint", "StopSprint"),
+        _hold(canvas, "JumpButton", (1, 0), -1, "btn_jump", "Jump", "Jump"),
     ]

@@ -30,7 +30,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from scene_kit import (REGISTERED, ads_handler, assets_dir, audio_manager, button, canvas, image, obj, rect,  # noqa: E402
+from scene_kit import (REGISTERED, ads_handler, assets_dir, audio_manager, bleed, button, canvas, image, obj, rect,  # noqa: E402
                        text, write_scene)
 import settings_kit  # noqa: E402
 import shop_kit  # noqa: E402
@@ -374,7 +374,7 @@ def road():
 
 
 def dim(name="Dim"):
-    return obj(name, {"type": "UIImage", "color": "#00000099"})
+    return obj(name, bleed(), {"type": "UIImage", "color": "#00000099"})
 
 
 def round_button(name, sprite, operation, x, y, size=170, caption=None):
@@ -547,24 +547,24 @@ def hud_canvas():
 def help_panel():
     col = [-470, 0, 470]
 
-    def column(x, title, pics, lines, text_size=30):
+    def column(x, title, pics, lines, touch_lines, text_size=30):
         return obj(f"Col{col.index(x)}", rect(size=(440, 600)), position=(x, -40), children=[
             label("Title", title, 48, box=(420, 70), position=(0, 220)),
             *pics,
-            hint("Text", lines, text_size, (420, 200), (0, -150)),
+            hint("Text", lines, text_size, (420, 200), (0, -150), touch_lines=touch_lines),
         ])
 
     def pic(name, sprite, x, y, size):
         return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + sprite, raycast=False))
 
-    def key_cap(name, action, x, y, size):
+    def key_cap(col_index, name, action, x, y, size):
         # A blank cap with the bound key's name on it.
         return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + "key_cap", raycast=False),
-                  children=[key_legend(action, size)])
+                  children=[key_legend(action, size, f"{GM}/Help/Panel/Col{col_index}/{name}")])
 
-    def hint(name, lines, size, box, position, color=BROWN):
+    def hint(name, lines, size, box, position, color=BROWN, touch_lines=None):
         o = label(name, "", size, box=box, position=position, color=color)
-        o["components"].append(game("KeyHint", label=".", text=lines))
+        o["components"].append(game("KeyHint", label=".", text=lines, **({"touchText": touch_lines} if touch_lines else {})))
         return o
 
     return obj("Help", active=False, children=[
@@ -573,14 +573,18 @@ def help_panel():
         ui("Panel", (0.5, 0.5), (1500, 880), (0, HELP_OFF), (0.5, 0.5), image(G + "panel_help"), children=[
             panel_title("How to play"),
             ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp")),
-            column(col[0], "Run", [key_cap("KeyD", "Sprint", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
-                   "Press {Sprint} or hold the\ngreen button to start\nand to run faster."),
-            column(col[1], "Jump", [key_cap("KeyA", "Jump", -100, 60, 130), pic("Button", "btn_jump", 100, 60, 180)],
-                   "Press {Jump} or tap the\nblue button to jump\nover thorns and gaps."),
+            column(col[0], "Run", [key_cap(0, "KeyD", "Sprint", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
+                   "Press {Sprint} or hold the\ngreen button to start\nand to run faster.",
+                   "Hold the green button\nto start and to run\nfaster."),
+            column(col[1], "Jump", [key_cap(1, "KeyA", "Jump", -100, 60, 130), pic("Button", "btn_jump", 100, 60, 180)],
+                   "Press {Jump} or tap the\nblue button to jump\nover thorns and gaps.",
+                   "Tap the blue button\nto jump over thorns\nand gaps."),
             column(col[2], "Power-ups", [pic("Flash", "btn_flash", -140, 60, 120), pic("Magnet", "btn_magnet", 0, 60, 120),
                                          pic("Skip", "btn_skip", 140, 60, 120)],
                    "Flash ({Flash}): for 10 s, break\nthe hazards you touch\nMagnet ({Magnet}): for 10 s,\n"
-                   "carrots fly to you\nFlag ({CheckPoint}): skip to the\nnext check point", text_size=26),
+                   "carrots fly to you\nFlag ({CheckPoint}): skip to the\nnext check point",
+                   "Flash: for 10 s, break\nthe hazards you touch\nMagnet: for 10 s,\n"
+                   "carrots fly to you\nFlag: skip to the\nnext check point", text_size=26),
             label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1150, 60),
                   position=(0, -330), color=WOOD),
             pic("GoalCarrot", "icon_carrot", -640, -330, 72),
@@ -589,11 +593,11 @@ def help_panel():
     ])
 
 
-def key_legend(action, size):
-    """The name of the key bound to `action`, over a blank key cap of `size`."""
+def key_legend(action, size, cap):
+    """The name of the key bound to `action`, over the blank key cap `cap` (a path) of `size`."""
     o = obj("Legend", rect(size=(size * 0.86, size * 0.7)), text("", int(size * 0.5), color="#3a3a3aff"),
             position=(0, size * 0.05))
-    o["components"].append(game("KeyHint", label=".", text="{" + action + "}", capSize=int(size * 0.5)))
+    o["components"].append(game("KeyHint", label=".", text="{" + action + "}", capSize=int(size * 0.5), cap=cap))
     return o
 
 

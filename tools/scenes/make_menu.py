@@ -44,7 +44,8 @@ def title_panel():
             button(MENU, "StartGame"), position=(0, -170)),
         obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
             text("", 34, color="#2f4a1cff", outline="#ffffffb0"), position=(0, 100),
-            components_extra=[{"type": "KeyHint", "label": ".", "text": "Tap play, or press {Sprint} to sprint and {Jump} to jump in a run"}]),
+            components_extra=[{"type": "KeyHint", "label": ".", "text": "Tap play, or press {Sprint} to sprint and {Jump} to jump in a run",
+                                 "touchText": "Tap play, then hold the green button to run and tap the blue one to jump"}]),
         settings_kit.open_button("SettingsButton", "gameplay/btn_settings", (-40, -40), (150, 150),
                                  anchor=(1, 1), pivot=(1, 1)),
     ])
@@ -169,8 +170,10 @@ def main():
         ads_handler(),
         # The tall background: its lower half is the title meadow, its upper
         # half the sky behind the selectors; the menu slides it between them.
-        obj("Background", position=(0, 5.7, 90),
-            components_extra=[{"type": "SpriteRenderer", "sprite": "menu/bg_menu", "sortingOrder": -10}]),
+        obj("Background", position=(0, 5.7, 90), children=[
+            obj("Art", components_extra=[{"type": "SpriteRenderer", "sprite": "menu/bg_menu", "sortingOrder": -10},
+                                         {"type": "CoverView"}]),
+        ]),
         menu_controller(),
         obj(C, canvas(), children=[title_panel(), level_selector(), map_selector(), shop_kit.shop_panel(f"{C}/Shop", MENU, "BackFromShop", PANEL, CORNER),
                                     *corner_widgets()]),

@@ -58,6 +58,12 @@ def rect(anchor=(0.5, 0.5), size=(100, 100), pivot=(0.5, 0.5)):
             "size": list(size)}
 
 
+def bleed():
+    """A rect over the canvas's whole screen, under notches too (dimming behind panels)."""
+    return {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "size": [0, 0],
+            "bleed": True}
+
+
 def image(sprite, raycast=True, color=None):
     c = {"type": "UIImage", "sprite": sprite}
     if not raycast:

@@ -10,7 +10,7 @@ one at the bottom the online page (the boards' switch, the player's name, the se
 slots (Controls' order and slot count). Coordinates are reference pixels of
 the 1920x1080 canvas, y up, relative to the panel's centre.
 """
-from scene_kit import button, canvas, image, obj, rect, text
+from scene_kit import bleed, button, canvas, image, obj, rect, text
 
 ROOT = "Settings"
 PANEL = f"{ROOT}/Panel"
@@ -145,6 +145,7 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
         "ghostValue": f"{PANEL}/Ghosts/Switch/Label",
         "hint": f"{PANEL}/Hint",
         "keyTexts": [f"{PANEL}/Keys{a}/Slot{s}/Label" for a in range(len(ACTIONS)) for s in range(SLOTS)],
+        "keyboardOnly": [f"{PANEL}/Keys{a}" for a in range(len(ACTIONS))] + [f"{PANEL}/ResetKeys", f"{PANEL}/Hint"],
         "onScreenControls": list(on_screen_controls),
         "assistPage": ASSIST,
         "speedValue": f"{ASSIST}/Speed/Switch/Label",
@@ -164,9 +165,10 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
     if sprint_control:
         behaviour["sprintControl"] = sprint_control
     return obj(ROOT, canvas(SORT), components_extra=[behaviour], children=[
-        obj("Panel", active=False, children=[
+        # The plate's size, shrunk to fit where a phone's insets leave less.
+        obj("Panel", {**rect(size=(1840, 1050)), "fit": True}, active=False, children=[
             # Full screen and pointer-opaque: nothing underneath takes a tap.
-            obj("Dim", {"type": "UIImage", "color": "#000000a0"}),
+            obj("Dim", bleed(), {"type": "UIImage", "color": "#000000a0"}),
             obj("Plate", rect(size=(1840, 1050)), image("menu/panel")),
             obj("Header", rect(anchor=(0.5, 0.5), size=(1000, 100)),
                 text("Settings", 60, color=CREAM, outline=WOOD), position=(0, 465)),

@@ -62,7 +62,7 @@ async function tap(page, objectPath) {
 
 test('a run played in the page goes to the boards of its own origin and shows its rank', { skip: !haveServer }, async () => {
   const recording = path.join(scratch, 'run.input');
-  execFileSync(GAME, ['--headless', '--autoplay', '0', '0', '--seed', '11', '--record', recording],
+  execFileSync(GAME, ['--headless', '--autoplay', '0', '0', '--seed', '11', '--size', '2340x1080', '--record', recording],
                { stdio: 'ignore', env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
   const plan = fs.readFileSync(recording, 'utf8').split('\n').filter(l => /^\d+ [0-3] /.test(l)).map(l => l.split(' ').map(Number));
 
@@ -76,7 +76,7 @@ test('a run played in the page goes to the boards of its own origin and shows it
   assert.equal(await game.pref(page, 'online'), 1);
   await page.waitForFunction(() => !Module.mdStoreSyncing(), null, { timeout: 10000 });
 
-  // A fresh start, so the bot's menu taps land where it made them.
+  // A fresh start, so the bot's menu taps land where it made them (on the phone's screen, 2340x1080).
   await page.reload();
   await page.waitForFunction(() => window.mdStarted, null, { timeout: 30000 });
   await page.evaluate(playTouchPlan, plan);

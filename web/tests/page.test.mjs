@@ -78,6 +78,50 @@ test('the page starts on the title panel with no console error; mouse, keyboard 
   await context.close();
 });
 
+test('the game fills every landscape screen, keeps clear of a notch and speaks of the buttons by touch', async () => {
+  const green = (r, g, b) => g > r + 30 && g > b + 30;
+  // A phone at 19.5:9, a tablet at 4:3 and a 21:9 phone: no bars, the meadow reaches both sides.
+  for (const viewport of [{ width: 844, height: 390 }, { width: 1024, height: 768 }, { width: 910, height: 390 }]) {
+    const context = await browser.newContext({ viewport, hasTouch: true });
+    const page = await openPage(context, server.url);
+    await game.waitFor(page, 'Canvas/Title/PlayButton');
+    await game.waitFrames(page, 30);
+    const [w, h] = await game.screen(page);
+    const shape = `${viewport.width}x${viewport.height}`;
+    assert.ok(Math.abs(w / h - viewport.width / viewport.height) < 0.01, `${shape}: the screen ${w}x${h} takes the page's shape`);
+    assert.ok(w >= 1920 && h >= 1080, `${shape}: the whole design view fits (${w}x${h})`);
+    const img = decodePng(await page.screenshot());
+    assert.ok(share(img, [0, 0.9, 0.04, 1], green) > 0.5, `${shape}: the meadow in the bottom left corner`);
+    assert.ok(share(img, [0.97, 0.72, 1, 0.8], green) > 0.5, `${shape}: the meadow at the right edge, under the trees`);
+    // Touch in hand: the title speaks of the buttons, not of keys.
+    assert.match(await game.text(page, 'Canvas/Title/Hint'), /hold the green button/, shape);
+    await context.close();
+  }
+
+  // In a run on the phone, a notch on the left and a home bar below move the
+  // run buttons in by as much; turned into a tablet's shape the screen follows.
+  const context = await browser.newContext(phone);
+  const page = await openPage(context, server.url);
+  const touch = await Touch.on(page);
+  await tapWhenSettled(page, touch, 'Canvas/Title/PlayButton');
+  await tapWhenSettled(page, touch, 'Canvas/LevelSelector/Content/Level0');
+  await tapWhenSettled(page, touch, 'Canvas/MapSelector/Content/Map0');
+  const sprint = await game.waitFor(page, 'Canvas/SprintButton');
+  const jump = await game.pointOf(page, 'Canvas/JumpButton');
+  await page.evaluate(() => { window.mdSafeArea = { left: 44, top: 0, right: 30, bottom: 21 }; window.mdTellSafeArea(); });
+  await game.waitFrames(page, 3);
+  const sprint2 = await game.pointOf(page, 'Canvas/SprintButton'), jump2 = await game.pointOf(page, 'Canvas/JumpButton');
+  assert.ok(Math.abs(sprint2.x - sprint.x - 44) < 1.5 && Math.abs(sprint2.y - sprint.y + 21) < 1.5,
+            `sprint moved in by the notch and the home bar: ${JSON.stringify([sprint, sprint2])}`);
+  assert.ok(Math.abs(jump2.x - jump.x + 30) < 1.5, `jump moved in by the right inset: ${JSON.stringify([jump, jump2])}`);
+  await page.setViewportSize({ width: 1024, height: 768 });
+  await page.evaluate(() => { window.mdSafeArea = {}; window.mdTellSafeArea(); });
+  await game.waitFrames(page, 5);
+  assert.deepEqual(await game.screen(page), [1920, 1440], 'the screen follows the page to 4:3');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the page says what keeps the game from starting', async () => {
   const cases = [
     // [what, page options, taken from the browser, message]
@@ -368,7 +412,8 @@ function desktop(args) {
 // The bot's run of level 1, map 1, recorded once on the desktop.
 let recorded = null;
 function botRecording() {
-  recorded ??= desktop(['--autoplay', '0', '0', '--seed', '11', '--record', recording]);
+  // On the phone's screen (844x390 is 2340x1080): its menu taps land where the page shows the buttons.
+  recorded ??= desktop(['--autoplay', '0', '0', '--seed', '11', '--size', '2340x1080', '--record', recording]);
   assert.match(recorded, /^result: finished /);
   return fs.readFileSync(recording, 'utf8');
 }

@@ -66,18 +66,21 @@ export async function openPage(context, url) {
 }
 
 export const game = {
-  // Page (CSS) pixels of a button, from the game's design pixels and the
-  // canvas' letterbox; null while it is not on screen.
+  // Page (CSS) pixels of a button, from the game's screen pixels and the
+  // canvas (bars only past 4:3 and 21:9); null while it is not on screen.
   async pointOf(page, objectPath) {
     return page.evaluate(p => {
       const t = Module.ccall('md_point_of', 'string', ['string'], [p]);
       if (!t) return null;
       const [x, y] = t.split(' ').map(Number);
+      const [w, h] = Module.ccall('md_screen', 'string', [], []).split(' ').map(Number);
       const r = Module.canvas.getBoundingClientRect();
-      const s = Math.min(r.width / 1920, r.height / 1080);
-      return { x: r.left + (r.width - 1920 * s) / 2 + x * s, y: r.top + (r.height - 1080 * s) / 2 + y * s };
+      const s = Math.min(r.width / w, r.height / h);
+      return { x: r.left + (r.width - w * s) / 2 + x * s, y: r.top + (r.height - h * s) / 2 + y * s };
     }, objectPath);
   },
+  // The game's screen, [width, height] in its pixels.
+  screen: page => page.evaluate(() => Module.ccall('md_screen', 'string', [], []).split(' ').map(Number)),
   text: (page, objectPath) => page.evaluate(p => Module.ccall('md_text_of', 'string', ['string'], [p]), objectPath),
   pref: (page, key) => page.evaluate(k => Module.ccall('md_pref', 'number', ['string'], [k]), key),
   frame: page => page.evaluate(() => Module.ccall('md_frame', 'number', [], [])),
@@ -167,8 +170,9 @@ export function share(img, [x0, y0, x1, y1], test) {
 export function playTouchPlan(plan) {
   const canvas = Module.canvas;
   const toPage = (x, y) => {
-    const r = canvas.getBoundingClientRect(), s = Math.min(r.width / 1920, r.height / 1080);
-    return { x: r.left + (r.width - 1920 * s) / 2 + x * s, y: r.top + (r.height - 1080 * s) / 2 + y * s };
+    const [w, h] = Module.ccall('md_screen', 'string', [], []).split(' ').map(Number);
+    const r = canvas.getBoundingClientRect(), s = Math.min(r.width / w, r.height / h);
+    return { x: r.left + (r.width - w * s) / 2 + x * s, y: r.top + (r.height - h * s) / 2 + y * s };
   };
   const buttonAt = objectPath => toPage(...Module.ccall('md_point_of', 'string', ['string'], [objectPath]).split(' ').map(Number));
   const fingers = new Map();

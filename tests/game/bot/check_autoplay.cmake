@@ -2,9 +2,14 @@
 # with all four cups and at least three quarters of the carrots (with
 # ALL_CARROTS, every carrot). With CONTROLS (keys|touch) the bot plays with
 # those; with FILE it records the run, which must replay to the same line.
+# With SIZE (WxH) the run plays on a screen of that shape; its replay is given
+# no size and must take the recorded one.
 #   cmake -DGAME=<binary> -DLEVEL=L -DMAP=M [-DCONTROLS=touch] [-DALL_CARROTS=ON] [-DFILE=<recording>]
-#         -P check_autoplay.cmake
+#         [-DSIZE=WxH] -P check_autoplay.cmake
 set(extra "")
+if(SIZE)
+  list(APPEND extra --size ${SIZE})
+endif()
 if(CONTROLS)
   list(APPEND extra --controls ${CONTROLS})
 endif()

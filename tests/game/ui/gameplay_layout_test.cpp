@@ -3,6 +3,7 @@
 #include <map>
 
 #include "game/ui/UIManager.h"
+#include "platform/app/App.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
@@ -60,7 +61,7 @@ TEST(GameplayLayoutTest, CornerGroupsSitAtTheAnchorsOnEveryScreenShape) {
 // quad's shape tied to the screen's: it must still cover the whole view on the
 // widest phones held sideways, and while the camera follows the run.
 TEST(GameplayLayoutTest, BackgroundCoversTheViewOnEveryPhoneShape) {
-  const std::pair<int, int> screens[] = {{1920, 1080}, {2340, 1080}, {2400, 1080}, {1280, 800}, {1600, 1200}};
+  const std::pair<int, int> screens[] = {{1920, 1080}, {2340, 1080}, {2520, 1080}, {1280, 800}, {1920, 1440}};
   for (auto [w, h] : screens) {
     auto app = OpenGameplay(w, h);
     SceneObject* bg = app->world().FindPath("Main Camera/Background");
@@ -72,12 +73,41 @@ TEST(GameplayLayoutTest, BackgroundCoversTheViewOnEveryPhoneShape) {
       Rect r;
       ASSERT_TRUE(sr->WorldBounds(r));
       plat::Vec3 c = cam->object()->position();
-      float hh = cam->halfHeight, hw = hh * cam->aspect();
+      float hh = cam->viewHalfHeight(), hw = hh * cam->aspect();
       EXPECT_LE(r.x, c.x - hw) << w << "x" << h;
       EXPECT_GE(r.x + r.w, c.x + hw) << w << "x" << h;
       EXPECT_LE(r.y, c.y - hh) << w << "x" << h;
       EXPECT_GE(r.y + r.h, c.y + hh) << w << "x" << h;
       app->StepFrames(120);  // two seconds on, wherever the camera has gone
+    }
+  }
+}
+
+// The menu's tall backdrop is drawn for 16:9; on the widest and the tallest
+// screens it grows to cover the view, at the title and slid up behind the
+// selectors, and again after the screen changes shape.
+TEST(GameplayLayoutTest, MenuBackdropCoversTheViewOnEveryShape) {
+  const std::pair<int, int> screens[] = {{1920, 1080}, {2520, 1080}, {1920, 1440}};
+  for (auto [w, h] : screens) {
+    plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+    o.windowWidth = w;
+    o.windowHeight = h;
+    o.sizeGiven = true;
+    plat::App app(o);
+    ASSERT_TRUE(app.LoadScene("Mainmenu"));
+    app.StepFrames(2);
+    SceneObject* back = app.world().FindPath("Background");
+    SceneObject* art = app.world().FindPath("Background/Art");
+    plat::Camera* cam = plat::Camera::Main();
+    ASSERT_TRUE(back && art && art->Get<plat::SpriteRenderer>() && cam);
+    for (float y : {back->position().y, -back->position().y}) {  // the title, then slid the other way
+      back->SetPosition({back->position().x, y, back->position().z});
+      Rect r, v = cam->ViewRect();
+      ASSERT_TRUE(art->Get<plat::SpriteRenderer>()->WorldBounds(r));
+      EXPECT_LE(r.x, v.x) << w << "x" << h << " at " << y;
+      EXPECT_GE(r.x + r.w, v.x + v.w) << w << "x" << h << " at " << y;
+      EXPECT_LE(r.y, v.y) << w << "x" << h << " at " << y;
+      EXPECT_GE(r.y + r.h, v.y + v.h) << w << "x" << h << " at " << y;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILayout.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/GameplayApp.h"
 
@@ -40,8 +41,9 @@ class HudTest : public GameplayTest {
   }
 };
 
-// The camera sits at (0, 0, -10) with half-height 5, so a screen pixel p is
-// world ((p.x - W/2) / (H/10), (p.y - H/2) / (H/10), 0) at depth 10.
+// The groups hang from W/30, H/20 and W - W/40, H/6 (integer divisions), in
+// screen pixels; the status corner's world point is logged (the camera sits
+// at (0, 0, -10) with half-height 5).
 TEST_F(HudTest, CornerGroupsAnchorToIntegerFractionsOfTheScreen) {
   struct Case {
     int w, h;
@@ -58,11 +60,17 @@ TEST_F(HudTest, CornerGroupsAnchorToIntegerFractionsOfTheScreen) {
     o.height = c.h;
     Open(o);
     ASSERT_EQ(plat::Camera::Main()->pixelWidth(), c.w);
-    const float ppu = c.h / 10.0f;
-    auto world = [&](Vec3 p) { return Vec3{(p.x - c.w / 2.0f) / ppu, (p.y - c.h / 2.0f) / ppu, 0}; };
     const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
-    ExpectNear(hud->statusParent->position(), world(c.statusPixel), size + " status");
-    ExpectNear(hud->cupsParent->position(), world(c.cupsPixel), size + " cups");
+    // Each group's pivot lands on its pixel (counted from the bottom here, from the top on screen).
+    auto pivotOnScreen = [&](plat::SceneObject* o) {
+      auto f = plat::ui::FrameOf(o, {float(c.w), float(c.h)});
+      EXPECT_TRUE(f.has_value()) << o->Path();
+      const plat::Vec2 p = f ? f->toScreen.Apply(f->pivot) : plat::Vec2{};
+      return Vec3{p.x, float(c.h) - p.y, 10};
+    };
+    ExpectNear(pivotOnScreen(hud->statusParent), c.statusPixel, size + " status");
+    ExpectNear(pivotOnScreen(hud->cupsParent), c.cupsPixel, size + " cups");
+    // The world point of the status corner is logged, once.
     EXPECT_EQ(CountLog(c.logged), 1) << size;
   }
 }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/app/App.h"
+#include "platform/input/InputDevice.h"
+#include "platform/render/Screen.h"
 #include "platform/render/Painter.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -16,11 +19,14 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
 
-// Every panel of the shipped scenes as a player sees it, at 1920x1080: each
-// box in it and each text's drawn lines lie inside the panel's frame (its
-// art less the wooden border). Corner buttons that sit on the border by
-// design, the dimming behind a panel and the banners over the result panel
-// are named exceptions; their contents are still checked.
+// Every panel of the shipped scenes as a player sees it, on the screen shapes
+// the game fills (4:3, 16:9, 21:9, and 21:9 with a phone's notch and home bar
+// insets): each box in it and each text's drawn lines lie inside the panel's
+// frame (its art less the wooden border), and the panel inside the part of
+// the screen no notch hides. Corner buttons that sit on the border by design,
+// the dimming behind a panel and the banners over the result panel are named
+// exceptions; their contents are still checked. The run's HUD on the same
+// screens: inside that part of the screen, its groups clear of each other.
 namespace {
 
 using plat::Rect;
@@ -73,7 +79,37 @@ std::string Describe(const Rect& r) {
   return o.str();
 }
 
-void CheckPanel(plat::App& app, const Panel& p) {
+struct ScreenShape {
+  const char* name;
+  int w, h;
+  plat::ScreenInsets insets;
+};
+const ScreenShape kScreens[] = {
+    {"4:3", 1920, 1440, {}},
+    {"16:9", 1920, 1080, {}},
+    {"21:9", 2520, 1080, {}},
+    // A phone held sideways: the notch on the left, rounded corners right, the home bar below.
+    {"21:9 with a notch", 2520, 1080, {132, 0, 96, 56}},
+};
+
+// The screen less its insets, in screen pixels.
+Rect SafeRect(const ScreenShape& s) {
+  return {s.insets.left, s.insets.top, float(s.w) - s.insets.left - s.insets.right,
+          float(s.h) - s.insets.top - s.insets.bottom};
+}
+
+std::unique_ptr<plat::App> Open(const ScreenShape& s, const char* scene) {
+  plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+  o.windowWidth = s.w;
+  o.windowHeight = s.h;
+  o.sizeGiven = true;
+  auto app = std::make_unique<plat::App>(o);
+  plat::Screen::SetSafeInsets(s.insets);
+  EXPECT_TRUE(app->LoadScene(scene)) << scene;
+  return app;
+}
+
+void CheckPanel(plat::App& app, const Panel& p, const Rect& safe) {
   SCOPED_TRACE(p.name);
   plat::World& world = app.world();
   for (const char* path : p.show) {
@@ -90,6 +126,8 @@ void CheckPanel(plat::App& app, const Panel& p) {
   ASSERT_TRUE(frameOf.has_value()) << p.frame;
   const float scale = frameOf->pixelScale();
   const Rect frame = Inset(frameOf->ScreenRect(), kBorder * scale);
+  EXPECT_TRUE(Inside(frameOf->ScreenRect(), safe)) << p.frame << " " << Describe(frameOf->ScreenRect())
+                                                   << " leaves the screen " << Describe(safe);
   SceneObject* root = world.FindPath(p.show[0]);
   int checked = 0;
   std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
@@ -142,18 +180,73 @@ const Panel kPanels[] = {
 };
 
 TEST(PanelFramesTest, EveryTextAndBoxStaysInsideItsPanel) {
-  for (const Panel& p : kPanels) {
-    plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
-    o.windowWidth = 1920;
-    o.windowHeight = 1080;
-    o.sizeGiven = true;
-    plat::App app(o);
-    ASSERT_TRUE(app.LoadScene(p.scene)) << p.scene;
-    // The run's start animation holds the pause panel down for its 2 s.
-    app.StepFrames(std::string(p.scene) == "Gameplay" ? 135 : 2);
-    // The help panel waits below the screen until its enter animation.
-    if (SceneObject* help = app.world().FindPath("GameManager/Help/Panel")) help->SetLocalPosition({0, 0, 0});
-    CheckPanel(app, p);
+  for (const ScreenShape& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
+    // The panels' words for touch are other words: on the narrowest and the
+    // most cut-into screens they must fit too.
+    const bool touch = screen.h == 1440 || screen.insets.left > 0;
+    plat::InputDevice::Reset(touch ? plat::InputKind::Touch : plat::InputKind::Keys);
+    for (const Panel& p : kPanels) {
+      auto app = Open(screen, p.scene);
+      // The run's start animation holds the pause panel down for its 2 s.
+      app->StepFrames(std::string(p.scene) == "Gameplay" ? 135 : 2);
+      // The help panel waits below the screen until its enter animation.
+      if (SceneObject* help = app->world().FindPath("GameManager/Help/Panel")) help->SetLocalPosition({0, 0, 0});
+      CheckPanel(*app, p, SafeRect(screen));
+    }
+  }
+  plat::InputDevice::Reset(plat::InputKind::Keys);
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The boxes a HUD group draws something in: images that show (a clear hit
+// area around a run button does not) and texts' drawn lines.
+std::vector<Rect> DrawnBoxes(SceneObject* group, plat::Vec2 screen) {
+  std::vector<Rect> out;
+  std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
+    if (!o->activeInHierarchy()) return;
+    if (auto f = plat::ui::FrameOf(o, screen)) {
+      const Rect r = f->ScreenRect();
+      auto* img = o->Get<plat::UIImage>();
+      if (img && img->enabled() && img->color.a > 0 && r.w > 0 && r.h > 0) out.push_back(r);
+      if (auto* t = o->Get<plat::UIText>(); t && t->enabled() && !t->text.empty())
+        out.push_back(TextExtent(*t, r, f->pixelScale()));
+    }
+    for (SceneObject* c : o->children()) walk(c);
+  };
+  walk(group);
+  return out;
+}
+
+TEST(PanelFramesTest, TheHudStaysOnScreenAndItsGroupsApart) {
+  const char* groups[] = {"Canvas/Road", "Canvas/RunClock", "Canvas/Status", "Canvas/Cups", "Canvas/SprintButton",
+                          "Canvas/JumpButton"};
+  for (const ScreenShape& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
+    auto app = Open(screen, "Gameplay");
+    app->StepFrames(135);
+    const plat::Vec2 size = plat::ui::CurrentScreen();
+    ASSERT_EQ(size.x, float(screen.w));
+    ASSERT_EQ(size.y, float(screen.h));
+    std::vector<std::vector<Rect>> boxes;
+    for (const char* path : groups) {
+      SceneObject* g = app->world().FindPath(path);
+      ASSERT_NE(g, nullptr) << path;
+      boxes.push_back(DrawnBoxes(g, size));
+      EXPECT_FALSE(boxes.back().empty()) << path << " draws nothing";
+      for (const Rect& r : boxes.back())
+        EXPECT_TRUE(Inside(r, SafeRect(screen))) << path << " " << Describe(r) << " leaves the screen "
+                                                 << Describe(SafeRect(screen));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        for (const Rect& a : boxes[i])
+          for (const Rect& b : boxes[j])
+            EXPECT_FALSE(Overlap(a, b)) << groups[i] << " " << Describe(a) << " overlaps " << groups[j] << " "
+                                        << Describe(b);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -106,6 +107,41 @@ TEST(Driver, DrivesBeforeInputIsSampledAndReplaysWithoutDriving) {
   EXPECT_EQ(probe->seen, played);
   EXPECT_EQ(Count(calls, "drive"), 0);
   EXPECT_EQ(Count(calls, "observe"), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A replay lays out on the screen its recording names, notch and all: a run
+// recorded on a phone held sideways replays there, not on the design's 16:9.
+TEST(ReplayScreen, TakesTheRecordedScreenAndInsets) {
+  const std::string file = testing::TempDir() + "/phone.input";
+  {
+    plat::InputRecorder r;
+    ASSERT_TRUE(r.Open(file, 3, "", {}, plat::RecordedRun{false, 2340, 1080, {132, 0, 0, 56}, ""}));
+    r.Close(5);
+  }
+  plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/core");
+  o.replayPath = file;
+  {
+    plat::App app(o);
+    EXPECT_EQ(plat::Screen::width(), 2340);
+    EXPECT_EQ(plat::Screen::height(), 1080);
+    EXPECT_EQ(plat::Screen::safeInsets(), (plat::ScreenInsets{132, 0, 0, 56}));
+  }
+  // Recording there keeps them in the header too.
+  const std::string again = testing::TempDir() + "/phone-again.input";
+  o.recordPath = again;
+  {
+    plat::App app(o);
+    app.StepFrames(2);
+  }
+  std::string error;
+  auto rec = plat::InputRecording::Read(again, error);
+  ASSERT_TRUE(rec) << error;
+  EXPECT_EQ(rec->screenWidth, 2340);
+  EXPECT_EQ(rec->insets, (std::array<int, 4>{132, 0, 0, 56}));
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(InputRecording, WindowRunHeaderAndPausesReadBack) {
   std::string path = testing::TempDir() + "/window.input";
   {
     plat::InputRecorder r;
-    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 1920, 1080, ""}));
+    // A phone's screen: a notch on the left, a home bar below.
+    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 2340, 1080, {132, 0, 0, 56}, ""}));
     r.Write(2, {{plat::InputEvent::Type::AppPause, plat::Key::Unknown, 0, 0, 0}});
     r.Write(7, {{plat::InputEvent::Type::AppResume, plat::Key::Unknown, 0, 0, 0}});
     r.Close(9);
@@ -51,8 +52,9 @@ TEST(InputRecording, WindowRunHeaderAndPausesReadBack) {
   ASSERT_TRUE(rec) << error;
   EXPECT_EQ(rec->format, plat::InputRecording::kFormat);
   EXPECT_TRUE(rec->window);
-  EXPECT_EQ(rec->screenWidth, 1920);
+  EXPECT_EQ(rec->screenWidth, 2340);
   EXPECT_EQ(rec->screenHeight, 1080);
+  EXPECT_EQ(rec->insets, (std::array<int, 4>{132, 0, 0, 56}));
   EXPECT_EQ(rec->events.at(2).at(0).type, plat::InputEvent::Type::AppPause);
   EXPECT_EQ(rec->events.at(7).at(0).type, plat::InputEvent::Type::AppResume);
   EXPECT_TRUE(rec->CanReplay(error)) << error;
@@ -119,6 +121,8 @@ TEST(InputRecording, BrokenFilesSayWhatIsWrong) {
       {"meadowdash-input 2\nseed 1\nscreen 1920\n", "screen"},
       {"meadowdash-input 2\nseed 1\nscreen 0 1080\n", "screen"},
       {"meadowdash-input 2\nseed 1\nwindow yes\n", "window"},
+      {"meadowdash-input 2\nseed 1\ninsets 1 2 3\n", "insets"},
+      {"meadowdash-input 2\nseed 1\ninsets 1 2 3 -4\n", "insets"},
       // Counts past what the step counters hold ran for ever or wrapped negative.
       {"meadowdash-input 2\nseed 1\nend 2147483648\n", "line 3: the end count 2147483648 does not fit"},
       {"meadowdash-input 2\nseed 1\nend 18446744073709551615\n", "does not fit"},

@@ -37,9 +37,11 @@ class WindowInputTest : public ::testing::Test {
   SDL_Window* window = nullptr;
 };
 
-TEST_F(WindowInputTest, MouseAndFingersLandInDesignPixels) {
+// A square window: the screen takes the narrowest shape it has, 4:3 (the
+// design's width, 1440 high), with bars of 125 window pixels above and below.
+TEST_F(WindowInputTest, MouseAndFingersLandInScreenPixels) {
   ASSERT_EQ(plat::Screen::width(), 1920);
-  ASSERT_EQ(plat::Screen::height(), 1080);
+  ASSERT_EQ(plat::Screen::height(), 1440);
   SDL_Event e{};
   e.type = SDL_MOUSEBUTTONDOWN;
   e.button.button = SDL_BUTTON_LEFT;
@@ -51,7 +53,7 @@ TEST_F(WindowInputTest, MouseAndFingersLandInDesignPixels) {
   app->Step();
   ASSERT_TRUE(plat::Input::PointerWentDown());
   EXPECT_NEAR(plat::Input::PointerPosition().x, 960, 3);
-  EXPECT_NEAR(plat::Input::PointerPosition().y, 540, 3);
+  EXPECT_NEAR(plat::Input::PointerPosition().y, 720, 3);
   e.type = SDL_MOUSEBUTTONUP;
   e.button.state = SDL_RELEASED;
   Push(e);
@@ -71,7 +73,7 @@ TEST_F(WindowInputTest, MouseAndFingersLandInDesignPixels) {
   ASSERT_FALSE(plat::Input::FrameEvents().empty());
   EXPECT_GT(plat::Input::FrameEvents().back().pointerId, 0) << "a finger is a pointer of its own";
   EXPECT_NEAR(plat::Input::PointerPosition().x, 480, 3);
-  EXPECT_NEAR(plat::Input::PointerPosition().y, (250 - 218.75) * 1.92, 3);
+  EXPECT_NEAR(plat::Input::PointerPosition().y, (250 - 125) * 1.92, 3);
 }
 
 TEST_F(WindowInputTest, KeysFocusAndClosingTheWindow) {
@@ -159,7 +161,7 @@ TEST_F(WindowInputTest, F11AndBackRestoresTheWindowedView) {
   Push(e);
   app->Step();
   EXPECT_NEAR(plat::Input::PointerPosition().x, 960, 3);
-  EXPECT_NEAR(plat::Input::PointerPosition().y, 540, 3);
+  EXPECT_NEAR(plat::Input::PointerPosition().y, 720, 3);
 }
 
 }  // namespace

@@ -237,10 +237,11 @@ TEST_F(UiTest, AnchorsHoldAtDifferentScreenSizes) {
   Open("Layout");
   struct Case {
     const char* path;
-    // Expected rect at a 1920x1080 screen and at a 1000x1000 one (scale 1000/1080).
+    // Expected rect at a 1920x1080 screen and at a 1000x1000 one (the design
+    // view fitted inside: scale 1000/1920, the canvas 1920x1920).
     Rect wide, square;
   };
-  const float s = 1000.0f / 1080.0f;
+  const float s = 1000.0f / 1920.0f;
   const Case cases[] = {
       // Top-right corner, 10 and 20 reference pixels in from the edges.
       {"Canvas/Corner", {1710, 20, 200, 100}, {1000 - 210 * s, 20 * s, 200 * s, 100 * s}},
