@@ -16,6 +16,7 @@ struct Values {
   int speed = 100;
   bool practice = false, sprintToggle = false, oneButton = false;
   bool reducedMotion = false;
+  bool highContrast = false;
 };
 Values g_values;
 
@@ -39,6 +40,7 @@ void Load() {
   v.sprintToggle = On(SaveKeys::kSprintToggle);
   v.oneButton = On(SaveKeys::kOneButton);
   v.reducedMotion = On(SaveKeys::kReducedMotion);
+  v.highContrast = On(SaveKeys::kHighContrast);
   g_values = v;
   plat::Motion::SetReduced(v.reducedMotion);
 }
@@ -49,6 +51,8 @@ bool SprintToggle() { return g_values.sprintToggle; }
 bool OneButton() { return g_values.oneButton; }
 bool AnyOn() { return g_values.speed != 100 || g_values.practice || g_values.sprintToggle || g_values.oneButton; }
 bool ReducedMotion() { return g_values.reducedMotion; }
+bool HighContrast() { return g_values.highContrast; }
+void SetHighContrast(bool on) { Store(SaveKeys::kHighContrast, on, g_values.highContrast); }
 
 void NextSpeed() {
   int next = kSpeeds[0];

@@ -21,6 +21,8 @@ bool AnyOn();
 
 // Comfort: no shakes and no pulsing (Shake, RunPrompt); not an assist.
 bool ReducedMotion();
+// Comfort: hazards and gap edges outlined and striped (HazardMarks).
+bool HighContrast();
 
 // The next of kSpeeds after the current one (100 follows 70).
 void NextSpeed();
@@ -28,5 +30,6 @@ void SetPractice(bool on);
 void SetSprintToggle(bool on);
 void SetOneButton(bool on);
 void SetReducedMotion(bool on);
+void SetHighContrast(bool on);
 
 }  // namespace Assist

@@ -1,7 +1,10 @@
 #include "game/menu/Menu1.h"
 
 #include "game/data/SaveKeys.h"
+#include "game/menu/Shop.h"
 #include "game/services/AdsHandler.h"
+#include "game/services/HouseAds.h"
+#include "platform/ads/AdsSystem.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Boards.h"
 #include "game/ui/Shake.h"
@@ -118,11 +121,20 @@ void Menu1::ShowMapLocks(int level) {
   }
 }
 
+// The boards send what waits while the menu is up; a tap on a house ad for
+// the shop (the banner over the map selector) opens the shop at that page.
+void Menu1::OnFrame() {
+  Boards::Tick();
+  const auto tap = plat::AdsSystem::TakeHouseAdTap();
+  if (!tap || (*tap != HouseAds::kSkins && *tap != HouseAds::kPowerUps) || !shop) return;
+  Shop(menu3 && menu3->activeInHierarchy() ? 1 : 0);
+  if (auto* s = shop->Get<::Shop>()) s->SelectBtn(*tap == HouseAds::kSkins ? 0 : 1);
+}
+
 void Menu1::OnStart() {
   if (AudioManager::audioManager) AudioManager::audioManager->SetupMusicAndSound();
 }
 
-void Menu1::OnFrame() { Boards::Tick(); }
 
 void Menu1::OnDestroy() {
   // The next menu registers itself; nobody may reach this one any more.

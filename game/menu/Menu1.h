@@ -50,7 +50,8 @@ class Menu1 : public plat::Behaviour {
 
   void OnCreate() override;
   void OnStart() override;
-  // The online boards send what waits while the menu is up too.
+  // The online boards send what waits while the menu is up too; a tap on a
+  // house ad for the shop opens it.
   void OnFrame() override;
   void OnDestroy() override;
 

@@ -11,14 +11,18 @@
 #include "game/data/RunState.h"
 #include "game/data/SaveKeys.h"
 #include "game/data/Tags.h"
+#include "game/menu/Shop.h"
+#include "game/play/HazardMarks.h"
 #include "game/play/KillPlane.h"
 #include "game/services/AudioManager.h"
 #include "game/services/Boards.h"
 #include "game/services/Controls.h"
+#include "game/services/HouseAds.h"
 #include "game/ui/GameSetting.h"
 #include "game/ui/RespawnButton.h"
 #include "game/ui/SettingsPanel.h"
 #include "game/ui/UIManager.h"
+#include "platform/ads/AdsSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
@@ -144,6 +148,7 @@ void GameManager::OnCreate() {
   mapMissing = map == nullptr;
   if (!map) return;
   map->SetPosition(kMapPosition);
+  map->Add<HazardMarks>();
   // The map's own kill plane; a map made without one gets it from its colliders.
   if (KillPlane* plane = map->Get<KillPlane>())
     killPlaneY = map->TransformPoint({0, plane->height, 0}).y;
@@ -267,6 +272,13 @@ void GameManager::OnFrame() {
   ReleaseHold();
   TickResume(plat::Time::unscaledDeltaTime());
   ShowMagnetTimeLeft();
+  // A tap on a house ad for the shop (the interstitial before the result
+  // panel) opens the shop at that page, over the run's end.
+  if (const auto tap = plat::AdsSystem::TakeHouseAdTap();
+      tap && (*tap == HouseAds::kSkins || *tap == HouseAds::kPowerUps) && shopPanel) {
+    Shop();
+    if (auto* s = shopPanel->Get<::Shop>()) s->SelectBtn(*tap == HouseAds::kSkins ? 0 : 1);
+  }
 
   // The power-up keys do what their HUD buttons do, in a run that is going.
   if (!PanelOver() && !Resuming() && !EndPanelShown()) {

@@ -1,4 +1,5 @@
 #include "game/services/AdsHandler.h"
+#include "game/services/HouseAds.h"
 
 #include <vector>
 
@@ -67,6 +68,8 @@ void Subscribe(plat::App& app) {
 
 void AdsHandler::OnCreate() {
   Services().push_back(alive_);
+  // What the stand-ins show players: the game's own ads, not test ones.
+  HouseAds::Install();
   if (plat::App* app = plat::App::Current()) Subscribe(*app);
 }
 

@@ -56,6 +56,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("sprintValue", &SettingsPanel::sprintValue)
       .Field("oneButtonValue", &SettingsPanel::oneButtonValue)
       .Field("motionValue", &SettingsPanel::motionValue)
+      .Field("contrastValue", &SettingsPanel::contrastValue)
       .Field("languageValue", &SettingsPanel::languageValue)
       .Field("onlinePage", &SettingsPanel::onlinePage)
       .Field("onlineValue", &SettingsPanel::onlineValue)
@@ -80,6 +81,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("SprintToggle", &SettingsPanel::SprintToggle)
       .Op("OneButton", &SettingsPanel::OneButton)
       .Op("ReducedMotion", &SettingsPanel::ReducedMotion)
+      .Op("HighContrast", &SettingsPanel::HighContrast)
       .Op("Language", &SettingsPanel::Language)
       .Op("OpenOnline", &SettingsPanel::OpenOnline)
       .Op("CloseOnline", &SettingsPanel::CloseOnline)
@@ -297,6 +299,11 @@ void SettingsPanel::Language() {
   Refresh();
 }
 
+void SettingsPanel::HighContrast() {
+  Assist::SetHighContrast(!Assist::HighContrast());
+  Refresh();
+}
+
 void SettingsPanel::ReducedMotion() {
   Assist::SetReducedMotion(!Assist::ReducedMotion());
   Refresh();
@@ -375,6 +382,7 @@ void SettingsPanel::Refresh() {
   Say(sprintValue, Assist::SprintToggle() ? plat::N_("Tap") : plat::N_("Hold"));
   Say(oneButtonValue, onOff(Assist::OneButton()));
   Say(motionValue, onOff(Assist::ReducedMotion()));
+  Say(contrastValue, onOff(Assist::HighContrast()));
   // Each language's name in its own words: not translated.
   Say(languageValue, plat::Catalog::current().name);
   Say(onlineValue, onOff(Boards::Enabled()));

@@ -42,6 +42,7 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* sprintValue = nullptr;
   plat::UIText* oneButtonValue = nullptr;
   plat::UIText* motionValue = nullptr;
+  plat::UIText* contrastValue = nullptr;
   plat::UIText* languageValue = nullptr;
   // The online page over the first one (game/services/Boards).
   plat::SceneObject* onlinePage = nullptr;
@@ -78,6 +79,7 @@ class SettingsPanel : public plat::Behaviour {
   void SprintToggle();
   void OneButton();
   void ReducedMotion();
+  void HighContrast();
   // The next of the game's languages.
   void Language();
   void OpenOnline();

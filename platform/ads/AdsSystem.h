@@ -1,10 +1,27 @@
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/EngineSystem.h"
 #include "platform/render/Painter.h"
 
 namespace plat {
+
+class Sprite;
+
+// The game's own advertisement, which the stand-ins draw in place of a test
+// ad: a picture, a headline and a line under it, in the game's colours.
+// `target` is told back when the player taps it (AdsSystem::TakeHouseAdTap).
+struct HouseAd {
+  Sprite* picture = nullptr;
+  std::string headline;
+  std::string detail;
+  int target = -1;
+};
+// Asked once each time a banner or an interstitial comes on screen, at a
+// step (so what it shows, and what a tap on it asks for, replay exactly).
+using HouseAdSource = std::function<std::optional<HouseAd>(bool interstitial)>;
 
 // Drives the ad stand-ins and the toast (order 800): reads the ad settings at
 // start, delivers the ads' events in LateUpdate (after the frame's behaviours,
@@ -24,6 +41,17 @@ class AdsSystem : public EngineSystem {
 
   // Placeholder layout in screen pixels, shared by drawing and hit tests.
   static Rect CloseButtonRect(int screenWidth, int screenHeight);
+  static Rect InterstitialPanelRect(int screenWidth, int screenHeight);
+
+  // Where house ads come from (the game's shop and maps). With none, or when
+  // it has nothing to offer, the stand-ins draw their own test placeholders
+  // ("Test banner - unit ...0001"), which the ad facility's own tests read.
+  static void SetHouseAds(HouseAdSource source);
+  // What the house ad on screen shows: the open interstitial's, or a visible banner's.
+  static std::optional<HouseAd> ShownHouseAd(bool interstitial);
+  // The target of a house ad tapped since the last call (a tap on an
+  // interstitial's picture also closes it), once.
+  static std::optional<int> TakeHouseAdTap();
 
   // The draw passes: visible banners and the open interstitial (200), the
   // toast (300). Text needs the "DejaVuSans-Bold" font; without it only the

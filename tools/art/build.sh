@@ -57,6 +57,7 @@ declare -A gsize=(
   [bunny_marker1]=96x96  [bunny_marker2]=96x96  [bunny_marker3]=96x96  [bunny_marker4]=96x96
   [bunny_sad1]=240x240  [bunny_sad2]=240x240  [bunny_sad3]=240x240  [bunny_sad4]=240x240
   [road_end]=80x80  [road_start]=80x80
+  [hazard_stripes]=64x64  [hazard_solid]=8x8
 )
 
 render() { # svg png WxH

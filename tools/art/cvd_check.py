@@ -3,7 +3,8 @@
 from the ground it sits on and the backdrop behind it, for normal sight and
 for the three dichromacies (protanopia, deuteranopia, tritanopia).
 
-    cvd_check.py palettes            a table per level (Markdown)
+    cvd_check.py palettes            tables (Markdown): each level's hazard, then
+                                     the high-contrast marks, against the ground
     cvd_check.py simulate IN OUT     IN as seen normally (top left) and by each
                                      of the three (protan, deutan, tritan), a
                                      2x2 sheet the size of IN
@@ -79,8 +80,20 @@ def compare(a, b):
     return float(np.linalg.norm(lab(a) - lab(b))), (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
+# With high-contrast hazards on, a hazard and a gap edge are drawn inside a
+# black line and under yellow-and-black stripes (HazardMarks): the line and
+# the stripes' yellow are what must then stand apart.
+MARK_COLOURS = {"black line": np.array([13.0, 13.0, 13.0]), "yellow stripe": np.array([255.0, 210.0, 31.0])}
+
+
 def palettes():
-    print("| level | hazard against | " + " | ".join(MATRICES) + " |")
+    for marked in (False, True):
+        table(marked)
+        print()
+
+
+def table(marked):
+    print("| level | " + ("marks" if marked else "hazard") + " against | " + " | ".join(MATRICES) + " |")
     print("|---|---|" + "---|" * len(MATRICES))
     worst = []
     for level in range(3):
@@ -94,12 +107,16 @@ def palettes():
         for name, colour in against.items():
             cells = []
             for kind in MATRICES:
-                de, ratio = compare(simulate(hazard, kind), simulate(colour, kind))
+                if marked:
+                    # The better of the two: whichever of line and stripe stands out more.
+                    de, ratio = max(compare(simulate(m, kind), simulate(colour, kind)) for m in MARK_COLOURS.values())
+                else:
+                    de, ratio = compare(simulate(hazard, kind), simulate(colour, kind))
                 cells.append(f"ΔE {de:.0f}, {ratio:.1f}:1")
                 worst.append((de, level, name, kind))
             print(f"| {level} | {name} | " + " | ".join(cells) + " |")
     de, level, name, kind = min(worst)
-    print(f"\nClosest: level {level}, hazard against {name}, {kind}: ΔE {de:.0f}")
+    print(f"\nClosest: level {level}, {'marks' if marked else 'hazard'} against {name}, {kind}: ΔE {de:.0f}")
 
 
 def simulate_file(src, dst):

@@ -67,7 +67,7 @@ ASSIST = f"{PANEL}/Assist"
 # comfort on the right.
 ASSISTS = [("Speed", "Game speed", "GameSpeed"), ("Practice", "Practice mode", "Practice"),
            ("SprintToggle", "Sprint", "SprintToggle"), ("OneButton", "One button", "OneButton")]
-COMFORT = [("Motion", "Reduced motion", "ReducedMotion")]
+COMFORT = [("Motion", "Reduced motion", "ReducedMotion"), ("Contrast", "High-contrast hazards", "HighContrast")]
 
 
 def _option_row(name, caption, op, x, y):
@@ -153,6 +153,7 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
         "sprintValue": f"{ASSIST}/SprintToggle/Switch/Label",
         "oneButtonValue": f"{ASSIST}/OneButton/Switch/Label",
         "motionValue": f"{ASSIST}/Motion/Switch/Label",
+        "contrastValue": f"{ASSIST}/Contrast/Switch/Label",
         "languageValue": f"{ASSIST}/Language/Switch/Label",
         "onlinePage": ONLINE,
         "onlineValue": f"{ONLINE}/Boards/Switch/Label",
