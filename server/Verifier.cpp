@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -105,6 +108,7 @@ Verdict Verify(const VerifyConfig& config, const Claim& claim, WarmGame* warm) {
                                            "--skin", std::to_string(claim.skin), "--ghost", dir.path + "/ghost.bin"};
   bool isolated = false;
   Outcome o;
+  const auto started = std::chrono::steady_clock::now();
   if (warm) {
     // The run's store in memory: a fork has no other program to share a file
     // with, and it saves the file's making and writes (the replay is the same).
@@ -127,6 +131,13 @@ Verdict Verify(const VerifyConfig& config, const Claim& claim, WarmGame* warm) {
   }
   if (o.overTime || (o.signal && o.cpuMicros >= (long long)limits.cpuSeconds * 1000000)) {
     v.reason = "the replay ran past its time limit";
+    // A replay that spins meets its CPU limit; one that waits on nothing uses
+    // almost no CPU. A tenth of its CPU time left, yet a twentieth of the wall time spent
+    // computing: other work held the CPU.
+    const long long wallMicros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    v.busy = o.signal != SIGXCPU && o.cpuMicros * 10 < (long long)limits.cpuSeconds * 9000000 &&
+             o.cpuMicros * 20 > wallMicros;
     return v;
   }
   if (o.signal) {
@@ -171,6 +182,19 @@ Verdict Verify(const VerifyConfig& config, const Claim& claim, WarmGame* warm) {
 
 namespace {
 
+// A run stopped only because the machine was busy goes back to the queue, a
+// few times at most (counted by this node), so a loaded machine refuses no
+// honest run and no run is taken again for ever.
+constexpr int kBusyTries = 3;
+
+int BusyTries(long long id) {
+  static std::mutex m;
+  static std::map<long long, int> tries;
+  std::lock_guard<std::mutex> lock(m);
+  if (tries.size() > 10000) tries.clear();
+  return tries[id]++;
+}
+
 // Takes one queued run, decides it and commits the decision together with
 // its board entries; false when nothing was queued. A verifier that dies
 // mid-job leaves its transaction undone and the run's lock free, so the run
@@ -193,6 +217,10 @@ bool VerifyOne(Db& db, const VerifyConfig& config, WarmGame* warm) {
     const auto start = std::chrono::steady_clock::now();
     Verdict v = Verify(config, c, warm);
     const long long us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    if (v.busy && BusyTries(id) < kBusyTries) {
+      v.kind = Verdict::Retry;
+      v.reason = "the machine was too busy to finish the replay in time";
+    }
     if (v.kind == Verdict::Retry) {
       Log("verifier: run " + std::to_string(id) + " put back: " + v.reason);
       throw std::runtime_error(v.reason);

@@ -32,6 +32,9 @@ struct Verdict {
   long long timeMs = 0;
   std::string ghost;       // GhostPath bytes
   long long cpuMicros = 0;
+  // Stopped by the clock on the wall while it was still working and well
+  // within its CPU time: the machine was busy, not the run slow.
+  bool busy = false;
 };
 
 // The started game a worker keeps (config.warm), in a scratch folder of its own.

@@ -356,6 +356,14 @@ def group_sandbox(args, folder, cluster):
                                   "[ \"$SDL_VIDEODRIVER\" = dummy ] && echo '%s'" % line,
          None),
     ]
+    # Stopped by the wall clock while it computed, short of its CPU time: the
+    # machine was busy, so the run is tried again, not refused.
+    shared = os.path.join(folder, "busy")  # the replay runs as another user
+    os.makedirs(shared, exist_ok=True)
+    os.chmod(shared, 0o777)
+    marker = os.path.join(shared, "once")
+    busy = ("busy once", "if [ -e %s ]; then echo '%s'; else : > %s; while :; do for i in $(seq 3000); do :; done; "
+                         "sleep 0.1; done; fi" % (marker, line, marker), None)
     # Nothing of the server's environment reaches the replay.
     os.environ["MD_SECRET"] = "x"
     k = 0
@@ -378,7 +386,7 @@ def group_sandbox(args, folder, cluster):
         # Warm: one started game forks every replay; cold: one start a replay.
         # The cold path shares the child's set-up: its own limits are what it adds.
         for mode in ("warm", "cold"):
-            for name, body, reason in games if mode == "warm" else games[:3]:
+            for name, body, reason in games if mode == "warm" else games[:3] + [busy]:
                 tag = mode + "_" + name.replace(" ", "_")
                 game = fake_game(folder, tag + ".sh", body)
                 srv = Server(_args_with_game(args, game), folder, tag,

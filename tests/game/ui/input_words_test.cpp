@@ -72,7 +72,9 @@ TEST_F(InputWordsTest, HintsAndCapsFollowTheInputInHand) {
       EXPECT_EQ(Drawn(*run, "Canvas/SprintButton/Key"), c.sprintCap != nullptr);
       EXPECT_EQ(Drawn(*run, "Canvas/SprintButton/Key/Legend"), c.sprintCap != nullptr);
       EXPECT_EQ(Drawn(*run, "GameManager/Help/Panel/Col0/KeyD"), c.sprintCap != nullptr);
-      if (c.sprintCap) EXPECT_EQ(Text(*run, "Canvas/SprintButton/Key/Legend"), c.sprintCap);
+      if (c.sprintCap) {
+        EXPECT_EQ(Text(*run, "Canvas/SprintButton/Key/Legend"), c.sprintCap);
+      }
       EXPECT_EQ(Text(*run, "GameManager/Help/Panel/Col0/Text"), c.helpRun);
       EXPECT_TRUE(Drawn(*run, "Canvas/SprintButton/Art")) << "the button itself stays";
     }

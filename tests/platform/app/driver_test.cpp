@@ -119,7 +119,7 @@ TEST(ReplayScreen, TakesTheRecordedScreenAndInsets) {
   const std::string file = testing::TempDir() + "/phone.input";
   {
     plat::InputRecorder r;
-    ASSERT_TRUE(r.Open(file, 3, "", {}, plat::RecordedRun{false, 2340, 1080, {132, 0, 0, 56}}));
+    ASSERT_TRUE(r.Open(file, 3, "", {}, plat::RecordedRun{false, 2340, 1080, {132, 0, 0, 56}, ""}));
     r.Close(5);
   }
   plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/core");

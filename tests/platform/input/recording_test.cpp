@@ -42,7 +42,7 @@ TEST(InputRecording, WindowRunHeaderAndPausesReadBack) {
   {
     plat::InputRecorder r;
     // A phone's screen: a notch on the left, a home bar below.
-    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 2340, 1080, {132, 0, 0, 56}}));
+    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 2340, 1080, {132, 0, 0, 56}, ""}));
     r.Write(2, {{plat::InputEvent::Type::AppPause, plat::Key::Unknown, 0, 0, 0}});
     r.Write(7, {{plat::InputEvent::Type::AppResume, plat::Key::Unknown, 0, 0, 0}});
     r.Close(9);
