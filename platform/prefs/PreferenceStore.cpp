@@ -391,7 +391,9 @@ struct PreferenceStore::Impl {
   OpenResult Check(std::string& why) {
     sqlite3_stmt* check = nullptr;
     int rc = SQLITE_OK;
-    if (Prepare("PRAGMA quick_check", &check, rc)) rc = Retry(kOpenBusyMs, [&] { return sqlite3_step(check); });
+    // The full check: the quick one passes rows out of key order, in which a
+    // written key may then read back another value. The store is small.
+    if (Prepare("PRAGMA integrity_check(1)", &check, rc)) rc = Retry(kOpenBusyMs, [&] { return sqlite3_step(check); });
     const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
     bool healthy = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
     sqlite3_finalize(check);
