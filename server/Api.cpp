@@ -179,6 +179,16 @@ json Entry(const pqxx::row& row, long long rank) {
               {"controls", row["run_controls"].c_str()}};
 }
 
+// The body's display name, cleaned; refused with the reason when it is none.
+std::optional<std::string> NameIn(const json& body, httplib::Response& res) {
+  auto it = body.find("name");
+  std::string why = "name needs a text";
+  std::optional<std::string> name;
+  if (it != body.end() && it->is_string()) name = CleanName(it->get<std::string>(), why);
+  if (!name) Refuse(res, 400, why);
+  return name;
+}
+
 }  // namespace
 
 std::map<int, std::string> MapVersions(const std::string& assets) {
@@ -194,6 +204,7 @@ std::map<int, std::string> MapVersions(const std::string& assets) {
     }
   return out;
 }
+
 
 void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& config) {
   auto ctx = std::make_shared<Context>(db, limits, config);
@@ -228,11 +239,8 @@ void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& co
                                       [ctx](const httplib::Request& req, httplib::Response& res, const Caller&) {
     auto body = ParseBody(req, res);
     if (!body) return;
-    auto it = body->find("name");
-    std::string why = "name needs a text";
-    std::optional<std::string> name;
-    if (it != body->end() && it->is_string()) name = CleanName(it->get<std::string>(), why);
-    if (!name) return Refuse(res, 400, why);
+    auto name = NameIn(*body, res);
+    if (!name) return;
     const std::string token = RandomHex(32);
     if (token.empty()) throw std::runtime_error("no random bytes for a token");
     long long id = ctx->db.Transact([&](pqxx::work& w) {
@@ -255,11 +263,8 @@ void InstallApi(httplib::Server& server, Db& db, Db& limits, const ApiConfig& co
     const long long id = who.player;
     auto body = ParseBody(req, res);
     if (!body) return;
-    auto it = body->find("name");
-    std::string why = "name needs a text";
-    std::optional<std::string> name;
-    if (it != body->end() && it->is_string()) name = CleanName(it->get<std::string>(), why);
-    if (!name) return Refuse(res, 400, why);
+    auto name = NameIn(*body, res);
+    if (!name) return;
     ctx->db.Transact([&](pqxx::work& w) { w.exec_params("UPDATE players SET name = $2 WHERE id = $1", id, *name); });
     Reply(res, 200, json{{"id", id}, {"name", *name}});
   }));

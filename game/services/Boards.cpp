@@ -181,6 +181,17 @@ void Later(State& s, const plat::HttpResponse& r) {
   }
 }
 
+// An answer that no later try would change ends the check with the server's
+// reason; no answer, or one that asks to wait, is tried again later.
+void NotUsable(State& s, const plat::HttpResponse& r) {
+  if (r.answered() && r.status != 429 && r.status < 500) {
+    s.phase = Phase::Done;
+    s.panel = Reason(r);
+    return;
+  }
+  Later(s, r);
+}
+
 void Answered(State& s) {
   s.backoff = 0;
   s.nextTry = 0;
@@ -279,12 +290,7 @@ void Poll(State& s) {
     s.busy = false;
     auto j = plat::ParseJson(r.body);
     if (r.status != 200 || !j.ok || !j.value["status"].IsString()) {
-      if (r.answered() && r.status != 429 && r.status < 500) {
-        s.phase = Phase::Done;
-        s.panel = Reason(r);
-        return;
-      }
-      return Later(s, r);
+      return NotUsable(s, r);
     }
     Answered(s);
     const std::string status = j.value["status"].Text();
@@ -310,12 +316,7 @@ void Rank(State& s) {
     s.busy = false;
     auto j = plat::ParseJson(r.body);
     if (r.status != 200 || !j.ok || !j.value.IsObject()) {
-      if (r.answered() && r.status != 429 && r.status < 500) {
-        s.phase = Phase::Done;
-        s.panel = Reason(r);
-        return;
-      }
-      return Later(s, r);
+      return NotUsable(s, r);
     }
     Answered(s);
     s.phase = Phase::Done;
