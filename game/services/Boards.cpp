@@ -471,9 +471,10 @@ void SubmitFinish(const Finish& f) {
 }
 
 void Tick() {
-  if (!Enabled()) return;
   State& s = S();
-  if (!s.app || s.app->replaying() || s.busy || Now() < s.nextTry) return;
+  // Every step: the store is asked last (a replay, the server's check of a
+  // run, never asks it).
+  if (!s.app || s.app->replaying() || s.busy || Now() < s.nextTry || !Enabled()) return;
   if (Bytes(SaveKeys::kOnlineToken).empty()) {
     if (Waiting() > 0) Register(s);
     return;

@@ -22,13 +22,11 @@ Groups:
            beside the own one; taken back by the same button; a picked run
            the server no longer has takes its pick back.
 """
-import argparse
 import os
 import shutil
 import sqlite3
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import server_test as st  # noqa: E402
@@ -69,8 +67,7 @@ def runs_of(cluster, name):
 
 
 def group_submit(args, folder, cluster):
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         a = store(args, folder, "ann")
         result, boards, log = play(args, a, server.base, 0, 0)
         check(result.startswith("result: finished"), "the bot finishes: " + result)
@@ -112,8 +109,6 @@ def group_submit(args, folder, cluster):
         result, boards, _ = play(args, a, server.base, 0, 0)
         check("assists" in boards, "an assisted run is not sent: %r" % boards)
         check(cluster.sql("SELECT count(*) FROM runs") == "2", "still two runs after the assisted one")
-    finally:
-        server.stop()
 
 
 def group_page(args, folder, cluster):
@@ -124,8 +119,7 @@ def group_page(args, folder, cluster):
         with open(os.path.join(site, name), "wb") as f:
             f.write(data)
         os.chmod(os.path.join(site, name), 0o644)
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--web", site]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--web", site]) as server:
         status, body, headers = st.call(server, "GET", "/")
         check(status == 200 and b"Meadow Dash" in body, "the page at /: %d" % status)
         status, body, headers = st.call(server, "GET", "/meadowdash.wasm")
@@ -134,13 +128,10 @@ def group_page(args, folder, cluster):
         check(status == 404, "nothing outside the folder: %d" % status)
         status, body, _ = st.jcall(server, "GET", "/v1/boards/0/0")
         check(status == 200 and body.get("entries") == [], "the API beside it: %d %s" % (status, body))
-    finally:
-        server.stop()
 
 
 def group_ghost(args, folder, cluster):
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         a = store(args, folder, "ann")
         with sqlite3.connect(a) as db:
             db.execute("CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID")
@@ -159,8 +150,6 @@ def group_ghost(args, folder, cluster):
             raced = "Racing the record of level 0 map 0: Ann Lee" in log
             check(raced == (choice == 1), "the record raced only when chosen (%d): %s" % (choice, log[-1500:]))
         check(shots[0] and shots[1] and shots[0] != shots[1], "the record's ghost is drawn in the run")
-    finally:
-        server.stop()
 
 
 def group_offline(args, folder, cluster):
@@ -173,8 +162,7 @@ def group_offline(args, folder, cluster):
         check(log.count("Boards offline") <= 2, "said once, not every try")
     check(pref(c, "onlineQueueRuns") == 2, "two runs wait in the store: %s" % pref(c, "onlineQueueRuns"))
 
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         # The next session, server back: a run that sets no new best, while
         # the queue goes out in the menu and the run.
         result, boards, log = play(args, c, server.base, 0, 0)
@@ -184,8 +172,6 @@ def group_offline(args, folder, cluster):
         check(sorted(r.rsplit(" ", 1)[0] for r in got) == ["0 0", "0 1"], "both runs sent once each: %s" % got)
         for run_id in cluster.sql("SELECT id FROM runs").split("\n"):
             check(st.wait_decided(server, int(run_id))["status"] == "verified", "run %s verified" % run_id)
-    finally:
-        server.stop()
 
 
 def clock(ms):
@@ -195,8 +181,7 @@ def clock(ms):
 
 
 def group_browse(args, folder, cluster):
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         a = store(args, folder, "ann")
         result, boards, _ = play(args, a, server.base, 0, 0)
         check(boards == "boards: #1 of 1", "the keys bot is ranked: %r" % boards)
@@ -264,8 +249,6 @@ def group_browse(args, folder, cluster):
         p = subprocess.run([args.game, "--headless", "--prefs", a, "--server", server.base, "--script", script],
                            env=st.GAME_ENV, capture_output=True, text=True, timeout=120)
         check(p.returncode == 0, "the boards off: %s" % (p.stdout + p.stderr)[-3000:])
-    finally:
-        server.stop()
 
 
 def named_store(args, folder, name, shown):
@@ -365,33 +348,5 @@ GROUPS = {"page": group_page, "submit": group_submit, "ghost": group_ghost, "off
           "browse": group_browse, "pick": group_pick}
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("group", choices=sorted(GROUPS))
-    p.add_argument("--server", required=True)
-    p.add_argument("--game", required=True)
-    p.add_argument("--dir", required=True)
-    args = p.parse_args()
-    args.server, args.game, args.dir = (os.path.abspath(x) for x in (args.server, args.game, args.dir))
-    os.makedirs(args.dir, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="boards-" + args.group + "-", dir=args.dir)
-    os.chmod(folder, 0o711)
-    cluster = st.Cluster(folder)
-    try:
-        GROUPS[args.group](args, folder, cluster)
-    except Exception as e:  # noqa: BLE001 - reported as a failure
-        import traceback
-        traceback.print_exc()
-        st.failures.append(repr(e))
-    finally:
-        cluster.stop()
-    if st.failures:
-        print("%d failed; logs in %s" % (len(st.failures), folder))
-        return 1
-    shutil.rmtree(folder, ignore_errors=True)
-    print("ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(st.run(GROUPS, prefix="boards-"))
