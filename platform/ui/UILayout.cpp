@@ -10,6 +10,7 @@
 #include "platform/ui/UIHoldButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIRect.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/ui/UIText.h"
 
 #if __has_include("platform/render/Camera.h")
@@ -103,12 +104,23 @@ Frame ChildFrame(const Frame& parent, SceneObject& child) {
     bleed = r->bleed;
     fit = r->fit;
   }
+  Vec2 shift{0, 0};
+  if (Roomy::On())
+    if (UIRoomy* room = child.Get<UIRoomy>(); room && room->enabled()) {
+      if (room->rect) {
+        anchorMin = room->anchorMin;
+        anchorMax = room->anchorMax;
+        pivot = room->pivot;
+        extra = room->size;
+      }
+      shift = room->shift;
+    }
   const Box& pr = bleed ? parent.full : parent.rect;
   Vec2 a0{pr.min.x + anchorMin.x * pr.size.x, pr.min.y + anchorMin.y * pr.size.y};
   Vec2 a1{pr.min.x + anchorMax.x * pr.size.x, pr.min.y + anchorMax.y * pr.size.y};
   Vec2 size{a1.x - a0.x + extra.x, a1.y - a0.y + extra.y};
   Vec3 lp = child.localPosition();
-  Vec2 pv{a0.x + (a1.x - a0.x) * pivot.x + lp.x, a0.y + (a1.y - a0.y) * pivot.y + lp.y};
+  Vec2 pv{a0.x + (a1.x - a0.x) * pivot.x + lp.x + shift.x, a0.y + (a1.y - a0.y) * pivot.y + lp.y + shift.y};
 
   Frame f;
   f.object = &child;
@@ -135,6 +147,14 @@ std::optional<Frame> FrameOf(SceneObject* o, Vec2 screen) {
   return ChildFrame(*pf, *o);
 }
 
+bool InLayout(const SceneObject* o) {
+  for (; o; o = o->parent()) {
+    if (!UIRoomy::Shown(*o)) return false;
+    if (o->Get<Canvas>()) return true;
+  }
+  return true;
+}
+
 std::vector<Canvas*> CanvasesInOrder(World& world, bool worldSpace) {
   std::vector<Canvas*> out;
   world.ForEach<Canvas>([&](Canvas& c) {
@@ -153,7 +173,7 @@ void Walk(const Frame& root, bool pressedLook, const std::function<void(const Fr
   // safe if a draw-time lookup ever does.
   std::vector<SceneObject*> kids = f.object->children();
   for (SceneObject* c : kids) {
-    if (!c->activeSelf() || c->destroyed() || c->Get<Canvas>()) continue;
+    if (!c->activeSelf() || c->destroyed() || c->Get<Canvas>() || !UIRoomy::Shown(*c)) continue;
     Walk(ChildFrame(f, *c), pressedLook, visit);
   }
 }

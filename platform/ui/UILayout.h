@@ -64,6 +64,10 @@ Frame ChildFrame(const Frame& parent, SceneObject& child);
 // under one. Active or not: callers that care check activity themselves.
 std::optional<Frame> FrameOf(SceneObject* o, Vec2 screen);
 
+// Whether `o` and every parent up to its canvas are part of the layout in
+// use (UIRoomy's `show`): what Walk draws and hits, given they are active.
+bool InLayout(const SceneObject* o);
+
 // Active, enabled canvases of one kind in drawing order (sortOrder, then
 // creation order).
 std::vector<Canvas*> CanvasesInOrder(World& world, bool worldSpace);
