@@ -131,8 +131,16 @@ def board_panel():
         return [obj(f"{name}{k}", rect(size=(600, 44)), text("", 28, color=ink, align="left"),
                     position=(x, top - 43 * k)) for k in range(count)]
 
+    def row_list(name, x, top, count, column):
+        # One target over a whole column: a tap selects the row under it
+        # (rows are too thin to be buttons of their own).
+        return obj(name, rect(size=(600, 43 * count)), button(sel, "TapRows", column),
+                   position=(x, top - 43 * (count - 1) / 2))
+
     return obj("Board", rect(size=PANEL), active=False, children=[
         obj("Panel", rect(size=PANEL), image("menu/panel")),
+        # Behind the selected row, or the button the keys' focus rests on.
+        obj("Focus", rect(size=(100, 100)), {"type": "UIImage", "color": "#fff08cbf", "raycastTarget": False}, active=False),
         panel_header("Online board"),
         obj("Close", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"), button(sel, "CloseBoard"),
             position=CORNER, roomy=R_CORNER),
@@ -142,10 +150,19 @@ def board_panel():
         small_button("Next", ">", "StepMap", 130, 120, 1),
         small_button("Filter", "All controls", "NextControls", 440, 400, roomy_width=420),
         obj("TopTitle", rect(size=(600, 50)), text("Best times", 32, color="#8a5a2aff"), position=(-330, 136)),
+        row_list("TopList", -330, 92, BOARD_TOP, 0),
         *rows("Top", -330, 92, BOARD_TOP),
         obj("Rank", rect(size=(600, 50)), text("", 32, color="#8a5a2aff"), position=(330, 136)),
+        row_list("AroundList", 330, 92, BOARD_AROUND, 1),
         *rows("Around", 330, 92, BOARD_AROUND),
-        obj("Status", rect(size=(1200, 40)), text("", 28, color="#8a5a2aff"), position=(0, -335)),
+        # Roomy: lower, clear of the rows, its caption in two lines; the status line moves under the top ten.
+        obj("Race", rect(size=(440, 120)), image("menu/button_wide"), button(sel, "RaceSelected"),
+            position=(330, -255), roomy={"at": (330, -276), "size": (460, 132)}, children=[
+            obj("Label", rect(size=(400, 64)), text("Race this ghost", 30, color="#fff8e6ff", outline="#6b3d16ff"),
+                roomy={"size": (430, 120), "wrap": True}),
+        ]),
+        obj("Status", rect(size=(1200, 40)), text("", 28, color="#8a5a2aff"), position=(0, -335),
+            roomy={"at": (-320, -344), "size": (620, 44)}),
     ])
 
 
@@ -154,7 +171,10 @@ def map_selector():
     board = {"type": "MapBoard", "openButton": f"{C}/MapSelector/Content/BoardButton", "panel": b,
              "mapLabel": f"{b}/Map", "filterLabel": f"{b}/Filter/Label", "rankLabel": f"{b}/Rank",
              "status": f"{b}/Status", "topRows": [f"{b}/Top{k}" for k in range(BOARD_TOP)],
-             "aroundRows": [f"{b}/Around{k}" for k in range(BOARD_AROUND)]}
+             "aroundRows": [f"{b}/Around{k}" for k in range(BOARD_AROUND)],
+             "closeButton": f"{b}/Close", "previousButton": f"{b}/Previous", "nextButton": f"{b}/Next",
+             "filterButton": f"{b}/Filter", "raceButton": f"{b}/Race", "raceLabel": f"{b}/Race/Label",
+             "focusFrame": f"{b}/Focus"}
     return obj("MapSelector", rect(size=(1920, 1080)), active=False,
                components_extra=[{"type": "ShowRecode",
                                   "bestTime": [f"{C}/MapSelector/Content/Map{j}/Info/Time" for j in range(MAPS)]},

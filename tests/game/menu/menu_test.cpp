@@ -363,10 +363,10 @@ TEST(MenuLayoutTest, EveryButtonIsAComfortableTouchTarget) {
       ++buttons;
     });
     // The roomy layout adds the key grid page's button and its back button.
-    EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 4 + 1 + 2 + 2 + 5 + 4 + 1 + 1 + 4 + 3 + 24 + 1 + 1 + 1 + 8 + 1 + 1 + 3 +
-                           (roomy ? 2 : 0))
+    EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 4 + 3 + 1 + 2 + 2 + 5 + 4 + 1 + 1 + 4 + 3 + 24 + 1 + 1 + 1 + 8 + 1 + 1 +
+                           3 + (roomy ? 2 : 0))
         << "play, levels, their back/shop, maps, their back/shop, their online board's button, its back, arrows and "
-           "filter, shop back, audio, shop tabs, skins, power-ups, "
+           "filter, its two columns of rows and its race button, shop back, audio, shop tabs, skins, power-ups, "
            "settings: the title's gear, close, volumes, switches, key slots, default keys, "
            "the assist page's button, its back, its switches, the online page's button, its back, its switches and name";
     if (!roomy) continue;
