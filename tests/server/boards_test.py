@@ -326,7 +326,7 @@ def group_pick(args, folder, cluster):
         check("Racing the picked ghost of level 0 map 0: Ben Ray" in log, "Ben's ghost raced: %s" % log[-1500:])
         check(boards.startswith("boards: #"), "Cat's run is ranked too: %r" % boards)
         run_shot = os.path.join(folder, "pick-run.png")
-        result, boards, log = play(args, c, server.base, 0, 0, "--pilot", "human", "--sprint", "--frames", "420",
+        result, boards, log = play(args, c, server.base, 0, 0, "--pilot", "human", "--sprint", "--frames", "700",
                                    "--screenshot", run_shot)
         check("Racing the picked ghost of level 0 map 0: Ben Ray" in log, "raced again: %s" % log[-1500:])
         check(os.path.exists(run_shot), "the run's screenshot")
