@@ -363,22 +363,22 @@ def roof_spacing(d, row):
     flies about 6, so the sprinter lands with little time before the next take-off, and walking
     (3 a jump) keeps its rhythm."""
     if row == 2:
-        return max(5.2, 5.6 - 1.3 * (d - 0.34))
-    return max(5.8, 6.0 - 0.6 * (d - 0.67))
+        return max(5.1, 5.5 - 1.3 * (d - 0.34))
+    return max(5.8, 5.9 - 0.6 * (d - 0.67))
 
 
 def roof_share(d):
     """The share of hazard rows and islands under a low beam: none in the first level, from half
     of them in the second to all in the third."""
-    if d < 0.34:
+    if d < 0.4:
         return 0.0
-    return min(1.0, 0.5 + (d - 0.34) * 1.5)
+    return min(1.0, 0.5 + (d - 0.4) * 1.8)
 
 
 # How a map asks for precision: the walking window (frames) of its gaps with the on-screen jump,
 # the weaker one, from map 0 to map 9 of each level. Each level starts gentler than the one before
 # ended. The A key's jump flies further: its windows are about 5 frames wider.
-GAP_WINDOW = {0: (16, 9.5), 1: (13.5, 10.5), 2: (10.5, 8.5)}
+GAP_WINDOW = {0: (16, 9.5), 1: (13.5, 10.5), 2: (11, 9.5)}
 # Walking window (frames) of a gap of each width with the on-screen jump, from tools/maps/windows.py.
 GAP_WINDOW_OF_WIDTH = [(21, 1.5), (20, 1.6), (18, 1.8), (15, 2.0), (13, 2.2), (12, 2.3), (10, 2.4), (9, 2.5),
                        (8, 2.6), (7, 2.7), (6, 2.8), (5, 2.85), (4, 2.9)]
