@@ -180,8 +180,8 @@ def for_people(root):
                  " (a window there holds each press's measure); the rest show \"-\". Every map's touch lines pass "
                  "`maps.jump_windows`, which measures each window only up to 4 frames.\n")
     L.append("Windows are in frames of 1/60 s; 61 is the widest counted. Sprinting turns every gap into a wide jump; "
-             "from level 1 on, the hazard rows and short islands give a sprinter's landings little room before the next "
-             "take-off, so sprinting is the bold line.\n")
+             "from level 1 on, the hazard rows and short islands (under low beams from map 12) give a sprinter's "
+             "landings little room before the next take-off, so sprinting is the bold line.\n")
     L += targets(players)
     L += bot_presses(load(root, "maps-bot-windows.json") or {})
     return L
@@ -231,6 +231,7 @@ def bot_presses(win):
          "middle, and the narrowest window of its line.\n",
          "| map | keys: presses | within 2 of the middle | narrowest | touch: presses | within 2 of the middle | narrowest |",
          "|---|---|---|---|---|---|---|"]
+    total = {"keys-bot": [0, 0], "touch-bot": [0, 0]}
     for n in sorted(win):
         row = [n]
         for line in ("keys-bot", "touch-bot"):
@@ -240,8 +241,12 @@ def bot_presses(win):
                 continue
             offs = [abs(b - a) / 2 for a, b in w["margins"]]
             row += [len(offs), sum(o <= 2 for o in offs), min(w["widths"]) if w["widths"] else "-"]
+            total[line][0] += len(offs)
+            total[line][1] += sum(o <= 2 for o in offs)
         L.append("| " + " | ".join(str(x) for x in row) + " |")
     L.append("")
+    L.append("In all, the key bot presses within 2 frames of the middle %d times of %d, the touch bot %d of %d.\n"
+             % (total["keys-bot"][1], total["keys-bot"][0], total["touch-bot"][1], total["touch-bot"][0]))
     return L
 
 
@@ -297,14 +302,15 @@ def write(root, stats):
              "(8 to 16 units, longer than a sprinting jump flies) carry a hazard from d 0.6; hilltops carry hazards from "
              "d 0.4; spring fields widen from 4.5 to 7 units, so from about d 0.5 only the spring clears them (a walking bounce "
              "comes down about 9 units past the pad, so 7 is the widest a walker still clears).")
-    L.append("- Low beams: from level 1 on, hazard rows and islands go under a beam (half of them at the start of "
-             "level 1, all of them in level 2; `roof_share` in `build_maps.py`). Its underside stands 3.15 over the "
+    L.append("- Low beams: from map 12 on, hazard rows and islands go under a beam (half of them on map 12, all of "
+             "them in level 2; `roof_share` in `build_maps.py`). Its underside stands 3.15 over the "
              "ground over a row and 3.25 over an island (`ROOF_CLEAR_ROW`, `ROOF_CLEAR`): the on-screen jump's head "
              "passes 0.35 (0.45) under it, and the A key's higher jump meets it and is down after about the on-screen "
              "jump's air time (two frames less under 3.15, a frame more under 3.25; the test "
              "`Movement.ALowBeamCapsTheKeyJumpAndLeavesTheOnScreenJumpAlone` holds it). So under a beam the two "
-             "controls fly alike, and so do their sprints (about 6 units): rows under beams stand 5.2 to 6.0 apart "
-             "(`roof_spacing`) and islands under beams shorten to 3.6 units by map 29, so a sprinter lands with little "
+             "controls fly alike, and so do their sprints (about 6 units): rows of two under beams close in from 5.5 to "
+             "5.1 units apart over level 1 and rows of three stand 5.8 to 5.9 apart in level 2 (`roof_spacing`, and up "
+             "to 0.4 more), and islands under beams shorten to 3.6 units over level 2, so a sprinter lands with little "
              "time before the next take-off whichever jump it has. A beam begins 3.3 before its first obstacle (a "
              "sprinting jump that takes off early has risen to it inside), its lower corners are cut so a head that "
              "meets an end slides under, and 6 units of flat ground lead to it, so a jump over the obstacle before is "
@@ -312,7 +318,7 @@ def write(root, stats):
              "ground test never sees them.")
     L.append("- Precision comes from the gaps: their width sets the walking window of the map's gaps with the "
              "on-screen jump, the weaker of the two (`GAP_WINDOW` in `build_maps.py`), from 16 frames on map 01 to "
-             "9.5 on map 09, 13.5 to 10.5 in level 1 and 10.5 to 8.5 in level 2 (gaps 1.9 to 2.55 units; a walking "
+             "9.5 on map 09, 13.5 to 10.5 in level 1 and 11 to 9.5 in level 2 (gaps 1.9 to 2.45 units; a walking "
              "on-screen jump flies 3.0, the A key's 3.4, so the keys' windows are about 5 frames wider). Each level "
              "starts gentler than the one before ended, and within a level the gaps narrow their window and grow in "
              "number. A hazard on a hilltop stands a unit past the top's middle, so its window lies on level ground "
