@@ -70,6 +70,7 @@ inline constexpr const char* kOneButton = "oneButton";            // 1: the run 
 // Comfort.
 inline constexpr const char* kReducedMotion = "reducedMotion";    // 1: no shakes or pulses
 inline constexpr const char* kHighContrast = "highContrast";      // 1: hazards and gap edges outlined and striped
+inline constexpr const char* kLargerText = "largerText";          // 1: UI text 1.25x, the roomy layout
 inline constexpr const char* kLanguage = "language";              // 1 + the place in plat::Catalog::Languages()
 
 // Key bindings: "key<Action><slot>", e.g. "keyJump0".

@@ -13,6 +13,7 @@
 #include "platform/text/Catalog.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILayout.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
 
@@ -260,16 +261,18 @@ void MapBoard::ShowFocus() {
   plat::SceneObject* o = item >= 0 ? ObjectOf(item) : nullptr;
   plat::UIRect* to = o ? o->Get<plat::UIRect>() : nullptr;
   plat::UIRect* frame = focusFrame->Get<plat::UIRect>();
+  // Where the layout in use puts it (the roomy one moves and sizes the buttons).
+  const plat::ui::Placement at = o ? plat::ui::PlacementOf(*o) : plat::ui::Placement{};
   const bool shown = to && frame && o->activeSelf() && (item < Top || RowAt(item) != nullptr);
   if (focusFrame->activeSelf() != shown) focusFrame->SetActive(shown);
   if (!shown) return;
-  frame->anchorMin = to->anchorMin;
-  frame->anchorMax = to->anchorMax;
-  frame->pivot = to->pivot;
+  frame->anchorMin = at.anchorMin;
+  frame->anchorMax = at.anchorMax;
+  frame->pivot = at.pivot;
   // A row's band stays within its line; a button's halo reaches around it.
   const float grow = 2 * kFrameMargin;
-  frame->size = item >= Top ? plat::Vec2{to->size.x + grow, to->size.y} : plat::Vec2{to->size.x + grow, to->size.y + grow};
-  focusFrame->SetLocalPosition(o->localPosition());
+  frame->size = item >= Top ? plat::Vec2{at.size.x + grow, at.size.y} : plat::Vec2{at.size.x + grow, at.size.y + grow};
+  focusFrame->SetLocalPosition({at.offset.x, at.offset.y, o->localPosition().z});
   if (auto* img = focusFrame->Get<plat::UIImage>()) img->color = item >= Top ? kRowFrame : kButtonFrame;
 }
 

@@ -141,6 +141,7 @@ class App final : public Engine {
 
   AppOptions options_;
   uint64_t takeScreen_ = 0;  // Screen::changes() when the take began
+  uint64_t takeLayout_ = 0;  // Roomy::changes() when the take began
   std::string tempDir_;
   int tempDirLock_ = -1;
   std::unique_ptr<World> world_;
