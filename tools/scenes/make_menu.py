@@ -51,7 +51,7 @@ def title_panel():
         # Roomy: the larger words in two lines if they must.
         obj("Hint", rect(anchor=(0.5, 0), size=(1500, 60)),
             text("", 34, color="#2f4a1cff", outline="#ffffffb0"), position=(0, 100),
-            roomy={"at": (0, 110), "size": (1500, 110), "wrap": True},
+            roomy={"at": (0, 140), "size": (1500, 110), "wrap": True},
             components_extra=[{"type": "KeyHint", "label": ".", "text": "Tap play, or press {Sprint} to sprint and {Jump} to jump in a run",
                                  "touchText": "Tap play, then hold the green button to run and tap the blue one to jump"}]),
         settings_kit.open_button("SettingsButton", "gameplay/btn_settings", (-40, -40), (150, 150),
