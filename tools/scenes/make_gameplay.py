@@ -517,9 +517,9 @@ def finish_panel():
                            roomy={"at": (-230, 76), "size": (360, 120)})),
             # The run's time, with a note when it is the map's fastest finish.
             label("TimeLabel", "Time", 36, box=(200, 50), position=(-370, 0), align="right",
-                  roomy={"at": (-430, 0), "size": (180, 56)}),
+                  roomy={"at": (-416, 0), "size": (220, 56)}),
             counting(label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0),
-                           roomy={"at": (-190, 0), "size": (260, 60)})),
+                           roomy={"at": (-175, 0), "size": (240, 60)})),
             flourish(label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff",
                            roomy={"at": (200, 0), "size": (390, 56)})),
             # In NewBest's place: an assisted run sets no best time.
