@@ -4,14 +4,16 @@ the run's own rusage) of replaying a two-minute run of map 29 (level 2,
 map 9) the way the verifier does, forked from one started game
 (`meadowdash --serve-runs`), scene load included.
 
-  bench/server/verify_cost.py [--game BIN ...] [--runs N] [--assets DIR]
+  bench/server/verify_cost.py [--game 'BIN [OPTIONS]' ...] [--runs N] [--assets DIR]
 
 Two recordings of the same run (the human pilot, 10 ms timing, seed 2): the
 game's take, as a player's game sends it (it opens the gameplay scene
 directly), and a recording from the game's start (through the menu). With
 several --game binaries (say a build before and after a change) their runs
 alternate, A B A B ..., each binary in a started game of its own, so the
-machine's drift falls on all alike; the result lines must be the same. Also
+machine's drift falls on all alike; the result lines must be the same. The
+words after a binary are its options for every run (default: the verifier's,
+"--headless --no-audio"; a build from before --no-audio needs "--headless"). Also
 times a game started for one replay (`--replay F --verify 2 9`, process start
 included). Not part of the suite: figures depend on the machine.
 """
@@ -58,11 +60,11 @@ class Warm:
     def __init__(self, game, assets, folder, extra):
         self.dir = tempfile.mkdtemp(dir=folder)
         self.extra = extra
-        self.p = subprocess.Popen([game, "--serve-runs", "--headless", "--assets", assets], stdin=subprocess.PIPE,
+        self.p = subprocess.Popen([game[0], "--serve-runs"] + game[1:] + ["--assets", assets], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=ENV)
         ready = self.p.stdout.readline()
         if not ready.startswith("ready"):
-            sys.exit("verify_cost: %s did not start: %r" % (game, ready))
+            sys.exit("verify_cost: %s did not start: %r" % (" ".join(game), ready))
 
     def run(self, recording):
         args = ["run", "30", "120", self.dir] + self.extra + ["--replay", recording, "--verify", LEVEL, MAP]
@@ -82,7 +84,7 @@ class Warm:
 
 def cold_ms(game, assets, recording):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run([game, "--headless", "--assets", assets, "--prefs", ":memory:", "--replay", recording, "--verify",
+    subprocess.run(game + ["--assets", assets, "--prefs", ":memory:", "--replay", recording, "--verify",
                     LEVEL, MAP], env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1000
@@ -96,9 +98,12 @@ def main():
     p.add_argument("--extra", default="--prefs :memory:",
                    help="options of each run before the replay's (the verifier's own, by default)")
     a = p.parse_args()
-    games = [os.path.abspath(g) for g in (a.game or [os.path.join(ROOT, "build", "meadowdash")])]
+    games = []
+    for g in a.game or [os.path.join(ROOT, "build", "meadowdash")]:
+        words = g.split()
+        games.append([os.path.abspath(words[0])] + (words[1:] or ["--headless", "--no-audio"]))
     with tempfile.TemporaryDirectory() as folder:
-        recs = recordings(games[0], a.assets, folder)
+        recs = recordings(games[0][0], a.assets, folder)
         print("machine: %d cores, load average %.1f" % (os.cpu_count(), os.getloadavg()[0]))
         for name, rec in recs.items():
             warm = [Warm(g, a.assets, folder, a.extra.split()) for g in games]
@@ -114,8 +119,8 @@ def main():
             cold = [[cold_ms(g, a.assets, rec) for _ in range(max(3, a.runs // 4))] for g in games]
             print("%s: %s" % (name, sorted(lines[0])[0]))
             for k, g in enumerate(games):
-                print("  %-40s warm %6.1f ms of CPU a run (median of %d; min %.1f, max %.1f); a game started for it %.1f ms"
-                      % (os.path.relpath(g), statistics.median(cpu[k]), len(cpu[k]), min(cpu[k]), max(cpu[k]),
+                print("  %s\n    warm %6.1f ms of CPU a run (median of %d; min %.1f, max %.1f); a game started for it %.1f ms"
+                      % (" ".join([os.path.relpath(g[0])] + g[1:]), statistics.median(cpu[k]), len(cpu[k]), min(cpu[k]), max(cpu[k]),
                          statistics.median(cold[k])))
             if len(games) > 1:
                 ratios = [statistics.median([cpu[k][i] / cpu[0][i] for i in range(a.runs)]) for k in range(len(games))]

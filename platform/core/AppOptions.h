@@ -8,6 +8,7 @@ namespace plat {
 // How a run was started: the command line's flags, or what a test asks for.
 struct AppOptions {
   bool headless = false;
+  bool silent = false;      // no mixer at all: sounds load as silent clips, nothing decoded (a check of a run)
   bool seeded = false;
   uint64_t seed = 0;
   std::string prefsPath;    // empty: the user's data folder

@@ -427,7 +427,8 @@ def group_serve(args, folder, cluster):
     home = os.path.join(folder, "serve-home")
     os.makedirs(home)
     env = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "HOME": home, "TMPDIR": home}
-    game = subprocess.Popen([args.game, "--serve-runs", "--headless", "--assets", os.path.join(ROOT, "assets")],
+    # The verifier's own options: no sounds decoded, yet the same replay as a fresh start with them.
+    game = subprocess.Popen([args.game, "--serve-runs", "--headless", "--no-audio", "--assets", os.path.join(ROOT, "assets")],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, cwd=home)
     n = 0
 
