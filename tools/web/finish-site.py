@@ -52,7 +52,8 @@ for f in ('manifest.webmanifest',):
     shutil.copyfile(os.path.join(web, f), os.path.join(site, f))
 
 # Files of one version: the page asks for each with ?v=VERSION.
-files = ['index.js', 'index.wasm', 'index.data', 'title_logo.png', 'icon.png', 'manifest.webmanifest']
+ICONS = sorted(n for n in os.listdir(os.path.join(web, 'icons')) if n.endswith('.png'))
+files = ['index.js', 'index.wasm', 'index.data', 'title_logo.png', 'icon.png', 'manifest.webmanifest'] + ICONS
 page_path = os.path.join(site, 'index.html')
 with open(page_path, encoding='utf-8') as f:
     page = f.read()
@@ -86,8 +87,16 @@ files += pack_names
 sizes = {name: os.path.getsize(os.path.join(site, name)) for name in ('index.js', 'index.wasm', 'index.data')}
 pack_sizes = {n: os.path.getsize(os.path.join(site, 'pack-' + n + '.data')) for n in packs}
 page = page.replace(PLACEHOLDER, version)
-for name in ('index.js', 'title_logo.png', 'icon.png', 'manifest.webmanifest'):
+for name in ['index.js', 'title_logo.png', 'icon.png', 'manifest.webmanifest'] + ICONS:
     page = page.replace('"' + name + '"', '"' + name + '?v=' + version + '"')
+# The manifest's icons are of this version too (the worker keeps them).
+manifest_path = os.path.join(site, 'manifest.webmanifest')
+with open(manifest_path, encoding='utf-8') as f:
+    manifest = json.load(f)
+for icon in manifest.get('icons', []):
+    icon['src'] = icon['src'] + '?v=' + version
+with open(manifest_path, 'w', encoding='utf-8') as f:
+    json.dump(manifest, f, indent=2, ensure_ascii=False)
 page = page.replace('@MD_SIZES@', json.dumps(sizes))
 page = page.replace('@MD_PACKS@', json.dumps(pack_sizes))
 with open(page_path, 'w', encoding='utf-8') as f:

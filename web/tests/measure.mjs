@@ -3,11 +3,15 @@
 // copies where the build laid them), and the time from navigation until the
 // title accepts a tap, on a fresh profile, over a phone's link (9 Mbit/s,
 // 60 ms round trips) with the CPU slowed four times, and without either.
+// Then the way to a run, as a player takes it: play, level 1, map 1 (each
+// tapped once it stands still), and the time from the map's tap until the
+// run's "hold to run" prompt is on screen; the bytes of the asset packs
+// fetched after the title are counted apart.
 // Not a test: the machine is shared, so the figures are for reading.
 //   node measure.mjs [loads]
 import fs from 'node:fs';
 import path from 'node:path';
-import { serve, launch, game } from './support.mjs';
+import { serve, launch, game, Touch } from './support.mjs';
 
 const SITE = process.env.MD_WEB_SITE || path.resolve(import.meta.dirname, '../../build-web/site');
 let raw = 0;
@@ -42,9 +46,27 @@ async function load(slow) {
   await page.waitForFunction(() => window.mdStarted && Module.ccall('md_point_of', 'string', ['string'], ['Canvas/Title/PlayButton']) !== '',
                              null, { timeout: 120000, polling: 50 });
   const ms = Date.now() - start;
+  const titleBytes = bytes;
   await game.waitFrames(page, 1);
+  const touch = await Touch.on(page);
+  const settled = async objectPath => {
+    await game.waitFor(page, objectPath, 60000);
+    for (let last = null, p = null; ; last = p) {
+      await game.waitFrames(page, 20);
+      p = await game.pointOf(page, objectPath);
+      if (last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5) return p;
+    }
+  };
+  await touch.tap(1, await settled('Canvas/Title/PlayButton'), page);
+  await touch.tap(1, await settled('Canvas/LevelSelector/Content/Level0'), page);
+  const map = await settled('Canvas/MapSelector/Content/Map0');
+  const tapped = Date.now();
+  await touch.tap(1, map, page);
+  await page.waitForFunction(() => Module.ccall('md_point_of', 'string', ['string'], ['Canvas/SprintButton/Prompt']) !== '',
+                             null, { timeout: 120000, polling: 20 });
+  const runMs = Date.now() - tapped;
   await context.close();
-  return { ms, bytes };
+  return { ms, bytes: titleBytes, runMs, packBytes: bytes - titleBytes };
 }
 
 const median = a => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
@@ -53,7 +75,9 @@ for (const slow of [false, true]) {
   for (let i = 0; i < loads; ++i) runs.push(await load(slow));
   const what = slow ? '9 Mbit/s, 60 ms, CPU / 4' : 'local, full speed';
   console.log(`${what.padEnd(26)} transferred ${(median(runs.map(r => r.bytes)) / 1e6).toFixed(2)} MB; ` +
-              `title takes a tap after median ${median(runs.map(r => r.ms))} ms (${runs.map(r => r.ms).join(', ')})`);
+              `title takes a tap after median ${median(runs.map(r => r.ms))} ms (${runs.map(r => r.ms).join(', ')}); ` +
+              `map tap to "hold to run" median ${median(runs.map(r => r.runMs))} ms (${runs.map(r => r.runMs).join(', ')}); ` +
+              `then ${(median(runs.map(r => r.packBytes)) / 1e6).toFixed(2)} MB more (packs)`);
 }
 console.log(`files on the server: ${(raw / 1e6).toFixed(2)} MB before compression`);
 await browser.close();
