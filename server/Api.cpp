@@ -71,6 +71,9 @@ void Guarded(httplib::Response& res, Fn&& fn) {
     fn();
   } catch (const DbDown&) {
     Busy(res, 503, 2, "the boards are unavailable for a moment; try again");
+  } catch (const DbReadOnly&) {
+    // A node reading from a replica: writes belong to the primary's nodes.
+    Refuse(res, 503, "this server only reads the boards");
   } catch (const std::exception& e) {
     Log(std::string("api: ") + e.what());
     Refuse(res, 500, "something went wrong on the server");

@@ -14,6 +14,11 @@ struct DbDown : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The connection is read-only (a replica): the call needs the primary.
+struct DbReadOnly : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // A bounded pool of connections: each call borrows one for its
 // transaction, waiting while all are out; a broken one is dropped and the
 // next borrower connects anew.
@@ -46,8 +51,14 @@ class Db {
 
 // Applies the migrations of `dir` (NNN_name.sql, in order) not yet applied,
 // each in its own transaction, under a lock so that nodes starting together
-// apply each once. Returns false with `error` set on failure.
-bool Migrate(Db& db, const std::string& dir, std::string& error);
+// apply each once. Returns false with `error` set on failure; `retry` then
+// says whether waiting may help (the database not reachable yet).
+bool Migrate(Db& db, const std::string& dir, std::string& error, bool& retry);
+// For a node that does not migrate (its --db a read replica): true when every
+// migration of `dir` has been applied to the database it reads; otherwise
+// `error` says what is missing, and `retry` whether waiting may help (not
+// reachable, or a replica that has not caught up).
+bool SchemaCurrent(Db& db, const std::string& dir, std::string& error, bool& retry);
 
 template <class Fn>
 auto Db::Transact(Fn&& fn) -> decltype(fn(std::declval<pqxx::work&>())) {
@@ -75,6 +86,7 @@ auto Db::Transact(Fn&& fn) -> decltype(fn(std::declval<pqxx::work&>())) {
       lease.broken = true;
       throw DbDown(e.what());
     }
+    if (s == "25006") throw DbReadOnly(e.what());
     throw;
   }
 }

@@ -42,6 +42,11 @@ int SharedLimiter::Take(const std::string& key) {
     return wait;
   } catch (const DbDown&) {
     return 0;
+  } catch (const DbReadOnly&) {
+    // A replica cannot keep them: the node's own bucket decides alone.
+    if (!readOnlyLogged_.exchange(true))
+      Log("rate limits: the database is read-only; this node's own limits decide (--limits-db names the primary)");
+    return 0;
   }
 }
 

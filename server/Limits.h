@@ -25,6 +25,7 @@ class SharedLimiter {
   double rate_, burst_;
   RateLimiter local_;
   std::atomic<long long> lastSweep_{0};
+  std::atomic<bool> readOnlyLogged_{false};
 };
 
 }  // namespace mds

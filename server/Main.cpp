@@ -48,7 +48,9 @@ const char* kUsage =
     "  --db-connections N     database connections at most (default 16 with the API, plus one a worker)\n"
     "  --game PATH            the game binary that replays runs\n"
     "  --assets DIR           the assets runs are checked against\n"
-    "  --migrations DIR       the schema's migrations\n"
+    "  --migrations DIR       the schema's migrations, applied at start (default)\n"
+    "  --no-migrate           apply none: wait until --db has them all (a node whose --db is a read\n"
+    "                         replica; a node on the primary migrates)\n"
     "  --work-dir DIR         scratch folders of replays (default $TMPDIR or /tmp)\n"
     "  --queue-max N          queued runs past which submissions get 503 (default 10000)\n"
     "  --read-rate R --read-burst B      reads a second per address (default 50, 200; 0: no limit)\n"
@@ -91,12 +93,17 @@ int main(int argc, char** argv) {
   verify.workDir = tmp && *tmp ? tmp : "/tmp";
   std::string migrations = MD_SERVER_MIGRATIONS;
   std::string webDir;
+  bool migrate = true;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;
+    }
+    if (a == "--no-migrate") {
+      migrate = false;
+      continue;
     }
     if (i + 1 >= argc) {
       std::cerr << "meadowdash-server: " << a << " needs a value\n\n" << kUsage;
@@ -184,15 +191,16 @@ int main(int argc, char** argv) {
   // API calls hold a connection only for their transaction, a verifier for its
   // job's: one each, and a few to spare.
   mds::Db db(dbUrl, size_t(connections > 0 ? connections : (serveApi ? 16 : 1) + (runVerify ? workers : 0)));
-  // A database still starting is waited for, a while.
+  // A database still starting (or a replica catching up) is waited for, a while.
   std::string error;
-  bool migrated = false;
-  for (int attempt = 0; attempt < 30 && !migrated; ++attempt) {
-    migrated = mds::Migrate(db, migrations, error);
-    if (!migrated) std::this_thread::sleep_for(std::chrono::seconds(1));
+  bool ready = false, retry = true;
+  for (int attempt = 0; attempt < 30 && !ready && retry; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    ready = migrate ? mds::Migrate(db, migrations, error, retry) : mds::SchemaCurrent(db, migrations, error, retry);
   }
-  if (!migrated) {
-    std::cerr << "meadowdash-server: the schema could not be set up: " << error << "\n";
+  if (!ready) {
+    std::cerr << "meadowdash-server: the schema could not be " << (migrate ? "set up" : "found") << ": " << error
+              << "\n";
     return 1;
   }
 

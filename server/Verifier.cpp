@@ -64,7 +64,7 @@ std::unique_ptr<WarmGame> MakeWarmGame(const VerifyConfig& config) {
   struct Owned : WarmGame {
     std::shared_ptr<ScratchDir> dir;
     Owned(std::shared_ptr<ScratchDir> d, const VerifyConfig& c, const Limits& l)
-        : WarmGame({c.game, "--serve-runs", "--headless", "--assets", c.assets}, GameEnv(d->path), d->path, l),
+        : WarmGame({c.game, "--serve-runs", "--headless", "--no-audio", "--assets", c.assets}, GameEnv(d->path), d->path, l),
           dir(std::move(d)) {}
     ~Owned() { Stop(); }
   };
@@ -116,7 +116,8 @@ Verdict Verify(const VerifyConfig& config, const Claim& claim, WarmGame* warm) {
     args.insert(args.end(), replay.begin(), replay.end());
     o = warm->Run(dir.path, args, limits, isolated);
   } else {
-    std::vector<std::string> args = {config.game, "--headless", "--assets", config.assets};
+    // Nothing of a run depends on its sounds: none are decoded.
+    std::vector<std::string> args = {config.game, "--headless", "--no-audio", "--assets", config.assets};
     args.insert(args.end(), replay.begin(), replay.end());
     o = RunLimited(args, GameEnv(dir.path), dir.path, limits, isolated);
   }

@@ -377,7 +377,7 @@ std::string Autoplay::ResultLine() const {
 
 int Autoplay::Finish(plat::App& app, int status) {
   std::cout << ResultLine() << std::endl;
-  if (waitBoards_) std::cout << "boards: " << (Boards::PanelText().empty() ? "-" : Boards::PanelText()) << std::endl;
+  if (waitBoards_) std::cout << "boards: " << (Boards::PanelText().empty() ? "-" : Boards::PanelText().English()) << std::endl;
   if (status != 0) return status;
   return finished_ ? 0 : 1;
 }

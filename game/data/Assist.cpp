@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/Motion.h"
+#include "platform/ui/UIRoomy.h"
 
 using plat::Prefs;
 
@@ -17,6 +18,7 @@ struct Values {
   bool practice = false, sprintToggle = false, oneButton = false;
   bool reducedMotion = false;
   bool highContrast = false;
+  bool largerText = false;
 };
 Values g_values;
 
@@ -41,8 +43,10 @@ void Load() {
   v.oneButton = On(SaveKeys::kOneButton);
   v.reducedMotion = On(SaveKeys::kReducedMotion);
   v.highContrast = On(SaveKeys::kHighContrast);
+  v.largerText = On(SaveKeys::kLargerText);
   g_values = v;
   plat::Motion::SetReduced(v.reducedMotion);
+  plat::Roomy::SetChosen(v.largerText);
 }
 
 int SpeedPercent() { return g_values.speed; }
@@ -53,6 +57,7 @@ bool AnyOn() { return g_values.speed != 100 || g_values.practice || g_values.spr
 bool ReducedMotion() { return g_values.reducedMotion; }
 bool HighContrast() { return g_values.highContrast; }
 void SetHighContrast(bool on) { Store(SaveKeys::kHighContrast, on, g_values.highContrast); }
+bool LargerText() { return g_values.largerText; }
 
 void NextSpeed() {
   int next = kSpeeds[0];
@@ -67,6 +72,11 @@ void SetOneButton(bool on) { Store(SaveKeys::kOneButton, on, g_values.oneButton)
 void SetReducedMotion(bool on) {
   Store(SaveKeys::kReducedMotion, on, g_values.reducedMotion);
   plat::Motion::SetReduced(on);
+}
+
+void SetLargerText(bool on) {
+  Store(SaveKeys::kLargerText, on, g_values.largerText);
+  plat::Roomy::SetChosen(on);
 }
 
 }  // namespace Assist

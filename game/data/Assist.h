@@ -23,6 +23,9 @@ bool AnyOn();
 bool ReducedMotion();
 // Comfort: hazards and gap edges outlined and striped (HazardMarks).
 bool HighContrast();
+// Comfort: UI text 1.25 times as large, in the roomy layout that makes room
+// for it (plat::Roomy, which a phone uses too).
+bool LargerText();
 
 // The next of kSpeeds after the current one (100 follows 70).
 void NextSpeed();
@@ -31,5 +34,6 @@ void SetSprintToggle(bool on);
 void SetOneButton(bool on);
 void SetReducedMotion(bool on);
 void SetHighContrast(bool on);
+void SetLargerText(bool on);
 
 }  // namespace Assist

@@ -57,6 +57,10 @@ inline constexpr const char* kOnlineServer = "onlineServer";    // bytes: the se
 inline constexpr const char* kOnlineQueue = "onlineQueue";      // runs waiting; bytes: a JSON array of them
 inline constexpr const char* kOnlineQueueRuns = "onlineQueueRuns";
 inline constexpr const char* kOnlineGhost = "onlineGhost";      // the ghost raced: 0 own, 1 the record's, 2 both
+// Per map ("<prefix><level><map>"): a ghost picked from the board to race
+// there instead of the record's: its run's id (0: none) and the runner's name.
+inline constexpr const char* kOnlinePick = "onlinePick";
+inline constexpr const char* kOnlinePickName = "onlinePickName";
 
 // Assists (each off when absent; see game/data/Assist.h).
 inline constexpr const char* kGameSpeed = "gameSpeed";            // percent: 100, 90, 80 or 70
@@ -66,6 +70,7 @@ inline constexpr const char* kOneButton = "oneButton";            // 1: the run 
 // Comfort.
 inline constexpr const char* kReducedMotion = "reducedMotion";    // 1: no shakes or pulses
 inline constexpr const char* kHighContrast = "highContrast";      // 1: hazards and gap edges outlined and striped
+inline constexpr const char* kLargerText = "largerText";          // 1: UI text 1.25x, the roomy layout
 inline constexpr const char* kLanguage = "language";              // 1 + the place in plat::Catalog::Languages()
 
 // Key bindings: "key<Action><slot>", e.g. "keyJump0".

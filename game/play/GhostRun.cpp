@@ -22,6 +22,9 @@ namespace {
 constexpr int kSkins = 5;
 // World units from the record ghost's origin up to its name.
 constexpr float kNameHeight = 1.45f;
+// A ghost picked from the board is drawn in blue (the board's row for it is
+// blue too), the record's in the scene's gold.
+const plat::Color kPickTint{0x8c / 255.f, 0xc0 / 255.f, 1, 0x9e / 255.f};
 }  // namespace
 
 void GhostRun::Reflect(plat::ClassBuilder<GhostRun>& c) {
@@ -53,11 +56,16 @@ void GhostRun::OnStart() {
   if (hudClock) hudClock->SetText(ClockText(0));
   if (ghostAnim) ghostAnim->SetEnabled(false);
   if (recordAnim) recordAnim->SetEnabled(false);
-  // With the boards on the player may race the record holder instead of, or
-  // beside, their own best.
-  const Boards::Ghost choice = Boards::Enabled() ? Boards::GhostChoice() : Boards::Ghost::Own;
-  racingRecord_ = choice != Boards::Ghost::Own;
-  if (racingRecord_) Boards::FetchRecord(level_, map_);
+  // With the boards on the player may race the record holder, or a runner
+  // picked from the map's board, instead of or beside their own best. A
+  // pick is raced whatever the setting says; beside the own ghost unless
+  // the setting races the other ghost alone.
+  const bool online = Boards::Enabled();
+  const Boards::Ghost choice = online ? Boards::GhostChoice() : Boards::Ghost::Own;
+  racingPick_ = online && Boards::PickOf(level_, map_).has_value();
+  racingRecord_ = racingPick_ || choice != Boards::Ghost::Own;
+  if (racingPick_) Boards::FetchPicked(level_, map_);
+  else if (racingRecord_) Boards::FetchRecord(level_, map_);
   if (choice != Boards::Ghost::Record) LoadGhost();
   ShowGhost();
   ShowRecord();
@@ -74,18 +82,23 @@ void GhostRun::Dress(const std::vector<plat::SpriteRenderer*>& parts, int skin) 
 
 void GhostRun::ShowRecord() {
   if (racingRecord_ && !record_) {
-    if (const Boards::Record* r = Boards::RecordOf(level_, map_)) {
+    const Boards::Record* r = racingPick_ ? Boards::PickedOf(level_, map_) : Boards::RecordOf(level_, map_);
+    if (r) {
+      const char* whose = racingPick_ ? "the picked ghost" : "the record";
       std::string why;
       record_ = GhostPath::Decode(r->ghost, level_, map_, why);
       if (!record_) {
-        plat::Log::Write("The record's ghost of level " + std::to_string(level_) + " map " + std::to_string(map_) +
-                         " ignored: " + why);
+        plat::Log::Write(std::string("The ghost of ") + whose + " of level " + std::to_string(level_) + " map " +
+                         std::to_string(map_) + " ignored: " + why);
         racingRecord_ = false;
       } else {
         Dress(recordParts, record_->skin);
+        if (racingPick_)
+          for (plat::SpriteRenderer* p : recordParts)
+            if (p) p->color = kPickTint;
         if (recordName) recordName->SetText(r->name);
-        plat::Log::Write("Racing the record of level " + std::to_string(level_) + " map " + std::to_string(map_) +
-                         ": " + r->name + ", " + std::to_string(record_->timeMs) + " ms");
+        plat::Log::Write(std::string("Racing ") + whose + " of level " + std::to_string(level_) + " map " +
+                         std::to_string(map_) + ": " + r->name + ", " + std::to_string(record_->timeMs) + " ms");
       }
     }
   }
@@ -158,10 +171,10 @@ void GhostRun::OnFrame() {
   ShowRecord();
   Boards::Tick();
   if (finished_ && boardText) {
-    const std::string line = Boards::PanelText();
-    if (line != boardLine_) {
+    const plat::Message line = Boards::PanelText();
+    if (!(line == boardLine_)) {
       boardLine_ = line;
-      boardText->SetText(line);
+      boardText->Say(line);
       boardText->object()->SetActive(!line.empty());
     }
   }

@@ -6,6 +6,7 @@
 #include "game/play/GhostPath.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Registry.h"
+#include "platform/text/Message.h"
 
 namespace plat {
 class SceneObject;
@@ -76,7 +77,8 @@ class GhostRun : public plat::Behaviour {
   bool recordFull_ = false;
   GhostPath recording_;
   std::optional<GhostPath> ghost_;
-  std::string boardLine_;
-  bool racingRecord_ = false;
+  plat::Message boardLine_;
+  bool racingRecord_ = false;  // the other ghost: the record's or the picked one
+  bool racingPick_ = false;
   std::optional<GhostPath> record_;
 };

@@ -44,11 +44,13 @@ struct State {
   long long run = 0;
   double nextPoll = 0;
   int polls = 0;
-  std::string panel;
+  plat::Message panel;
   bool waitsOffline = false;
   bool offer = false;  // this finish's panel offers the boards
   std::map<std::pair<int, int>, Record> records;
   std::set<std::pair<int, int>> asked;
+  std::map<long long, Record> picked;  // by run
+  std::set<long long> pickAsked;
   std::map<std::tuple<int, int, std::string>, Board> boards;
 };
 
@@ -160,6 +162,13 @@ std::string Reason(const plat::HttpResponse& r) {
   return "the server answered " + std::to_string(r.status);
 }
 
+// The same, as the panel says it.
+plat::Message Said(const plat::HttpResponse& r) {
+  auto j = plat::ParseJson(r.body);
+  if (j.ok && j.value["error"].IsString()) return SaidReason(Reason(r));
+  return plat::Message(plat::N_("The server answered {0}")).Number(r.status);
+}
+
 // No answer, or one that says "later": wait longer each time.
 void Later(State& s, const plat::HttpResponse& r) {
   s.backoff = std::min(kMaxBackoff, s.backoff <= 0 ? 1.0 : s.backoff * 2);
@@ -186,7 +195,7 @@ void Later(State& s, const plat::HttpResponse& r) {
 void NotUsable(State& s, const plat::HttpResponse& r) {
   if (r.answered() && r.status != 429 && r.status < 500) {
     s.phase = Phase::Done;
-    s.panel = Reason(r);
+    s.panel = Said(r);
     return;
   }
   Later(s, r);
@@ -275,7 +284,7 @@ void SendHead(State& s) {
                        " was refused: " + Reason(r));
       if (IsWatched(s, run)) {
         s.phase = Phase::Done;
-        s.panel = Reason(r);
+        s.panel = Said(r);
       }
       return;
     }
@@ -298,8 +307,9 @@ void Poll(State& s) {
       s.phase = Phase::Ranking;
     } else if (status == "refused") {
       s.phase = Phase::Done;
-      s.panel = j.value["reason"].IsString() ? j.value["reason"].Text() : std::string("refused");
-      plat::Log::Write("Boards: run " + std::to_string(s.run) + " was refused: " + s.panel);
+      const std::string reason = j.value["reason"].IsString() ? j.value["reason"].Text().substr(0, 120) : "refused";
+      s.panel = SaidReason(reason);
+      plat::Log::Write("Boards: run " + std::to_string(s.run) + " was refused: " + reason);
     } else {
       // Queued: look again, less often as it takes longer.
       ++s.polls;
@@ -324,11 +334,13 @@ void Rank(State& s) {
     auto total = j.value["total"].AsInt();
     if (!rank || *rank < 1) {
       s.panel = plat::N_("Verified; a faster time of yours is on the board");
+    } else if (total && *total >= *rank) {
+      s.panel = plat::Message(plat::N_("#{0} of {1}")).Number(*rank).Number(*total);
     } else {
-      s.panel = "#" + std::to_string(*rank);
-      if (total && *total >= *rank) s.panel += " of " + std::to_string(*total);
+      s.panel = plat::Message(plat::N_("#{0}")).Number(*rank);
     }
-    plat::Log::Write("Boards: level " + std::to_string(s.level) + " map " + std::to_string(s.map) + ": " + s.panel);
+    plat::Log::Write("Boards: level " + std::to_string(s.level) + " map " + std::to_string(s.map) + ": " +
+                     s.panel.English());
   });
 }
 
@@ -459,9 +471,10 @@ void SubmitFinish(const Finish& f) {
 }
 
 void Tick() {
-  if (!Enabled()) return;
   State& s = S();
-  if (!s.app || s.app->replaying() || s.busy || Now() < s.nextTry) return;
+  // Every step: the store is asked last (a replay, the server's check of a
+  // run, never asks it).
+  if (!s.app || s.app->replaying() || s.busy || Now() < s.nextTry || !Enabled()) return;
   if (Bytes(SaveKeys::kOnlineToken).empty()) {
     if (Waiting() > 0) Register(s);
     return;
@@ -522,6 +535,7 @@ std::vector<BoardEntry> Entries(const plat::JsonValue& list, long long me) {
     b.rank = *e["rank"].AsInt();
     b.name = e["name"].Text().substr(0, 16);
     b.timeMs = *e["time_ms"].AsInt();
+    b.run = e["run"].AsInt().value_or(0);
     const std::string c = e["controls"].IsString() ? e["controls"].Text() : "";
     b.controls = c == "keys" || c == "touch" || c == "controller" ? c : "";
     b.mine = me && e["player"].AsInt() && *e["player"].AsInt() == me;
@@ -598,6 +612,65 @@ const Record* RecordOf(int level, int map) {
   return it == s.records.end() ? nullptr : &it->second;
 }
 
+std::optional<Pick> PickOf(int level, int map) {
+  const int run = Prefs::GetInt(SaveKeys::MapKey(SaveKeys::kOnlinePick, level, map));
+  if (run <= 0) return std::nullopt;
+  Pick p;
+  p.run = run;
+  p.name = CleanName(Bytes(SaveKeys::MapKey(SaveKeys::kOnlinePickName, level, map).c_str()));
+  return p;
+}
+
+void SetPick(int level, int map, const BoardEntry& e) {
+  // The store keeps 32-bit numbers; a run past them cannot be picked.
+  if (e.run <= 0 || e.run > INT32_MAX) {
+    plat::Log::Write("Boards: run " + std::to_string(e.run) + " cannot be picked to race");
+    return;
+  }
+  SetBytes(SaveKeys::MapKey(SaveKeys::kOnlinePick, level, map).c_str(), int(e.run),
+           SaveKeys::MapKey(SaveKeys::kOnlinePickName, level, map).c_str(), e.name);
+  plat::Log::Write("Boards: level " + std::to_string(level) + " map " + std::to_string(map) + " races " + e.name +
+                   "'s run " + std::to_string(e.run));
+}
+
+void ClearPick(int level, int map) {
+  if (!PickOf(level, map)) return;
+  SetBytes(SaveKeys::MapKey(SaveKeys::kOnlinePick, level, map).c_str(), 0,
+           SaveKeys::MapKey(SaveKeys::kOnlinePickName, level, map).c_str(), "");
+  plat::Log::Write("Boards: level " + std::to_string(level) + " map " + std::to_string(map) + " races no picked ghost");
+}
+
+void FetchPicked(int level, int map) {
+  if (!Enabled()) return;
+  State& s = S();
+  const auto pick = PickOf(level, map);
+  if (!pick || !s.app || s.app->replaying() || !s.pickAsked.insert(pick->run).second) return;
+  plat::HttpRequest q = Request("GET", "/v1/runs/" + std::to_string(pick->run) + "/ghost", false);
+  q.maxBytes = size_t(1) << 20;
+  plat::Http::Send(std::move(q), [level, map, p = *pick](const plat::HttpResponse& g) {
+    if (!g.ok() || g.body.empty()) {
+      plat::Log::Write("Boards: the ghost of " + p.name + "'s run " + std::to_string(p.run) + " did not come (" +
+                       (g.answered() ? Reason(g) : g.error) + ")");
+      // Gone from the server for good: the pick goes too (the record's ghost races next time).
+      const auto now = PickOf(level, map);
+      if (g.status == 404 && now && now->run == p.run) ClearPick(level, map);
+      return;
+    }
+    Record rec;
+    rec.name = p.name;
+    rec.ghost.assign(g.body.begin(), g.body.end());
+    S().picked[p.run] = std::move(rec);
+  });
+}
+
+const Record* PickedOf(int level, int map) {
+  const auto pick = PickOf(level, map);
+  if (!pick) return nullptr;
+  State& s = S();
+  auto it = s.picked.find(pick->run);
+  return it == s.picked.end() ? nullptr : &it->second;
+}
+
 bool Settled() {
   State& s = S();
   if (s.backoff > 0) return s.phase != Phase::Checking && s.phase != Phase::Ranking;  // the server is away
@@ -612,11 +685,46 @@ void NoteFinish() {
   s.offer = true;
 }
 
-std::string PanelText() {
+plat::Message PanelText() {
   State& s = S();
   if (s.offer) return plat::N_("Race everyone's times: turn on the online boards in Settings, Online");
   if (!Enabled()) return {};
-  return s.phase == Phase::None ? std::string() : s.panel;
+  return s.phase == Phase::None ? plat::Message() : s.panel;
+}
+
+plat::Message SaidReason(const std::string& words) {
+  // The server's reasons (server/Api.cpp, server/Verifier.cpp), by their
+  // words or the start of them; any other is shown as the server put it.
+  struct Known {
+    const char* start;
+    bool whole;
+    const char* said;
+  };
+  static const Known kKnown[] = {
+      {"made for another version", true, plat::N_("The run was made on another version of the map")},
+      {"the run does not finish", true, plat::N_("The server's replay of the run does not finish")},
+      {"the recording cannot be replayed", false, plat::N_("The server cannot replay this recording")},
+      {"the replay gave no result", true, plat::N_("The server cannot replay this recording")},
+      {"the replay crashed", false, plat::N_("The server cannot replay this recording")},
+      {"the recording finishes level ", false, plat::N_("The server's replay finishes another map")},
+      {"the replay's time is ", false, plat::N_("The server's replay gives another time")},
+      {"the replay takes ", false, plat::N_("The server's replay takes other carrots or cups")},
+      {"this recording was submitted by another player", true,
+       plat::N_("Another player sent this recording first")},
+      {"the recording is larger than 1 MiB", true, plat::N_("The run is too long to send")},
+      {"that run is too long to keep a ghost", true, plat::N_("The run is too long to send")},
+      {"no such map", true, plat::N_("The server has no board for this map")},
+      {"too many requests; slow down", true, plat::N_("The server is busy; the run will be sent later")},
+      {"the verification queue is full; try again soon", true,
+       plat::N_("The server is busy; the run will be sent later")},
+      {"something went wrong on the server", true, plat::N_("Something went wrong on the server")},
+  };
+  for (const Known& k : kKnown) {
+    const size_t n = std::char_traits<char>::length(k.start);
+    if (k.whole ? words == k.start : words.compare(0, n, k.start) == 0) return plat::Message(k.said);
+  }
+  // Shown as written: the server's words are no pattern.
+  return plat::Message("{0}").Text(words);
 }
 
 }  // namespace Boards

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/text/Message.h"
 
 // The online boards, from the game's side (docs/online.md): the player's
 // registration, each new best time sent with the input of its attempt, the
@@ -45,7 +48,11 @@ void Tick();
 
 // The result panel's line for the last finish sent: "Checking your run…",
 // the rank ("#12 of 480") or the server's reason; empty when there is none.
-std::string PanelText();
+plat::Message PanelText();
+
+// A reason the server gave for a refusal, in the catalog's words when it is
+// one the game knows, else the server's own words.
+plat::Message SaidReason(const std::string& serverWords);
 
 // Nothing more to come of the last finish for now: its verdict is in, it
 // was not sent, or the server could not be reached and it waits.
@@ -73,6 +80,7 @@ const Record* RecordOf(int level, int map);
 // answer is on its way); BoardOf is null until the first answer came.
 struct BoardEntry {
   int rank = 0;
+  long long run = 0;  // the entry's run, whose ghost the player may race
   std::string name;
   int timeMs = 0;
   std::string controls;  // of the entry's run
@@ -86,6 +94,21 @@ struct Board {
 };
 void FetchBoard(int level, int map, const std::string& controls);
 const Board* BoardOf(int level, int map, const std::string& controls);
+
+// A ghost picked from a map's board: the run raced on that map in place of
+// the record's (or beside the own one, as GhostChoice says), kept in the
+// store until the player takes it back. FetchPicked asks for its ghost (once
+// per run and game); PickedOf is null until it came. A run the server no
+// longer has takes its pick back.
+struct Pick {
+  long long run = 0;
+  std::string name;
+};
+std::optional<Pick> PickOf(int level, int map);
+void SetPick(int level, int map, const BoardEntry& entry);
+void ClearPick(int level, int map);
+void FetchPicked(int level, int map);
+const Record* PickedOf(int level, int map);
 
 // Runs waiting in the store to be sent.
 int Waiting();

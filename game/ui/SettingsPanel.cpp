@@ -20,6 +20,7 @@
 #include "platform/text/Catalog.h"
 #include "platform/text/PoFile.h"
 #include "platform/time/Time.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/ui/UIText.h"
 
 using plat::Key;
@@ -48,6 +49,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("hint", &SettingsPanel::hint)
       .Field("keyTexts", &SettingsPanel::keyTexts)
       .Field("keyboardOnly", &SettingsPanel::keyboardOnly)
+      .Field("keysPage", &SettingsPanel::keysPage)
       .Field("onScreenControls", &SettingsPanel::onScreenControls)
       .Field("sprintControl", &SettingsPanel::sprintControl)
       .Field("assistPage", &SettingsPanel::assistPage)
@@ -57,6 +59,7 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Field("oneButtonValue", &SettingsPanel::oneButtonValue)
       .Field("motionValue", &SettingsPanel::motionValue)
       .Field("contrastValue", &SettingsPanel::contrastValue)
+      .Field("largerTextValue", &SettingsPanel::largerTextValue)
       .Field("languageValue", &SettingsPanel::languageValue)
       .Field("onlinePage", &SettingsPanel::onlinePage)
       .Field("onlineValue", &SettingsPanel::onlineValue)
@@ -82,9 +85,12 @@ void SettingsPanel::Reflect(plat::ClassBuilder<SettingsPanel>& c) {
       .Op("OneButton", &SettingsPanel::OneButton)
       .Op("ReducedMotion", &SettingsPanel::ReducedMotion)
       .Op("HighContrast", &SettingsPanel::HighContrast)
+      .Op("LargerText", &SettingsPanel::LargerText)
       .Op("Language", &SettingsPanel::Language)
       .Op("OpenOnline", &SettingsPanel::OpenOnline)
       .Op("CloseOnline", &SettingsPanel::CloseOnline)
+      .Op("OpenKeys", &SettingsPanel::OpenKeys)
+      .Op("CloseKeys", &SettingsPanel::CloseKeys)
       .Op("OnlineBoards", &SettingsPanel::OnlineBoards)
       .Op("GhostChoice", &SettingsPanel::GhostChoice)
       .Op("EditName", &SettingsPanel::EditName);
@@ -124,6 +130,7 @@ void SettingsPanel::Close() {
   EndNameEdit();
   if (assistPage) assistPage->SetActive(false);
   if (onlinePage) onlinePage->SetActive(false);
+  CloseKeys();
   panel->SetActive(false);
   plat::Time::SetTimeScale(scaleBefore_);
 }
@@ -140,6 +147,7 @@ bool SettingsPanel::BackKey() {
   else if (p->editingName_) p->EndNameEdit();
   else if (p->assistOpen()) p->CloseAssist();
   else if (p->onlineOpen()) p->CloseOnline();
+  else if (p->keysOpen()) p->CloseKeys();
   else p->Close();
   return true;
 }
@@ -215,6 +223,30 @@ void SettingsPanel::OpenOnline() {
 void SettingsPanel::CloseOnline() {
   EndNameEdit();
   if (onlinePage) onlinePage->SetActive(false);
+}
+
+bool SettingsPanel::keysOpen() const { return keysOpened_ && plat::Roomy::On(); }
+
+void SettingsPanel::OpenKeys() {
+  if (!isOpen() || !keysPage) return;
+  keysOpened_ = true;
+  ShowKeyboardParts();
+}
+
+void SettingsPanel::CloseKeys() {
+  EndRebind();
+  keysOpened_ = false;
+  ShowKeyboardParts();
+}
+
+void SettingsPanel::ShowKeyboardParts() {
+  const bool keys = plat::InputDevice::KeyboardUsed();
+  for (plat::SceneObject* o : keyboardOnly) {
+    // In the roomy layout the key grid is a page: shown only while open.
+    const bool shown = keys && (o != keysPage || !plat::Roomy::On() || keysOpened_);
+    if (o && o->activeSelf() != shown) o->SetActive(shown);
+  }
+  if (!keys) EndRebind();
 }
 
 void SettingsPanel::OnlineBoards() {
@@ -304,6 +336,11 @@ void SettingsPanel::HighContrast() {
   Refresh();
 }
 
+void SettingsPanel::LargerText() {
+  Assist::SetLargerText(!Assist::LargerText());
+  Refresh();
+}
+
 void SettingsPanel::ReducedMotion() {
   Assist::SetReducedMotion(!Assist::ReducedMotion());
   Refresh();
@@ -334,12 +371,11 @@ void SettingsPanel::ResetKeys() {
 
 void SettingsPanel::OnFrame() {
   // The key bindings mean something only to a player who has used a keyboard.
-  if (input_ != plat::InputDevice::Generation()) {
+  // ... and the layout says where they go.
+  if (input_ != plat::InputDevice::Generation() || layout_ != plat::Roomy::changes()) {
     input_ = plat::InputDevice::Generation();
-    const bool keys = plat::InputDevice::KeyboardUsed();
-    for (plat::SceneObject* o : keyboardOnly)
-      if (o && o->activeSelf() != keys) o->SetActive(keys);
-    if (!keys) EndRebind();
+    layout_ = plat::Roomy::changes();
+    ShowKeyboardParts();
   }
   if (editingName_) {
     if (const Key k = plat::KeyMap::TakeCaptured(); k != Key::Unknown) TypeName(k);
@@ -383,6 +419,7 @@ void SettingsPanel::Refresh() {
   Say(oneButtonValue, onOff(Assist::OneButton()));
   Say(motionValue, onOff(Assist::ReducedMotion()));
   Say(contrastValue, onOff(Assist::HighContrast()));
+  Say(largerTextValue, onOff(Assist::LargerText()));
   // Each language's name in its own words: not translated.
   Say(languageValue, plat::Catalog::current().name);
   Say(onlineValue, onOff(Boards::Enabled()));

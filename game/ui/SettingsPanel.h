@@ -31,6 +31,9 @@ class SettingsPanel : public plat::Behaviour {
   // One per action and slot, action by action (Controls' order).
   std::vector<plat::UIText*> keyTexts;
   std::vector<plat::SceneObject*> keyboardOnly;  // shown once a keyboard has been used
+  // The key grid: on the first page, or in the roomy layout (plat::Roomy)
+  // a page of its own that the first page's "Keys" button opens.
+  plat::SceneObject* keysPage = nullptr;
   // The run buttons the on-screen-controls setting shows or hides (gameplay).
   std::vector<plat::SceneObject*> onScreenControls;
   // The sprint button among them, which one-button mode hides too.
@@ -43,6 +46,7 @@ class SettingsPanel : public plat::Behaviour {
   plat::UIText* oneButtonValue = nullptr;
   plat::UIText* motionValue = nullptr;
   plat::UIText* contrastValue = nullptr;
+  plat::UIText* largerTextValue = nullptr;
   plat::UIText* languageValue = nullptr;
   // The online page over the first one (game/services/Boards).
   plat::SceneObject* onlinePage = nullptr;
@@ -80,10 +84,14 @@ class SettingsPanel : public plat::Behaviour {
   void OneButton();
   void ReducedMotion();
   void HighContrast();
+  void LargerText();
   // The next of the game's languages.
   void Language();
   void OpenOnline();
   void CloseOnline();
+  // The key grid's page in the roomy layout.
+  void OpenKeys();
+  void CloseKeys();
   // The boards on or off.
   void OnlineBoards();
   // The ghost a run races: the own best, the record holder's, both.
@@ -94,6 +102,7 @@ class SettingsPanel : public plat::Behaviour {
   bool isOpen() const;
   bool assistOpen() const;
   bool onlineOpen() const;
+  bool keysOpen() const;
   // The back key while a settings panel is open: cancels a rebinding or
   // closes the panel. False when none is open (the caller's own back applies).
   static bool BackKey();
@@ -106,6 +115,9 @@ class SettingsPanel : public plat::Behaviour {
 
  private:
   uint32_t input_ = ~0u;  // the InputDevice::Generation() the key rows were shown for
+  uint64_t layout_ = ~uint64_t(0);  // the plat::Roomy::changes() they were shown for
+  bool keysOpened_ = false;  // the key grid's own page is open (roomy layout)
+  void ShowKeyboardParts();
   void Refresh();
   void ApplyControlsShown();
   void EndRebind();

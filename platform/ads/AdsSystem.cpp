@@ -15,6 +15,8 @@
 #include "platform/render/Sprite.h"
 #include "platform/scene/Assets.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/UIRoomy.h"
+#include "platform/ui/UIText.h"
 
 namespace plat {
 
@@ -162,12 +164,14 @@ void AdsSystem::DrawAds(Painter& p) {
 
 AdsSystem::ToastLayout AdsSystem::LayToast(Font* font, const std::string& text, int screenW, int screenH) {
   ToastLayout l;
-  l.fullSize = std::max(14, int(float(screenH) * 0.03f));
+  l.fullSize = std::max(14, int(float(screenH) * 0.03f * (Roomy::On() ? Roomy::kTextScale : 1.0f)));
   l.size = l.fullSize;
   // One line across at most 90 % of the screen; a longer one (a long
-  // translation) is drawn smaller rather than spilling past its box.
+  // translation) is drawn smaller rather than spilling past its box. The
+  // roomy layout's larger text breaks it into lines first.
   const float room = float(screenW) * 0.9f - 2 * float(l.fullSize);
-  const float wide = font ? font->Measure(text, l.fullSize).x : 0;
+  l.text = Roomy::On() ? UIText::Wrap(font, text, l.fullSize, room) : text;
+  const float wide = font ? font->Measure(l.text, l.fullSize).x : 0;
   if (wide > room && wide > 0) {
     l.fit = room / wide;
     l.size = std::max(1, int(std::floor(float(l.fullSize) * l.fit)));
@@ -185,14 +189,14 @@ void AdsSystem::DrawToast(Painter& p) {
   const float w = float(p.width()), h = float(p.height());
   const ToastLayout l = LayToast(font, text, p.width(), p.height());
   const int size = l.size;
-  const Vec2 m = font->Measure(text, size);
+  const Vec2 m = font->Measure(l.text, size);
   const float padY = float(l.fullSize) * 0.6f;
   const float boxW = std::min(m.x + 2 * float(l.fullSize), w * 0.9f), boxH = m.y + 2 * padY;
   // Along the bottom edge, below the frames of the panels, so a refusal never
   // covers the buttons it is about (the shop's price pills).
   const Rect box{(w - boxW) / 2, h * 0.97f - boxH, boxW, boxH};
   FillRounded(p, box, boxH / 2, {0.13f, 0.13f, 0.13f, 0.85f * alpha});
-  p.DrawText(font, size, text, box, TextAlign::Centre, TextVAlign::Middle, {1, 1, 1, alpha});
+  p.DrawText(font, size, l.text, box, TextAlign::Centre, TextVAlign::Middle, {1, 1, 1, alpha});
 }
 
 void AdsSystem::Start(Engine& app) {

@@ -63,6 +63,7 @@ class AdsSystem : public EngineSystem {
   struct ToastLayout {
     int fullSize = 0, size = 0;
     float fit = 1;
+    std::string text;  // as drawn: in the roomy layout a long one breaks into lines
   };
   static ToastLayout LayToast(Font* font, const std::string& text, int screenW, int screenH);
 

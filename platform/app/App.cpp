@@ -36,6 +36,7 @@
 #include "platform/time/StepClock.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/UIRoomy.h"
 
 #ifndef MD_SOURCE_ASSETS
 #define MD_SOURCE_ASSETS "assets"
@@ -107,6 +108,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
   Time::Reset();
   Catalog::Reset();
   Motion::SetReduced(false);
+  Roomy::Reset();
+  Roomy::SetDevice(options_.roomy);
   Input::Reset();
   Scheduler::Get().Clear();
   Tweens::Get().Clear();
@@ -178,6 +181,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
       options_.replayScreenWidth = replay_->screenWidth;
       options_.replayScreenHeight = replay_->screenHeight;
       for (int i = 0; i < 4; ++i) options_.replayInsets[i] = replay_->insets[size_t(i)];
+      // ... and its taps pressed the UI of the layout it had.
+      options_.replayRoomy = replay_->roomy;
+      Roomy::Lock(replay_->roomy ? 1 : 0);
     } else {
       replayError_ = error;
       Log::Write("Could not replay the input recording: " + error);
@@ -251,7 +257,10 @@ std::array<int, 4> RecordedInsets() {
 
 void App::StartRecording() {
   recorder_ = std::make_unique<InputRecorder>();
+  // Its taps press the UI of one layout: the run keeps the one it began with.
+  Roomy::Lock(Roomy::On() ? 1 : 0);
   RecordedRun run;
+  run.roomy = Roomy::On();
   run.window = windowRules();
   run.screenWidth = Screen::width();
   run.screenHeight = Screen::height();
@@ -275,7 +284,9 @@ void App::BeginTake(const std::string& scene) {
   takeWhy_.clear();
   if (replay_) return;
   takeScreen_ = Screen::changes();
+  takeLayout_ = Roomy::changes();
   RecordedRun run;
+  run.roomy = Roomy::On();
   run.window = windowRules();
   run.screenWidth = Screen::width();
   run.screenHeight = Screen::height();
@@ -309,6 +320,10 @@ std::string App::TakeText(std::string& why) const {
   // Its pointer positions and the UI they pressed belong to one screen.
   if (Screen::changes() != takeScreen_) {
     why = "the screen changed shape during the run";
+    return {};
+  }
+  if (Roomy::changes() != takeLayout_) {
+    why = "the layout changed during the run (larger text)";
     return {};
   }
   if (take_->overflowed()) {

@@ -141,6 +141,7 @@ class App final : public Engine {
 
   AppOptions options_;
   uint64_t takeScreen_ = 0;  // Screen::changes() when the take began
+  uint64_t takeLayout_ = 0;  // Roomy::changes() when the take began
   std::string tempDir_;
   int tempDirLock_ = -1;
   std::unique_ptr<World> world_;
@@ -168,7 +169,9 @@ class App final : public Engine {
 };
 
 // The whole program: flags, help, headless runs, scripts, the window.
-int RunMain(int argc, const char* const* argv);
+// With `thenExit`, a process that ends with the run (a fork of --serve-runs)
+// exits as soon as the run has said its result, without taking the game down.
+int RunMain(int argc, const char* const* argv, bool thenExit = false);
 // `meadowdash --serve-runs OPTIONS...`: starts once, then runs each run sent
 // on standard input in a fork of itself (platform/app/RunServer.cpp).
 int ServeRuns(int argc, const char* const* argv);

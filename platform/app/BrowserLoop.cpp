@@ -8,6 +8,7 @@
 
 #include "platform/app/Driver.h"
 #include "platform/input/InputDevice.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Assets.h"
@@ -29,6 +30,11 @@ struct PageInsets {
   double left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
 };
 PageInsets g_page;
+// The page's pointer is a finger (a phone or a tablet).
+bool g_coarse = false;
+
+// A phone-sized or touch-first page lays its UI out for thumbs.
+bool PhonePage(double cssWidth) { return g_coarse || (cssWidth > 0 && cssWidth < 1000); }
 
 // The insets in screen pixels: the screen is scaled into the canvas, with
 // bars only past 21:9 or 4:3, and a bar already keeps clear of a notch.
@@ -72,9 +78,9 @@ int RunInBrowser(AppOptions o, std::unique_ptr<Driver> driver) {
   // The folder the page keeps in the browser's storage (see web/pre.js).
   if (o.prefsPath.empty() && !o.tempPrefs) o.prefsPath = "/persist/prefs.db";
   // A page on a phone starts with touch in hand; on a desktop with keys.
-  InputDevice::Reset(EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; })
-                         ? InputKind::Touch
-                         : InputKind::Keys);
+  g_coarse = EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; }) != 0;
+  InputDevice::Reset(g_coarse ? InputKind::Touch : InputKind::Keys);
+  o.roomy = o.roomy || PhonePage(EM_ASM_DOUBLE({ return window.innerWidth || 0; }));
   static BrowserRun run;
   g_run = &run;
   run.app = std::make_unique<App>(o);
@@ -146,6 +152,7 @@ EMSCRIPTEN_KEEPALIVE void md_away(int away) {
 EMSCRIPTEN_KEEPALIVE void md_safe_area(double left, double top, double right, double bottom, double width,
                                        double height) {
   plat::g_page = {left, top, right, bottom, width, height};
+  plat::Roomy::SetDevice(plat::PhonePage(width));
 }
 
 // The screen's size, "W H": what md_point_of's pixels are in.

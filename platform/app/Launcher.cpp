@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -31,6 +32,8 @@ std::string HelpText() {
   return "Usage: meadowdash [options]\n"
          "  --help               show this text\n"
          "  --headless           no window and no audio device; one step of 1/60 s a frame, as fast as the CPU allows\n"
+         "  --no-audio           no mixer at all: sounds are neither decoded nor played (a check of a run:\n"
+         "                       nothing in the game's state depends on them)\n"
          "  --frames N           stop after N steps of 1/60 s (in a window too)\n"
          "  --seed N             seed the random source (runs repeat exactly)\n"
          "  --prefs PATH         preference store file (default: the user's data folder)\n"
@@ -41,6 +44,7 @@ std::string HelpText() {
          "  --assets DIR         the assets folder\n"
          "  --size WxH           window size (default 1280x720)\n"
          "  --fullscreen         start in a full-screen window\n"
+         "  --roomy              lay the UI out for thumbs, as on a phone (bigger text and targets)\n"
          "  --max-fps N          draw at most N window frames a second (default: the display's rate, else 60)\n"
          "  --record FILE        write every step's input events to FILE\n"
          "  --replay FILE        play a recording back to its end (or --frames N); its seed and driver\n"
@@ -68,7 +72,9 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--headless") o.headless = true;
+    else if (a == "--no-audio") o.silent = true;
     else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--roomy") o.roomy = true;
     else if (a == "--frames" || a == "--seed" || a == "--prefs" || a == "--log" || a == "--script" ||
              a == "--screenshot" || a == "--scene" || a == "--assets" || a == "--size" || a == "--record" ||
              a == "--replay" || a == "--max-fps" || a == "--server") {
@@ -237,7 +243,7 @@ static bool DisplayAvailable() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
 
-int RunMain(int argc, const char* const* argv) {
+int RunMain(int argc, const char* const* argv, bool thenExit) {
   if (argc >= 2 && std::string(argv[1]) == "--serve-runs") return ServeRuns(argc, argv);
   ParsedArgs args = ParseArgs(argc, argv);
   if (!args.ok) {
@@ -311,7 +317,17 @@ int RunMain(int argc, const char* const* argv) {
   }
   if (driver) app.SetDriver(std::move(driver));
   if (!app.Boot()) return 1;
-  return app.Run();
+  const int status = app.Run();
+  if (thenExit) {
+    // Everything the run said and wrote is out (the log flushes each line,
+    // the driver closed its files); what is left is freeing memory the end
+    // of the process frees anyway.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 }  // namespace plat

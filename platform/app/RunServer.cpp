@@ -43,6 +43,7 @@ int plat::ServeRuns(int, const char* const*) {
 #include <vector>
 
 #include "platform/json/Json.h"
+#include "platform/render/Painter.h"
 
 namespace plat {
 
@@ -105,7 +106,7 @@ bool WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& s
   std::vector<const char*> argv;
   for (auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  int status = RunMain(int(args.size()), argv.data());
+  int status = RunMain(int(args.size()), argv.data(), true);
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -134,6 +135,9 @@ int ServeRuns(int argc, const char* const* argv) {
     base.push_back(assets);
   }
   const size_t parsed = PreloadJsonFiles(assets);
+  // Images are checked once here too: a run then reads none of them (it
+  // decodes no pixels either, having nothing to draw).
+  Texture::PreloadChecks(assets);
   // A run that dies is waited for here; a broken pipe to the caller ends this.
   signal(SIGPIPE, SIG_DFL);
   Answer("ready " + std::to_string(parsed));

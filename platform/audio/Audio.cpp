@@ -18,6 +18,7 @@ constexpr int kMaxChannels = 256;
 
 struct MixerState {
   bool open = false;
+  bool silent = false;
   bool paused = false;
   std::string driver;
   std::vector<uint64_t> owners;  // per channel: who started what it plays
@@ -89,7 +90,15 @@ void Audio::Open(bool headless) {
   g_mixer.owners.assign(size_t(Mix_AllocateChannels(kChannels)), 0);
 }
 
+void Audio::OpenSilent() {
+  if (g_mixer.open) Close();
+  g_mixer.silent = true;
+}
+
+bool Audio::silent() { return g_mixer.silent; }
+
 void Audio::Close() {
+  g_mixer.silent = false;
   if (!g_mixer.open) return;
   Mix_HaltChannel(-1);
   Mix_HaltMusic();

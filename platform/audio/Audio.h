@@ -32,6 +32,11 @@ class Audio {
   // Engine side. Open and Close are called by the audio system and may be
   // repeated (one application after another in a process).
   static void Open(bool headless);
+  // Instead of Open: no mixer and no device, for a run nobody hears (--no-audio).
+  // Clips then load as silent ones without reading their files, and every
+  // Start answers -1, as with a closed mixer.
+  static void OpenSilent();
+  static bool silent();
   static void Close();
   // Starts a clip for `owner` (from NewOwner): an effect on a free channel,
   // music on the stream (replacing what it played); -1 when the mixer is

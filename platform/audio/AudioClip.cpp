@@ -91,6 +91,8 @@ const bool kAudioClipLoader = AssetLibrary::RegisterLoader<AudioClip>(
         error = "no audio file audio/" + name + ".ogg or .wav";
         return nullptr;
       }
+      // Nothing in a run depends on a sound but what is heard.
+      if (Audio::silent()) return std::make_unique<AudioClip>(nullptr, 0.0f);
       if (!Audio::deviceOpen()) {
         error = "the mixer is not open";
         return nullptr;

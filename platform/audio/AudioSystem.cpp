@@ -8,7 +8,10 @@ namespace plat {
 
 PLAT_SYSTEM(AudioSystem, SystemOrder::Audio);
 
-void AudioSystem::Start(Engine& app) { Audio::Open(app.headless()); }
+void AudioSystem::Start(Engine& app) {
+  if (app.options().silent) Audio::OpenSilent();
+  else Audio::Open(app.headless());
+}
 
 void AudioSystem::LateUpdate(Engine& app, float) {
   app.world().ForEach<AudioSource>([](AudioSource& s) { s.Sync(); });

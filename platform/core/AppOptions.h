@@ -8,6 +8,7 @@ namespace plat {
 // How a run was started: the command line's flags, or what a test asks for.
 struct AppOptions {
   bool headless = false;
+  bool silent = false;      // no mixer at all: sounds load as silent clips, nothing decoded (a check of a run)
   bool seeded = false;
   uint64_t seed = 0;
   std::string prefsPath;    // empty: the user's data folder
@@ -23,12 +24,14 @@ struct AppOptions {
   int windowHeight = 720;
   bool sizeGiven = false;   // --size was given (headless: the offscreen size)
   bool fullscreen = false;
+  bool roomy = false;       // the UI laid out for thumbs (plat::Roomy), as on a phone
   int maxFps = 0;           // window frames a second at most (0: the display's rate, else 60)
   std::string recordPath;   // write every step's input events
   std::string replayPath;   // play recorded input events back
   int replayScreenWidth = 0;  // the screen the replayed run was recorded on (set by the App)
   int replayScreenHeight = 0;
   int replayInsets[4] = {0, 0, 0, 0};  // its safe-area insets, left top right bottom
+  bool replayRoomy = false;  // its UI was laid out roomy
   std::string driver;       // the flag of a registered driver (app/Driver.h), or empty
   std::vector<std::string> driverArgs;
   bool help = false;

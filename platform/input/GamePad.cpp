@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/input/KeyMap.h"
+
 namespace plat {
 
 Key KeyForPadInput(PadInput in) {
@@ -23,27 +25,48 @@ Key KeyForPadInput(PadInput in) {
   }
 }
 
+Key NavigationKeyForPadInput(PadInput in) {
+  switch (in) {
+    case PadInput::DpadUp: return Key::Up;
+    case PadInput::DpadDown: return Key::Down;
+    case PadInput::DpadLeft: return Key::Left;
+    case PadInput::DpadRight: return Key::Right;
+    case PadInput::South: return Key::Return;
+    case PadInput::East:
+    case PadInput::Start:
+      return Key::Escape;
+    default:
+      return Key::Unknown;
+  }
+}
+
 int GamePadKeys::HeldFor(Key k) const {
   int n = 0;
-  for (auto& [id, down] : held_)
-    if (down && KeyForPadInput(id.second) == k) ++n;
+  for (auto& [id, key] : held_)
+    if (key == k) ++n;
   return n;
 }
 
 void GamePadKeys::Set(int pad, PadInput in, bool down) {
-  Key k = KeyForPadInput(in);
-  if (k == Key::Unknown) return;
-  bool& h = held_[{pad, in}];
-  if (h == down) return;
-  const int before = HeldFor(k);
-  h = down;
-  if (down && before == 0) Input::QueueKey(k, true);
-  if (!down && before == 1) Input::QueueKey(k, false);
+  Key& h = held_[{pad, in}];
+  if (down) {
+    if (h != Key::Unknown) return;
+    const Key k = KeyMap::navigating() ? NavigationKeyForPadInput(in) : KeyForPadInput(in);
+    if (k == Key::Unknown) return;
+    const int before = HeldFor(k);
+    h = k;
+    if (before == 0) Input::QueueKey(k, true);
+  } else {
+    const Key k = h;
+    if (k == Key::Unknown) return;
+    h = Key::Unknown;
+    if (HeldFor(k) == 0) Input::QueueKey(k, false);
+  }
 }
 
 void GamePadKeys::SetTrigger(int pad, PadInput in, float value) {
   auto it = held_.find({pad, in});
-  const bool wasDown = it != held_.end() && it->second;
+  const bool wasDown = it != held_.end() && it->second != Key::Unknown;
   if (!wasDown && value >= 0.5f) Set(pad, in, true);
   else if (wasDown && value < 0.25f) Set(pad, in, false);
 }
@@ -51,7 +74,7 @@ void GamePadKeys::SetTrigger(int pad, PadInput in, float value) {
 void GamePadKeys::ReleasePad(int pad) {
   std::vector<PadInput> down;
   for (auto& [id, h] : held_)
-    if (id.first == pad && h) down.push_back(id.second);
+    if (id.first == pad && h != Key::Unknown) down.push_back(id.second);
   for (PadInput in : down) Set(pad, in, false);
 }
 

@@ -19,6 +19,9 @@ enum class PadInput {
 // pad's up jump (A), the shoulders, triggers and the west button sprint (D),
 // Start pauses (Escape). Unknown for inputs the game does not use.
 Key KeyForPadInput(PadInput in);
+// The same while a panel is steered by keys (KeyMap::navigating): the d-pad
+// sends the arrows, south Return, east and Start Escape.
+Key NavigationKeyForPadInput(PadInput in);
 
 // Turns pad inputs into key events of the one input layer, so a run played
 // on a controller records and replays like one played on the keyboard. A key
@@ -35,7 +38,8 @@ class GamePadKeys {
 
  private:
   int HeldFor(Key k) const;
-  std::map<std::pair<int, PadInput>, bool> held_;
+  // Per input held: the key it went down as (it goes up as that key).
+  std::map<std::pair<int, PadInput>, Key> held_;
 };
 
 }  // namespace plat

@@ -125,6 +125,11 @@ std::optional<InputRecording> InputRecording::Parse(const std::string& text, std
       if (!ok) return fail("expected \"insets LEFT TOP RIGHT BOTTOM\"");
       continue;
     }
+    if (r.format >= 2 && w[0] == "layout") {
+      if (w.size() != 2 || w[1] != "roomy") return fail("expected \"layout roomy\"");
+      r.roomy = true;
+      continue;
+    }
     if (r.format >= 2 && w[0] == "scene") {
       if (w.size() != 2) return fail("expected \"scene NAME\"");
       r.scene = w[1];
@@ -194,6 +199,7 @@ bool InputRecorder::Open(const std::string& path, uint64_t seed, const std::stri
   if (run.screenWidth > 0 && run.screenHeight > 0) std::fprintf(file_, "screen %d %d\n", run.screenWidth, run.screenHeight);
   if (run.insets != std::array<int, 4>{})
     std::fprintf(file_, "insets %d %d %d %d\n", run.insets[0], run.insets[1], run.insets[2], run.insets[3]);
+  if (run.roomy) std::fputs("layout roomy\n", file_);
   if (!run.scene.empty()) std::fprintf(file_, "scene %s\n", run.scene.c_str());
   failed_ = std::fflush(file_) != 0;
   return true;
@@ -224,6 +230,7 @@ InputTake::InputTake(uint64_t firstStep, uint64_t seed, const RecordedRun& run) 
   if (run.insets != std::array<int, 4>{})
     text_ += "insets " + std::to_string(run.insets[0]) + " " + std::to_string(run.insets[1]) + " " +
              std::to_string(run.insets[2]) + " " + std::to_string(run.insets[3]) + "\n";
+  if (run.roomy) text_ += "layout roomy\n";
   if (!run.scene.empty()) text_ += "scene " + run.scene + "\n";
 }
 

@@ -20,6 +20,8 @@ namespace plat {
 //   screen 1920 1080                 (the screen pointer positions are in)
 //   insets 132 0 96 56               (optional: what a notch hid of it, left top
 //                                     right bottom, in its pixels: the UI kept clear)
+//   layout roomy                     (optional: the UI was laid out for thumbs,
+//                                     plat::Roomy, so its taps pressed that layout)
 //   scene Gameplay                   (optional: the run began by opening this scene
 //                                     instead of the first of the build)
 //   <step> <type> <key> <x> <y> <pointer>    (one line per event)
@@ -44,6 +46,7 @@ struct InputRecording {
   bool window = false;
   int screenWidth = 0, screenHeight = 0;  // 0: not recorded
   std::array<int, 4> insets{};           // left, top, right, bottom: none when not recorded
+  bool roomy = false;                    // the roomy UI layout
   std::string scene;                     // empty: the build's first scene
   std::map<uint64_t, std::vector<InputEvent>> events;  // by step
   uint64_t endFrame = 0;                 // steps the recorded run lasted
@@ -67,6 +70,7 @@ struct RecordedRun {
   int screenWidth = 0, screenHeight = 0;
   std::array<int, 4> insets{};  // the screen's safe-area insets, left top right bottom
   std::string scene;  // the scene the run began with, when not the build's first
+  bool roomy = false;  // the UI's roomy layout (plat::Roomy)
 };
 
 // A run's input kept in memory from one step on, as the recording of a run

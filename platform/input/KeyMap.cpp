@@ -14,6 +14,7 @@ struct MapState {
   std::array<Key, kKeys> downAs{};      // per physical key held: the action it pressed
   std::array<int, kKeys> holders{};     // per action: physical keys holding it
   bool capturing = false;
+  bool navigating = false;
   Key captured = Key::Unknown;
   std::array<bool, kKeys> swallowUp{};
 };
@@ -65,6 +66,13 @@ void KeyMap::Clear() { M() = MapState{}; }
 Key KeyMap::Translate(Key physical) {
   if (!Valid(physical)) return Key::Unknown;
   const MapState& m = M();
+  if (m.navigating) {
+    switch (physical) {
+      case Key::Left: case Key::Right: case Key::Up: case Key::Down: case Key::Return: return physical;
+      case Key::Space: return Key::Return;
+      default: break;
+    }
+  }
   if (Key b = m.bound[size_t(physical)]; b != Key::Unknown) return b;
   return m.actionKey[size_t(physical)] ? Key::Unknown : physical;
 }
@@ -96,6 +104,9 @@ void KeyMap::FromKeyboard(Key physical, bool down) {
     if (--m.holders[size_t(action)] == 0) Input::QueueKey(action, false);
   }
 }
+
+void KeyMap::SetNavigating(bool on) { M().navigating = on; }
+bool KeyMap::navigating() { return M().navigating; }
 
 void KeyMap::BeginCapture() {
   M().capturing = true;

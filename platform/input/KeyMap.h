@@ -35,6 +35,14 @@ class KeyMap {
   // the action it went down as, even if the bindings changed meanwhile.
   static void FromKeyboard(Key physical, bool down);
 
+  // While a panel is steered by keys (a list with a focus), the arrows stand
+  // for themselves and Return and Space for Return, whatever they are bound
+  // to; a pad's d-pad sends the arrows, its south button Return and its east
+  // button Escape (GamePadKeys). A key held across the switch goes up as it
+  // went down.
+  static void SetNavigating(bool on);
+  static bool navigating();
+
   // The next key pressed is taken for a rebinding instead of being queued
   // (its release is swallowed too).
   static void BeginCapture();

@@ -10,6 +10,18 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/SceneObject.h"
 
+#ifdef MD_BOX2D_SHARED
+// Box2D times the phases of every step for its profile (b2World::GetProfile),
+// which the engine never reads; on Linux each reading is a gettimeofday, a
+// dozen a step, a few per cent of a headless step. A shared Box2D calls its
+// timer through the dynamic linker, so these definitions stand in for its
+// own and the profile reads 0. (A static one, as in the page's build, keeps
+// its own timer.)
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0; }
+#endif
+
 namespace plat {
 
 using namespace physics_internal;

@@ -737,7 +737,11 @@ struct PreferenceStore::Impl {
                               -1, &st, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
-      sqlite3_bind_blob(st, 2, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+      // An empty vector has no data pointer, which SQLite would take for NULL.
+      if (bytes.empty())
+        sqlite3_bind_zeroblob(st, 2, 0);
+      else
+        sqlite3_bind_blob(st, 2, bytes.data(), int(bytes.size()), SQLITE_STATIC);
       rc = sqlite3_step(st);
     }
     if (rc != SQLITE_DONE && rc != SQLITE_OK) lastError = Error(rc);

@@ -35,6 +35,11 @@ class Texture : public Asset {
   // whose chunks are whole and pass their checksums. Reads the file, decodes
   // nothing; false with `error` naming the file and what is wrong.
   static bool CheckFile(const std::string& path, int& w, int& h, std::string& error);
+  // Checks every PNG under `dir` once and keeps the sizes of those that pass,
+  // so later checks of them read nothing: for a process that forks a run at
+  // a time (--serve-runs). Call it before any image is opened; the files must
+  // not change after. Returns how many it kept.
+  static size_t PreloadChecks(const std::string& dir);
   // A PNG at any path (screenshots read back, tools), checked, then decoded.
   // Null, with a log line, on failure.
   static std::unique_ptr<Texture> LoadFile(const std::string& path);

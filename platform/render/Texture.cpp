@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -203,9 +205,25 @@ uint32_t Be32(const unsigned char* b) { return uint32_t(b[0]) << 24 | uint32_t(b
 // checksums, so a damaged or cut file fails where it is loaded, by name,
 // instead of drawing nothing later; or a BMP (tools write them) of a size
 // within the cap. The pixels are not decoded.
+// PNGs checked ahead by Texture::PreloadChecks, by normalised path: their
+// sizes. Filled once before anything opens an image, then only read.
+std::map<std::string, std::pair<int, int>>& Prechecked() {
+  static std::map<std::string, std::pair<int, int>> sizes;
+  return sizes;
+}
+
 bool CheckImage(const std::string& path, int& w, int& h, bool& png, std::string& error) {
   error.clear();
   png = false;
+  if (!Prechecked().empty()) {
+    auto it = Prechecked().find(std::filesystem::path(path).lexically_normal().string());
+    if (it != Prechecked().end()) {
+      w = it->second.first;
+      h = it->second.second;
+      png = true;
+      return true;
+    }
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read " + path + ": " + std::strerror(errno);
@@ -298,6 +316,23 @@ bool CheckImage(const std::string& path, int& w, int& h, bool& png, std::string&
 bool Texture::CheckFile(const std::string& path, int& w, int& h, std::string& error) {
   bool png = false;
   return CheckImage(path, w, h, png, error);
+}
+
+size_t Texture::PreloadChecks(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::pair<int, int>> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".png") continue;
+    const std::string path = it->path().lexically_normal().string();
+    int w = 0, h = 0;
+    bool png = false;
+    std::string error;
+    // One that fails is checked again (and refused) where it is opened.
+    if (CheckImage(path, w, h, png, error) && png) found[path] = {w, h};
+  }
+  Prechecked().insert(found.begin(), found.end());
+  return found.size();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/ui/UIHoldButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIRect.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/ui/UIText.h"
 
 #if __has_include("platform/render/Camera.h")
@@ -92,23 +93,40 @@ std::optional<Frame> CanvasFrame(Canvas& canvas, Vec2 screen) {
 #endif
 }
 
-Frame ChildFrame(const Frame& parent, SceneObject& child) {
-  Vec2 anchorMin{0, 0}, anchorMax{1, 1}, pivot{0.5f, 0.5f}, extra{0, 0};
-  bool bleed = false, fit = false;
-  if (UIRect* r = child.Get<UIRect>()) {
-    anchorMin = r->anchorMin;
-    anchorMax = r->anchorMax;
-    pivot = r->pivot;
-    extra = r->size;
-    bleed = r->bleed;
-    fit = r->fit;
+Placement PlacementOf(const SceneObject& o) {
+  Placement p;
+  if (const UIRect* r = o.Get<UIRect>()) {
+    p.anchorMin = r->anchorMin;
+    p.anchorMax = r->anchorMax;
+    p.pivot = r->pivot;
+    p.size = r->size;
+    p.bleed = r->bleed;
+    p.fit = r->fit;
   }
+  const Vec3 lp = o.localPosition();
+  p.offset = {lp.x, lp.y};
+  if (Roomy::On())
+    if (const UIRoomy* room = o.Get<UIRoomy>(); room && room->enabled()) {
+      if (room->rect) {
+        p.anchorMin = room->anchorMin;
+        p.anchorMax = room->anchorMax;
+        p.pivot = room->pivot;
+        p.size = room->size;
+      }
+      p.offset = p.offset + room->shift;
+    }
+  return p;
+}
+
+Frame ChildFrame(const Frame& parent, SceneObject& child) {
+  const Placement place = PlacementOf(child);
+  const Vec2 anchorMin = place.anchorMin, anchorMax = place.anchorMax, pivot = place.pivot, extra = place.size;
+  const bool bleed = place.bleed, fit = place.fit;
   const Box& pr = bleed ? parent.full : parent.rect;
   Vec2 a0{pr.min.x + anchorMin.x * pr.size.x, pr.min.y + anchorMin.y * pr.size.y};
   Vec2 a1{pr.min.x + anchorMax.x * pr.size.x, pr.min.y + anchorMax.y * pr.size.y};
   Vec2 size{a1.x - a0.x + extra.x, a1.y - a0.y + extra.y};
-  Vec3 lp = child.localPosition();
-  Vec2 pv{a0.x + (a1.x - a0.x) * pivot.x + lp.x, a0.y + (a1.y - a0.y) * pivot.y + lp.y};
+  Vec2 pv{a0.x + (a1.x - a0.x) * pivot.x + place.offset.x, a0.y + (a1.y - a0.y) * pivot.y + place.offset.y};
 
   Frame f;
   f.object = &child;
@@ -135,6 +153,14 @@ std::optional<Frame> FrameOf(SceneObject* o, Vec2 screen) {
   return ChildFrame(*pf, *o);
 }
 
+bool InLayout(const SceneObject* o) {
+  for (; o; o = o->parent()) {
+    if (!UIRoomy::Shown(*o)) return false;
+    if (o->Get<Canvas>()) return true;
+  }
+  return true;
+}
+
 std::vector<Canvas*> CanvasesInOrder(World& world, bool worldSpace) {
   std::vector<Canvas*> out;
   world.ForEach<Canvas>([&](Canvas& c) {
@@ -153,7 +179,7 @@ void Walk(const Frame& root, bool pressedLook, const std::function<void(const Fr
   // safe if a draw-time lookup ever does.
   std::vector<SceneObject*> kids = f.object->children();
   for (SceneObject* c : kids) {
-    if (!c->activeSelf() || c->destroyed() || c->Get<Canvas>()) continue;
+    if (!c->activeSelf() || c->destroyed() || c->Get<Canvas>() || !UIRoomy::Shown(*c)) continue;
     Walk(ChildFrame(f, *c), pressedLook, visit);
   }
 }

@@ -64,6 +64,21 @@ Frame ChildFrame(const Frame& parent, SceneObject& child);
 // under one. Active or not: callers that care check activity themselves.
 std::optional<Frame> FrameOf(SceneObject* o, Vec2 screen);
 
+// Where an object sits in its parent as the layout in use has it: its UIRect
+// (or the whole parent without one), the roomy layout's rect where it gives
+// one, and `offset` its local position plus the roomy layout's shift. What
+// places something over another object (a focus frame) copies this.
+struct Placement {
+  Vec2 anchorMin{0, 0}, anchorMax{1, 1}, pivot{0.5f, 0.5f}, size{0, 0};
+  Vec2 offset;
+  bool bleed = false, fit = false;
+};
+Placement PlacementOf(const SceneObject& o);
+
+// Whether `o` and every parent up to its canvas are part of the layout in
+// use (UIRoomy's `show`): what Walk draws and hits, given they are active.
+bool InLayout(const SceneObject* o);
+
 // Active, enabled canvases of one kind in drawing order (sortOrder, then
 // creation order).
 std::vector<Canvas*> CanvasesInOrder(World& world, bool worldSpace);

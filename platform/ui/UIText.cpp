@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "platform/scene/Assets.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/text/Catalog.h"
+#include "platform/ui/UIRoomy.h"
 
 namespace plat {
 
@@ -41,6 +43,11 @@ float UIText::FitScale(Font* font, const std::string& shown, int pixelSize, floa
   return std::max(k, 0.0f);
 }
 
+int UIText::drawnSize() const {
+  const UIRoomy* room = object() ? object()->Get<UIRoomy>() : nullptr;
+  return Roomy::TextSize(fontSize, room ? room->fontSize : 0);
+}
+
 void UIText::Say(const Message& m) {
   said_ = m;
   saidEnglish_ = m.English();
@@ -53,22 +60,83 @@ std::string UIText::Shown() const {
   return Catalog::Shown(text);
 }
 
+std::string UIText::Wrap(Font* font, const std::string& text, int pixelSize, float w) {
+  if (!font || pixelSize <= 0) return text;
+  std::string out, line;
+  auto flush = [&] {
+    if (!out.empty()) out += '\n';
+    out += line;
+    line.clear();
+  };
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    const std::string given = text.substr(start, nl - start);
+    size_t at = 0;
+    bool first = true;
+    while (at <= given.size()) {
+      size_t sp = given.find(' ', at);
+      if (sp == std::string::npos) sp = given.size();
+      const std::string word = given.substr(at, sp - at);
+      const std::string longer = first ? word : line + " " + word;
+      if (!first && font->Measure(longer, pixelSize).x > w) {
+        flush();
+        line = word;
+      } else {
+        line = longer;
+      }
+      first = false;
+      at = sp + 1;
+    }
+    flush();
+    start = nl + 1;
+  }
+  return out;
+}
+
+namespace {
+bool Wraps(const UIText& t) {
+  const UIRoomy* room = t.object() ? t.object()->Get<UIRoomy>() : nullptr;
+  return room && room->wrap && room->enabled() && Roomy::On();
+}
+}  // namespace
+
+UIText::Fitted UIText::FitText(std::string shown, float w, float h, float scale) const {
+  Fitted f;
+  f.text = std::move(shown);
+  f.fullPx = f.px = int(std::lround(float(drawnSize()) * scale));
+  Font* font = resolvedFont();
+  if (!font || f.px <= 0 || w <= 0 || h <= 0) return f;
+  if (Wraps(*this)) f.text = Wrap(font, f.text, f.px, w);
+  f.share = FitScale(font, f.text, f.px, w, h);
+  f.px = std::max(1, int(std::floor(float(f.px) * f.share)));
+  return f;
+}
+
+UIText::Fitted UIText::FitIn(float w, float h, float scale) const {
+  std::string shown = Shown();
+  const int fullPx = int(std::lround(float(drawnSize()) * scale));
+  const bool wrap = Wraps(*this);
+  if (fitFrom_ == shown && fit_.fullPx == fullPx && fitW_ == w && fitH_ == h && fitWrap_ == wrap) return fit_;
+  fitFrom_ = shown;
+  fitW_ = w;
+  fitH_ = h;
+  fitWrap_ = wrap;
+  fit_ = FitText(std::move(shown), w, h, scale);
+  return fit_;
+}
+
 void UIText::Draw(Painter& p, Rect rect, float scale) const {
   if (text.empty() || color.a <= 0) return;
   // In the player's language; the field keeps the words as written.
-  const std::string text = Shown();
-  int px = int(std::lround(float(fontSize) * scale));
-  if (px <= 0 || rect.w <= 0 || rect.h <= 0) return;
+  if (drawnSize() <= 0 || rect.w <= 0 || rect.h <= 0) return;
   Font* f = resolvedFont();
   if (!f) return;  // the library logged the missing font once
-  if (fitFor_ != px || fitW_ != rect.w || fitH_ != rect.h || fitText_ != text) {
-    fitText_ = text;
-    fitFor_ = px;
-    fitW_ = rect.w;
-    fitH_ = rect.h;
-    fitPx_ = std::max(1, int(std::floor(float(px) * FitScale(f, text, px, rect.w, rect.h))));
-  }
-  px = fitPx_;
+  const Fitted fit = FitIn(rect.w, rect.h, scale);
+  const std::string& text = fit.text;
+  const int px = fit.px;
+  if (px <= 0) return;
   TextAlign a = horizontalAlign();
   TextVAlign va = verticalAlign();
   if (outline.a > 0) {

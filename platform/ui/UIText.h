@@ -34,6 +34,24 @@ class UIText : public Component {
   // much smaller, so it never spills out: the share of its size it is drawn
   // at, 0..1, for `shown` at `pixelSize` in a box of `w` x `h` pixels.
   static float FitScale(Font* font, const std::string& shown, int pixelSize, float w, float h);
+  // The size it is drawn at in reference pixels: `fontSize`, or larger in
+  // the roomy layout (plat::Roomy).
+  int drawnSize() const;
+  // What is drawn in a box of `w` x `h` screen pixels at `scale` screen
+  // pixels per reference pixel: the shown text, its lines broken to fit the
+  // width where the layout wraps it, and the pixel size it fits at.
+  struct Fitted {
+    std::string text;
+    int px = 0;      // the size drawn, after the fit
+    int fullPx = 0;  // the size asked for (drawnSize() at the scale)
+    float share = 1;  // px / fullPx before rounding (FitScale)
+  };
+  Fitted FitIn(float w, float h, float scale) const;
+  // The same for another text in this one's place (uncached).
+  Fitted FitText(std::string shown, float w, float h, float scale) const;
+  // Breaks each line of `text` at spaces so none is wider than `w` where
+  // the words allow it.
+  static std::string Wrap(Font* font, const std::string& text, int pixelSize, float w);
   // `scale` converts reference pixels to screen pixels.
   void Draw(Painter& p, Rect rect, float scale) const;
 
@@ -45,8 +63,9 @@ class UIText : public Component {
   Message said_;
   std::string saidEnglish_;
   // The last fit worked out (a measure per text per frame would add up).
-  mutable std::string fitText_;
-  mutable int fitFor_ = 0, fitPx_ = 0;
+  mutable std::string fitFrom_;
+  mutable Fitted fit_;
+  mutable bool fitWrap_ = false;
   mutable float fitW_ = 0, fitH_ = 0;
 };
 

@@ -17,14 +17,16 @@ Groups:
   browse   the map selector's board shows both bots' entries with their rank
            and controls; under keys the touch entry is gone; the boards off,
            no board.
+  pick     a row of the board picked (by a tap and the race button, then by
+           the keys' focus) is the ghost raced on that map, blue and named,
+           beside the own one; taken back by the same button; a picked run
+           the server no longer has takes its pick back.
 """
-import argparse
 import os
 import shutil
 import sqlite3
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import server_test as st  # noqa: E402
@@ -65,8 +67,7 @@ def runs_of(cluster, name):
 
 
 def group_submit(args, folder, cluster):
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         a = store(args, folder, "ann")
         result, boards, log = play(args, a, server.base, 0, 0)
         check(result.startswith("result: finished"), "the bot finishes: " + result)
@@ -108,8 +109,6 @@ def group_submit(args, folder, cluster):
         result, boards, _ = play(args, a, server.base, 0, 0)
         check("assists" in boards, "an assisted run is not sent: %r" % boards)
         check(cluster.sql("SELECT count(*) FROM runs") == "2", "still two runs after the assisted one")
-    finally:
-        server.stop()
 
 
 def group_page(args, folder, cluster):
@@ -120,8 +119,7 @@ def group_page(args, folder, cluster):
         with open(os.path.join(site, name), "wb") as f:
             f.write(data)
         os.chmod(os.path.join(site, name), 0o644)
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--web", site]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--web", site]) as server:
         status, body, headers = st.call(server, "GET", "/")
         check(status == 200 and b"Meadow Dash" in body, "the page at /: %d" % status)
         status, body, headers = st.call(server, "GET", "/meadowdash.wasm")
@@ -130,13 +128,10 @@ def group_page(args, folder, cluster):
         check(status == 404, "nothing outside the folder: %d" % status)
         status, body, _ = st.jcall(server, "GET", "/v1/boards/0/0")
         check(status == 200 and body.get("entries") == [], "the API beside it: %d %s" % (status, body))
-    finally:
-        server.stop()
 
 
 def group_ghost(args, folder, cluster):
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         a = store(args, folder, "ann")
         with sqlite3.connect(a) as db:
             db.execute("CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID")
@@ -155,8 +150,6 @@ def group_ghost(args, folder, cluster):
             raced = "Racing the record of level 0 map 0: Ann Lee" in log
             check(raced == (choice == 1), "the record raced only when chosen (%d): %s" % (choice, log[-1500:]))
         check(shots[0] and shots[1] and shots[0] != shots[1], "the record's ghost is drawn in the run")
-    finally:
-        server.stop()
 
 
 def group_offline(args, folder, cluster):
@@ -169,8 +162,7 @@ def group_offline(args, folder, cluster):
         check(log.count("Boards offline") <= 2, "said once, not every try")
     check(pref(c, "onlineQueueRuns") == 2, "two runs wait in the store: %s" % pref(c, "onlineQueueRuns"))
 
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         # The next session, server back: a run that sets no new best, while
         # the queue goes out in the menu and the run.
         result, boards, log = play(args, c, server.base, 0, 0)
@@ -180,8 +172,6 @@ def group_offline(args, folder, cluster):
         check(sorted(r.rsplit(" ", 1)[0] for r in got) == ["0 0", "0 1"], "both runs sent once each: %s" % got)
         for run_id in cluster.sql("SELECT id FROM runs").split("\n"):
             check(st.wait_decided(server, int(run_id))["status"] == "verified", "run %s verified" % run_id)
-    finally:
-        server.stop()
 
 
 def clock(ms):
@@ -191,8 +181,7 @@ def clock(ms):
 
 
 def group_browse(args, folder, cluster):
-    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
-    try:
+    with st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]) as server:
         a = store(args, folder, "ann")
         result, boards, _ = play(args, a, server.base, 0, 0)
         check(boards == "boards: #1 of 1", "the keys bot is ranked: %r" % boards)
@@ -260,41 +249,104 @@ def group_browse(args, folder, cluster):
         p = subprocess.run([args.game, "--headless", "--prefs", a, "--server", server.base, "--script", script],
                            env=st.GAME_ENV, capture_output=True, text=True, timeout=120)
         check(p.returncode == 0, "the boards off: %s" % (p.stdout + p.stderr)[-3000:])
+
+
+def named_store(args, folder, name, shown):
+    path = store(args, folder, name)
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID")
+        db.execute("INSERT OR REPLACE INTO blobs(k, v) VALUES ('onlineName', ?)", (shown.encode(),))
+    return path
+
+
+def group_pick(args, folder, cluster):
+    server = st.Server(args, folder, "api", ["--db", cluster.url, "--workers", "2"]).wait_up()
+    try:
+        result, boards, _ = play(args, named_store(args, folder, "ann", "Ann Lee"), server.base, 0, 0)
+        check(boards == "boards: #1 of 1", "Ann is ranked: %r" % boards)
+        result, boards, _ = play(args, named_store(args, folder, "ben", "Ben Ray"), server.base, 0, 0,
+                                 "--controls", "touch", "--pilot", "human", "--timing-ms", "0", "--sprint")
+        check(boards.startswith("boards: #"), "Ben is ranked: %r" % boards)
+        import json
+        rows = sorted(json.loads(st.call(server, "GET", "/v1/boards/0/0")[1])["entries"], key=lambda e: e["rank"])
+        check([e["name"] for e in rows] in (["Ann Lee", "Ben Ray"], ["Ben Ray", "Ann Lee"]), "both on the board: %s" % rows)
+        line = ["%d. %s  %s  %s" % (e["rank"], e["name"], clock(e["time_ms"]), e["controls"]) for e in rows]
+        ben = next(i for i, e in enumerate(rows) if e["name"] == "Ben Ray")
+        ann = 1 - ben
+
+        c = named_store(args, folder, "cat", "Cat Fox")
+        top = "Canvas/MapSelector/Content/Board/"
+        shot = os.path.join(folder, "board-pick.png")
+        races = "expect-text %sStatus:UIText.text On this map you race %%s's ghost" % top
+        script = os.path.join(folder, "pick.mds")
+        with open(script, "w") as f:
+            f.write("\n".join([
+                "boot", "seconds 0.2", "click Canvas/Title/PlayButton", "seconds 2.2",
+                "click Canvas/LevelSelector/Content/Level0", "seconds 1.5",
+                "click Canvas/MapSelector/Content/BoardButton", "seconds 20",
+                "expect-text %sTop%d:UIText.text %s" % (top, ben, line[ben]),
+                "expect-text %sStatus:UIText.text Choose a row to race that ghost on this map" % top,
+                # A tap selects Ben's row; the race button picks it.
+                "click %sTop%d" % (top, ben),
+                "expect-object %sFocus active" % top,
+                "expect-text %sRace/Label:UIText.text Race this ghost" % top,
+                "click %sRace" % top, "frames 2",
+                "expect-text %sTop%d:UIText.text \u25b6 %s" % (top, ben, line[ben]),
+                races % "Ben Ray",
+                "expect-text %sRace/Label:UIText.text Stop racing this ghost" % top,
+                "screenshot " + shot,
+                # The keys: to Ann's row and Return picks her instead; Return again takes it back.
+                "key tap %s" % ("Up" if ann < ben else "Down"), "key tap Return", "frames 2",
+                races % "Ann Lee",
+                "expect-text %sTop%d:UIText.text %s" % (top, ben, line[ben]),
+                "key tap Return", "frames 2",
+                "expect-text %sStatus:UIText.text" % top,
+                "expect-text %sTop%d:UIText.text %s" % (top, ann, line[ann]),
+                # To Ben's row, across to the race button (Cat has no rank, so no rows there), Return.
+                "key tap %s" % ("Down" if ann < ben else "Up"), "key tap Right", "key tap Return", "frames 2",
+                races % "Ben Ray",
+                # Up to the filter, left to the next map's arrow: Return steps the map, and back.
+                "key tap Up", "key tap Left", "key tap Return", "frames 2",
+                "expect-text %sMap:UIText.text Level 1, map 2" % top,
+                "key tap Left", "key tap Return", "seconds 20",
+                "expect-text %sMap:UIText.text Level 1, map 1" % top,
+                races % "Ben Ray",
+                "key tap Escape", "frames 2",
+                "expect-object %sPanel inactive" % top, ""]))
+        p = subprocess.run([args.game, "--headless", "--prefs", c, "--server", server.base, "--script", script],
+                           env=st.GAME_ENV, capture_output=True, text=True, timeout=120)
+        check(p.returncode == 0, "picking on the board: %s" % (p.stdout + p.stderr)[-3000:])
+        check(pref(c, "onlinePick00") == rows[ben]["run"], "the pick is kept: %s" % pref(c, "onlinePick00"))
+        if os.environ.get("MD_PICK_BOARD_SHOT"):
+            shutil.copy(shot, os.environ["MD_PICK_BOARD_SHOT"])
+
+        # Cat's runs race Ben's ghost: the first alone (she has no best yet),
+        # the second beside her own.
+        result, boards, log = play(args, c, server.base, 0, 0, "--pilot", "human", "--timing-ms", "0", "--sprint")
+        check("Racing the picked ghost of level 0 map 0: Ben Ray" in log, "Ben's ghost raced: %s" % log[-1500:])
+        check(boards.startswith("boards: #"), "Cat's run is ranked too: %r" % boards)
+        run_shot = os.path.join(folder, "pick-run.png")
+        result, boards, log = play(args, c, server.base, 0, 0, "--pilot", "human", "--sprint", "--frames", "700",
+                                   "--screenshot", run_shot)
+        check("Racing the picked ghost of level 0 map 0: Ben Ray" in log, "raced again: %s" % log[-1500:])
+        check(os.path.exists(run_shot), "the run's screenshot")
+        if os.environ.get("MD_PICK_RUN_SHOT"):
+            shutil.copy(run_shot, os.environ["MD_PICK_RUN_SHOT"])
+
+        # A pick of a run the server does not have goes, with a line in the log.
+        with sqlite3.connect(c) as db:
+            db.execute("INSERT OR REPLACE INTO prefs(k, v) VALUES ('onlinePick00', 99999)")
+        result, boards, log = play(args, c, server.base, 0, 0)
+        check("run 99999 did not come" in log and "Racing the picked ghost" not in log,
+              "a missing run is not raced: %s" % log[-1500:])
+        check(pref(c, "onlinePick00") == 0, "its pick is gone: %s" % pref(c, "onlinePick00"))
     finally:
         server.stop()
 
 
 GROUPS = {"page": group_page, "submit": group_submit, "ghost": group_ghost, "offline": group_offline,
-          "browse": group_browse}
-
-
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("group", choices=sorted(GROUPS))
-    p.add_argument("--server", required=True)
-    p.add_argument("--game", required=True)
-    p.add_argument("--dir", required=True)
-    args = p.parse_args()
-    args.server, args.game, args.dir = (os.path.abspath(x) for x in (args.server, args.game, args.dir))
-    os.makedirs(args.dir, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="boards-" + args.group + "-", dir=args.dir)
-    os.chmod(folder, 0o711)
-    cluster = st.Cluster(folder)
-    try:
-        GROUPS[args.group](args, folder, cluster)
-    except Exception as e:  # noqa: BLE001 - reported as a failure
-        import traceback
-        traceback.print_exc()
-        st.failures.append(repr(e))
-    finally:
-        cluster.stop()
-    if st.failures:
-        print("%d failed; logs in %s" % (len(st.failures), folder))
-        return 1
-    shutil.rmtree(folder, ignore_errors=True)
-    print("ok")
-    return 0
+          "browse": group_browse, "pick": group_pick}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(st.run(GROUPS, prefix="boards-"))

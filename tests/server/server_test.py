@@ -4,12 +4,13 @@ temporary folder, made and stopped by each group (also when it fails).
 
   server_test.py GROUP --server BIN --game BIN --dir DIR
 
-Groups: players, verify, sandbox, boards, limits, kill, restart, serve (no database).
+Groups: players, verify, sandbox, boards, limits, replica, kill, restart, serve (no database).
 """
 import argparse
 import hashlib
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -93,6 +94,18 @@ class Server:
                 pass
             time.sleep(0.1)
         raise RuntimeError("server did not come up")
+
+    # `with Server(...) as srv:` waits until it answers and stops it at the
+    # block's end, also when the block fails or it never came up.
+    def __enter__(self):
+        try:
+            return self.wait_up()
+        except BaseException:
+            self.stop(signal.SIGKILL)
+            raise
+
+    def __exit__(self, *exc):
+        self.stop()
 
     def stop(self, sig=signal.SIGTERM):
         if self.proc.poll() is None:
@@ -193,8 +206,7 @@ def wait_decided(server, run_id, timeout=60):
 # --- groups -----------------------------------------------------------------
 
 def group_players(args, folder, cluster):
-    srv = Server(args, folder, "api", ["--db", cluster.url, "--role", "api"]).wait_up()
-    try:
+    with Server(args, folder, "api", ["--db", cluster.url, "--role", "api"]) as srv:
         # Names: trimmed, inner spaces made one; refused with a reason otherwise.
         for raw, status, want in [("  Ann   Lee ", 201, "Ann Lee"), ("Bo", 400, "3 to 16"), ("x" * 17, 400, "3 to 16"),
                                   ("Robert'); DROP TABLE players;--", 400, "only letters"), ("   ", 400, "3 to 16"),
@@ -231,13 +243,10 @@ def group_players(args, folder, cluster):
                                      ("GET", "/v1/boards/0/1?limit=0", 400), ("GET", "/v1/boards/0/1?limit=abc", 400)]:
             s, b, _ = jcall(srv, method, path)
             check(s == status and "error" in b, "%s %s: %s %s" % (method, path, s, b))
-    finally:
-        srv.stop()
 
 
 def group_verify(args, folder, cluster):
-    srv = Server(args, folder, "all", ["--db", cluster.url, "--workers", "4", "--write-burst", "100"]).wait_up()
-    try:
+    with Server(args, folder, "all", ["--db", cluster.url, "--workers", "4", "--write-burst", "100"]) as srv:
         rec, f = record(args, folder, "perfect")
         check(f.get("time_ms"), "the bot's run finishes")
         walk, fw = record(args, folder, "walk", "--pilot", "human")
@@ -311,8 +320,6 @@ def group_verify(args, folder, cluster):
         for name in ids:
             _, b, _ = call(srv, "GET", "/v1/runs/%d" % ids[name])
             check(b"pqxx" not in b and b"ERROR" not in b and b"/work-" not in b, "%s: answer clean" % name)
-    finally:
-        srv.stop()
 
 
 def fake_game(folder, name, body):
@@ -420,7 +427,8 @@ def group_serve(args, folder, cluster):
     home = os.path.join(folder, "serve-home")
     os.makedirs(home)
     env = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "HOME": home, "TMPDIR": home}
-    game = subprocess.Popen([args.game, "--serve-runs", "--headless", "--assets", os.path.join(ROOT, "assets")],
+    # The verifier's own options: no sounds decoded, yet the same replay as a fresh start with them.
+    game = subprocess.Popen([args.game, "--serve-runs", "--headless", "--no-audio", "--assets", os.path.join(ROOT, "assets")],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, cwd=home)
     n = 0
 
@@ -487,8 +495,7 @@ def _args_with_game(args, game):
 
 
 def group_boards(args, folder, cluster):
-    srv = Server(args, folder, "all", ["--db", cluster.url, "--workers", "4", "--write-burst", "100"]).wait_up()
-    try:
+    with Server(args, folder, "all", ["--db", cluster.url, "--workers", "4", "--write-burst", "100"]) as srv:
         v = versions(srv)[(0, 0)]
         walk, fw = record(args, folder, "walk", "--pilot", "human")
         perfect, fp = record(args, folder, "perfect")
@@ -570,16 +577,12 @@ def group_boards(args, folder, cluster):
         plan = cluster.sql("SET enable_seqscan = off; EXPLAIN SELECT * FROM board_entries WHERE level = 0 AND map = 0 "
                            "AND controls = 'any' ORDER BY time_ms, achieved_at, player_id LIMIT 10")
         check("board_entries_rank" in plan, "index used: %s" % plan)
-    finally:
-        srv.stop()
 
 
 def group_limits(args, folder, cluster):
     limits = ["--db", cluster.url, "--role", "api", "--queue-max", "2", "--write-burst", "3", "--write-rate", "0.01",
               "--signup-burst", "3", "--signup-rate", "0.01", "--read-burst", "30", "--read-rate", "0.01"]
-    srv = Server(args, folder, "api", limits).wait_up()
-    other = None
-    try:
+    with Server(args, folder, "api", limits) as srv:
         rec, f = record(args, folder, "perfect")
         v = versions(srv)[(0, 0)]
         _, token = new_player(srv, "Limits")
@@ -598,29 +601,24 @@ def group_limits(args, folder, cluster):
         check(s == 413, "a 4 MiB body: %s %s" % (s, b))
         # The limits are the database's, not a node's: a second API node on
         # it finds this token, this address and its sign-ups spent already.
-        other = Server(args, folder, "api2", limits).wait_up()
-        s, b, h = jcall(other, "PATCH", "/v1/players/me", {"name": "Elsewhere"}, token=token)
-        check(s == 429 and int(h.get("Retry-After", "0")) > 0, "the token's writes on another node: %s %s" % (s, b))
-        check(jcall(other, "POST", "/v1/players", {"name": "Other Node"})[0] == 429, "sign-ups on another node")
-        check(call(other, "GET", "/v1/boards/0/0")[0] == 429, "reads on another node")
-        # A fresh token has its own writes, shared the same way: three in all, whichever node takes them.
-        cluster.sql("DELETE FROM rate_limits WHERE scope = 'signup'")
-        s, b, _ = jcall(other, "POST", "/v1/players", {"name": "Two Nodes"})
-        check(s == 201, "a new player once sign-ups are free again: %s %s" % (s, b))
-        fresh = b.get("token")
-        renames = [jcall(node, "PATCH", "/v1/players/me", {"name": "Rename %d" % i}, token=fresh)[0]
-                   for i, node in enumerate([srv, other, srv, other])]
-        check(renames == [200, 200, 200, 429], "one token's writes across two nodes: %s" % renames)
-    finally:
-        if other:
-            other.stop()
-        srv.stop()
+        with Server(args, folder, "api2", limits) as other:
+            s, b, h = jcall(other, "PATCH", "/v1/players/me", {"name": "Elsewhere"}, token=token)
+            check(s == 429 and int(h.get("Retry-After", "0")) > 0, "the token's writes on another node: %s %s" % (s, b))
+            check(jcall(other, "POST", "/v1/players", {"name": "Other Node"})[0] == 429, "sign-ups on another node")
+            check(call(other, "GET", "/v1/boards/0/0")[0] == 429, "reads on another node")
+            # A fresh token has its own writes, shared the same way: three in all, whichever node takes them.
+            cluster.sql("DELETE FROM rate_limits WHERE scope = 'signup'")
+            s, b, _ = jcall(other, "POST", "/v1/players", {"name": "Two Nodes"})
+            check(s == 201, "a new player once sign-ups are free again: %s %s" % (s, b))
+            fresh = b.get("token")
+            renames = [jcall(node, "PATCH", "/v1/players/me", {"name": "Rename %d" % i}, token=fresh)[0]
+                       for i, node in enumerate([srv, other, srv, other])]
+            check(renames == [200, 200, 200, 429], "one token's writes across two nodes: %s" % renames)
 
 
 def group_kill(args, folder, cluster):
     """A verifier killed with SIGKILL mid-job: the run is taken again and counted once."""
-    api = Server(args, folder, "api", ["--db", cluster.url, "--role", "api"]).wait_up()
-    try:
+    with Server(args, folder, "api", ["--db", cluster.url, "--role", "api"]) as api:
         rec, f = record(args, folder, "perfect")
         v = versions(api)[(0, 0)]
         _, token = new_player(api, "Killed")
@@ -647,15 +645,12 @@ def group_kill(args, folder, cluster):
         check(cluster.sql("SELECT count(*) FROM board_entries") == "2", "one entry on each of its boards")
         check(cluster.sql("SELECT count(*) FROM runs") == "1", "one run")
         check(second.text().count("run %d verified" % run) == 1, "decided once")
-    finally:
-        api.stop()
 
 
 def group_restart(args, folder, cluster):
     """PostgreSQL restarted under load: 503 meanwhile, reconnects, loses no accepted run."""
-    srv = Server(args, folder, "all", ["--db", cluster.url, "--workers", "2", "--write-burst", "100000",
-                                       "--write-rate", "100000"]).wait_up()
-    try:
+    with Server(args, folder, "all", ["--db", cluster.url, "--workers", "2", "--write-burst", "100000",
+                                      "--write-rate", "100000"]) as srv:
         rec, f = record(args, folder, "perfect")
         v = versions(srv)[(0, 0)]
         _, token = new_player(srv, "Restart")
@@ -694,30 +689,71 @@ def group_restart(args, folder, cluster):
             if not check(d["status"] == "verified", "run %d: %s" % (i, d)):
                 break
         check(cluster.sql("SELECT count(*) FROM runs") == str(len(accepted)), "every accepted run kept, no other")
-    finally:
-        srv.stop()
+
+
+def group_replica(args, folder, cluster):
+    """An API node whose --db is read-only (a replica's stand-in: a role that may only
+    SELECT, its transactions read-only) starts with --no-migrate and serves reads."""
+    with Server(args, folder, "primary", ["--db", cluster.url, "--role", "api"]) as primary:
+        _, token = new_player(primary, "Replicated")
+        cluster.sql("CREATE ROLE reader LOGIN; GRANT USAGE ON SCHEMA public TO reader; "
+                    "GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader; "
+                    "ALTER ROLE reader SET default_transaction_read_only = on")
+        reader = re.sub(r"user=[^&]*", "user=reader", cluster.url)
+        check(reader != cluster.url, "a URL for the reader: " + reader)
+
+        # Migrating needs the primary: a plain start on the replica says so and ends.
+        refused = Server(args, folder, "migrates", ["--db", reader, "--role", "api"])
+        try:
+            code = refused.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            code = None
+        refused.stop()
+        check(code == 1 and "--no-migrate" in refused.text(), "no start without --no-migrate: %s %s" %
+              (code, refused.text()[-500:]))
+
+        cluster.sql("DELETE FROM rate_limits WHERE scope = 'read'")
+        with Server(args, folder, "replica", ["--db", reader, "--role", "api", "--no-migrate",
+                                              "--limits-db", cluster.url]) as replica:
+            s, b, _ = jcall(replica, "GET", "/v1/players/me", token=token)
+            check(s == 200 and b.get("name") == "Replicated", "the replica reads the primary's player: %s %s" % (s, b))
+            s, b, _ = jcall(replica, "GET", "/v1/boards/0/0")
+            check(s == 200 and b.get("entries") == [], "a board from the replica: %s %s" % (s, b))
+            # Writes belong to the primary's nodes: a plain refusal, no SQL text.
+            s, b, _ = jcall(replica, "POST", "/v1/players", {"name": "Nowhere"})
+            check(s == 503 and b.get("error") == "this server only reads the boards", "a write: %s %s" % (s, b))
+            check(cluster.sql("SELECT count(*) FROM rate_limits WHERE scope = 'read'") != "0",
+                  "its read limits are kept on the primary")
+        # Without --limits-db the node's own limits decide, and its log says why.
+        with Server(args, folder, "alone", ["--db", reader, "--role", "api", "--no-migrate"]) as alone:
+            check(call(alone, "GET", "/v1/boards/0/0")[0] == 200, "reads with the limits kept by the node")
+            check("read-only" in alone.text(), "said in its log")
 
 
 GROUPS = {"players": group_players, "verify": group_verify, "sandbox": group_sandbox, "boards": group_boards,
-          "limits": group_limits, "kill": group_kill, "restart": group_restart, "serve": group_serve}
+          "limits": group_limits, "kill": group_kill, "restart": group_restart, "serve": group_serve,
+          "replica": group_replica}
 NO_DATABASE = {"serve"}
 
 
-def main():
+def run(groups, no_database=frozenset(), prefix=""):
+    """The command line of a test script of groups: GROUP --server BIN --game BIN --dir DIR.
+    Each group gets a folder of its own and, unless it needs none, a private
+    cluster, stopped at its end, failed or not; the folder is kept on a failure."""
     p = argparse.ArgumentParser()
-    p.add_argument("group", choices=sorted(GROUPS))
+    p.add_argument("group", choices=sorted(groups))
     p.add_argument("--server", required=True)
     p.add_argument("--game", required=True)
     p.add_argument("--dir", required=True)
     args = p.parse_args()
     args.server, args.game, args.dir = (os.path.abspath(x) for x in (args.server, args.game, args.dir))
     os.makedirs(args.dir, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix=args.group + "-", dir=args.dir)
+    folder = tempfile.mkdtemp(prefix=prefix + args.group + "-", dir=args.dir)
     # PostgreSQL and the server run as unprivileged users when we are root.
     os.chmod(folder, 0o711)
-    cluster = None if args.group in NO_DATABASE else Cluster(folder)
+    cluster = None if args.group in no_database else Cluster(folder)
     try:
-        GROUPS[args.group](args, folder, cluster)
+        groups[args.group](args, folder, cluster)
     except Exception as e:  # noqa: BLE001 - reported as a failure
         import traceback
         traceback.print_exc()
@@ -734,4 +770,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(GROUPS, NO_DATABASE))

@@ -272,18 +272,24 @@ def ui(name, anchor, size, position=(0, 0), pivot=(0.5, 0.5), *components, **kw)
 
 
 def label(name, value, size, anchor=(0.5, 0.5), box=(400, 70), position=(0, 0), color=BROWN, align="center",
-          pivot=(0.5, 0.5)):
+          pivot=(0.5, 0.5), roomy=None):
     return obj(name, rect(anchor=anchor, size=box, pivot=pivot), text(value, size, color=color, align=align),
-               position=position)
+               position=position, roomy=roomy)
 
 
-def power_button(name, sprite, operation, x):
+# The roomy layout (phones, larger text; plat::Roomy): buttons 132 px or more
+# both ways and 26 apart (44 and 8 CSS px on a phone held sideways).
+R_BTN = settings_kit.R_BTN
+R_GAP = settings_kit.R_GAP
+
+
+def power_button(name, sprite, operation, x, roomy_x):
     # The count sits in a small cream badge on the button's lower right.
     badge = ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
         label("Count", "0", 36, box=(70, 66), position=(0, 3)),
     ])
     return ui(name, (0, 1), (140, 140), (x, -136), (0, 1), image(G + sprite), button(GM, operation),
-              children=[badge])
+              children=[badge], roomy={"at": (roomy_x, -136)})
 
 
 def status_group():
@@ -302,9 +308,9 @@ def status_group():
         ui("Lives", (0, 1), (210, 110), (0, -151), (0, 1), image(G + "hud_lives", raycast=False), children=[
             label("Count", "3", 60, anchor=(0, 0.5), box=(100, 90), position=(150, 2)),
         ]),
-        power_button("Flash", "btn_flash", "FlashItem", 226),
-        power_button("Magnet", "btn_magnet", "MagnetItem", 382),
-        power_button("CheckPoint", "btn_skip", "CheckPointItem", 538),
+        power_button("Flash", "btn_flash", "FlashItem", 226, 226),
+        power_button("Magnet", "btn_magnet", "MagnetItem", 382, 226 + 140 + R_GAP),
+        power_button("CheckPoint", "btn_skip", "CheckPointItem", 538, 226 + 2 * (140 + R_GAP)),
     ])
 
 
@@ -313,23 +319,28 @@ CUP_X = [72, 180, 290, 398]
 
 def settings_button():
     quick = [("Help", "btn_help", "HelpGame"), ("Retry", "btn_retry", "Retry"), ("Menu", "btn_menu", "BackToMenu")]
+    # In the roomy layout the entries stand two by two, R_BTN each, R_GAP apart.
+    step = R_BTN + R_GAP
+    roomy_at = [((i % 2 - 0.5) * step, -R_GAP - step * (i // 2)) for i in range(len(quick) + 1)]
     return ui("Settings", (1, 1), (150, 150), (-170, 10), (1, 0), image(G + "btn_settings"),
-              button(f"{C}/Cups/Settings", "ShowSetting"),
+              button(f"{C}/Cups/Settings", "ShowSetting"), roomy={"at": (-150 - 2 * R_GAP, 10)},
               components_extra=[animator("hud_setting", unscaled=True),
                                 game("GameSetting", showSetiing=False, setiingOption=f"{C}/Cups/Settings/Options")],
               children=[
                   # The drop-down hangs below the button, over the cups, while open.
                   # Four entries end above the jump button's touch area.
                   ui("Options", (0.5, 0), (170, 550), (0, -14), (0.5, 1), image(G + "options_plate"), active=False,
-                     children=[ui(n, (0.5, 1), (116, 116), (0, -26 - 128 * i), (0.5, 1), image(G + s), button(GM, op))
-                               for i, (n, s, op) in enumerate(quick)] + [settings_entry(len(quick))]),
+                     roomy={"size": (2 * step + R_GAP, 2 * step + R_GAP)},
+                     children=[ui(n, (0.5, 1), (116, 116), (0, -26 - 128 * i), (0.5, 1), image(G + s), button(GM, op),
+                                  roomy={"at": roomy_at[i], "size": (R_BTN, R_BTN)})
+                               for i, (n, s, op) in enumerate(quick)] + [settings_entry(len(quick), roomy_at[-1])]),
               ])
 
 
-def settings_entry(i):
+def settings_entry(i, roomy_at):
     # The drop-down's last entry opens the settings panel.
     return settings_kit.open_button("Settings", G + "btn_settings", (0, -26 - 128 * i), (116, 116),
-                                    anchor=(0.5, 1), pivot=(0.5, 1))
+                                    anchor=(0.5, 1), pivot=(0.5, 1), roomy={"at": roomy_at, "size": (R_BTN, R_BTN)})
 
 
 def settings_panel():
@@ -377,11 +388,11 @@ def dim(name="Dim"):
     return obj(name, bleed(), {"type": "UIImage", "color": "#00000099"})
 
 
-def round_button(name, sprite, operation, x, y, size=170, caption=None):
+def round_button(name, sprite, operation, x, y, size=170, caption=None, roomy=None):
     children = [label("Label", caption, 32, anchor=(0.5, 0), box=(240, 50), position=(0, -34))] if caption else []
     sprite = sprite if "/" in sprite else G + sprite
     return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(sprite), button(GM, operation),
-              children=children)
+              children=children, roomy=roomy)
 
 
 def panel_title(title):
@@ -417,15 +428,18 @@ def flourish(o):
 
 
 def record(name, sprite, caption, x):
-    return ui(name, (0.5, 0.5), (120, 120), (x, -75), (0.5, 0.5), image(G + sprite, raycast=False), children=[
-        label("Label", caption, 28, anchor=(0.5, 0), box=(260, 44), position=(0, -26)),
+    # Roomy: higher and further apart, its caption in two lines if it must, clear of the buttons below.
+    return ui(name, (0.5, 0.5), (120, 120), (x, -75), (0.5, 0.5), image(G + sprite, raycast=False),
+              roomy={"at": (x * 1.3, -45)}, children=[
+        obj("Label", rect(anchor=(0.5, 0), size=(260, 44)), text(caption, 28, color=BROWN), position=(0, -26),
+            roomy={"at": (0, -44), "size": (284, 84), "wrap": True}),
     ])
 
 
 def respawn_button(x, y):
     # The owned count on a badge; with none the button greys and the panel's
     # line says where to get one, in place of its usual line (RespawnButton).
-    b = round_button("Respawn", "btn_respawn", "Next", x, y)
+    b = round_button("Respawn", "btn_respawn", "Next", x, y, roomy={"at": (x, FINISH_ROOMY_Y)})
     path = f"{C}/FinishGame/LoseButtons/Respawn"
     b["children"] = [
         ui("Badge", (1, 0), (70, 70), (-14, 16), (0.5, 0.5), image(G + "count_badge", raycast=False), children=[
@@ -441,7 +455,7 @@ def respawn_button(x, y):
 def shop_hint():
     # Where the lose banner's own line stands (its y -150 on the panel).
     o = label("ShopHint", "No respawns left: get some in the shop,\nor try the map again.", 38, box=(900, 110),
-              position=(0, -110))
+              position=(0, -110), roomy={"size": (1000, 130)})
     o["active"] = False
     return o
 
@@ -451,17 +465,22 @@ def inactive(o):
     return o
 
 
+# The result panel's buttons in the roomy layout: lower, so the records' captions
+# (larger, in two lines where they must) keep clear of them.
+FINISH_ROOMY_Y = -280
+
+
 def finish_panel():
     win_buttons = [
-        round_button("Retry", "btn_retry", "Retry", -230, -272),
-        round_button("Menu", "btn_menu", "BackToMenu", 0, -272),
-        round_button("Next", "btn_next", "Next", 230, -272),
+        round_button("Retry", "btn_retry", "Retry", -230, -272, roomy={"at": (-230, FINISH_ROOMY_Y)}),
+        round_button("Menu", "btn_menu", "BackToMenu", 0, -272, roomy={"at": (0, FINISH_ROOMY_Y)}),
+        round_button("Next", "btn_next", "Next", 230, -272, roomy={"at": (230, FINISH_ROOMY_Y)}),
     ]
     lose_buttons = [
         # The respawn's count badge stays inside the frame.
-        round_button("Retry", "btn_retry", "Retry", -300, -272),
-        round_button("Menu", "btn_menu", "BackToMenu", -100, -272),
-        round_button("Shop", "menu/btn_shop", "Shop", 100, -272),
+        round_button("Retry", "btn_retry", "Retry", -300, -272, roomy={"at": (-300, FINISH_ROOMY_Y)}),
+        round_button("Menu", "btn_menu", "BackToMenu", -100, -272, roomy={"at": (-100, FINISH_ROOMY_Y)}),
+        round_button("Shop", "menu/btn_shop", "Shop", 100, -272, roomy={"at": (100, FINISH_ROOMY_Y)}),
         respawn_button(300, -272),
         shop_hint(),
     ]
@@ -495,7 +514,8 @@ def finish_panel():
             # The run's time, with a note when it is the map's fastest finish.
             label("TimeLabel", "Time", 36, box=(200, 50), position=(-370, 0), align="right"),
             counting(label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0))),
-            flourish(label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff")),
+            flourish(label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff",
+                           roomy={"size": (390, 56)})),
             # In NewBest's place: an assisted run sets no best time.
             obj("AssistBadge", rect(size=(200, 50)), {"type": "UIImage", "color": "#4a2a10b0", "raycastTarget": False},
                 position=(170, 0), active=False, children=[
@@ -546,33 +566,43 @@ def hud_canvas():
 
 def help_panel():
     col = [-470, 0, 470]
+    # The roomy layout (phones, larger text) takes a bigger panel: wider
+    # columns and room under the pictures for the larger lines.
+    R_PANEL = (1840, 1000)
+    R_COL_X = 600
 
     def column(x, title, pics, lines, touch_lines, text_size=30):
-        return obj(f"Col{col.index(x)}", rect(size=(440, 600)), position=(x, -40), children=[
-            label("Title", title, 48, box=(420, 70), position=(0, 220)),
+        return obj(f"Col{col.index(x)}", rect(size=(440, 600)), position=(x, -40),
+                   roomy={"at": (x / 470 * R_COL_X, -40), "size": (560, 760)}, children=[
+            label("Title", title, 48, box=(420, 70), position=(0, 220), roomy={"at": (0, 300), "size": (540, 80)}),
             *pics,
-            hint("Text", lines, text_size, (420, 200), (0, -150), touch_lines=touch_lines),
+            hint("Text", lines, text_size, (420, 200), (0, -150), touch_lines=touch_lines,
+                 roomy={"at": (0, -130), "size": (560, 300)}),
         ])
 
     def pic(name, sprite, x, y, size):
-        return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + sprite, raycast=False))
+        return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + sprite, raycast=False),
+                  roomy={"at": (x * 1.2, y + 70)})
 
     def key_cap(col_index, name, action, x, y, size):
         # A blank cap with the bound key's name on it.
         return ui(name, (0.5, 0.5), (size, size), (x, y), (0.5, 0.5), image(G + "key_cap", raycast=False),
+                  roomy={"at": (x * 1.2, y + 70)},
                   children=[key_legend(action, size, f"{GM}/Help/Panel/Col{col_index}/{name}")])
 
-    def hint(name, lines, size, box, position, color=BROWN, touch_lines=None):
-        o = label(name, "", size, box=box, position=position, color=color)
+    def hint(name, lines, size, box, position, color=BROWN, touch_lines=None, roomy=None):
+        o = label(name, "", size, box=box, position=position, color=color, roomy=roomy)
         o["components"].append(game("KeyHint", label=".", text=lines, **({"touchText": touch_lines} if touch_lines else {})))
         return o
 
     return obj("Help", active=False, children=[
         dim(),
         # Waits below the screen; "helpenter" brings it up.
-        ui("Panel", (0.5, 0.5), (1500, 880), (0, HELP_OFF), (0.5, 0.5), image(G + "panel_help"), children=[
+        ui("Panel", (0.5, 0.5), (1500, 880), (0, HELP_OFF), (0.5, 0.5), image(G + "panel_help"),
+           roomy={"size": R_PANEL}, children=[
             panel_title("How to play"),
-            ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp")),
+            ui("Close", (1, 1), (120, 120), (-30, -30), (0.5, 0.5), image(G + "btn_close"), button(GM, "CloseHelp"),
+               roomy={"size": (R_BTN, R_BTN)}),
             column(col[0], "Run", [key_cap(0, "KeyD", "Sprint", -100, 60, 130), pic("Button", "btn_sprint", 100, 60, 180)],
                    "Press {Sprint} or hold the\ngreen button to start\nand to run faster.",
                    "Hold the green button\nto start and to run\nfaster."),
@@ -586,9 +616,11 @@ def help_panel():
                    "Flash: for 10 s, break\nthe hazards you touch\nMagnet: for 10 s,\n"
                    "carrots fly to you\nFlag: skip to the\nnext check point", text_size=26),
             label("Goal", "Take the carrots and all four cups, and reach the finish flag!", 34, box=(1150, 60),
-                  position=(0, -330), color=WOOD),
-            pic("GoalCarrot", "icon_carrot", -640, -330, 72),
-            pic("GoalCup", "cup_on", 640, -330, 72),
+                  position=(0, -330), color=WOOD, roomy={"at": (0, -390), "size": (1500, 100), "wrap": True}),
+            ui("GoalCarrot", (0.5, 0.5), (72, 72), (-640, -330), (0.5, 0.5), image(G + "icon_carrot", raycast=False),
+               roomy={"at": (-800, -390)}),
+            ui("GoalCup", (0.5, 0.5), (72, 72), (640, -330), (0.5, 0.5), image(G + "cup_on", raycast=False),
+               roomy={"at": (800, -390)}),
         ]),
     ])
 
@@ -741,7 +773,7 @@ def add_run_prompt(hud):
     if sprint is None:
         return
     prompt = obj("Prompt", rect(anchor=(0.5, 0.5), size=(380, 80)), text("hold to run", 44, color=CREAM, outline=WOOD),
-                 position=(90, 170), active=False)
+                 position=(90, 170), active=False, roomy={"at": (150, 170), "size": (520, 90)})
     _add(sprint, game("RunPrompt", prompt=f"{C}/SprintButton/Prompt", keyHint=f"{C}/SprintButton/Key",
                       countdown=[f"{GM}/Ready", f"{GM}/Go"]), prompt)
 

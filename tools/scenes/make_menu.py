@@ -27,6 +27,10 @@ LEVEL_NAMES = ["Sunny Meadow", "Deep Forest", "Sunset Hills"]
 # audio switches sit, so no button hides another.
 PANEL = (1400, 780)
 CORNER = (95, -80)  # panel buttons: offset of their centre from the panel's top corners
+# The roomy layout (phones, larger text) lifts them, to keep 26 px from the map tiles.
+R_CORNER = {"at": (95, -55)}
+R_TILE = 156
+R_CORNER_RIGHT = {"at": (-95, -55)}
 
 
 VERSION = "1.0"
@@ -66,9 +70,9 @@ def level_selector():
         panel_header("Choose a level"),
         *cards,
         obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
-            button(MENU, "BackFromMapSelector"), position=CORNER),
+            button(MENU, "BackFromMapSelector"), position=CORNER, roomy=R_CORNER),
         obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
-            button(MENU, "Shop", 0), position=(-CORNER[0], CORNER[1])),
+            button(MENU, "Shop", 0), position=(-CORNER[0], CORNER[1]), roomy=R_CORNER_RIGHT),
     ])
     return obj("LevelSelector", rect(size=(1920, 1080)), active=False, children=[content])
 
@@ -79,9 +83,12 @@ def map_cell(j):
     # Two rows of a button over its record box, the lower box inside the
     # panel's frame and the upper button clear of the corner buttons.
     y = 145 - row * 295
+    # Roomy: a little smaller and the upper row lower, so the board's button
+    # above and the corner buttons keep their distance.
+    tile = {"size": (R_TILE, R_TILE)}
     return obj(f"Map{j}", rect(size=(180, 180)), image("menu/map_button"), button(MENU, "MapSelect", j),
-               position=(x, y), children=[
-        obj("Number", rect(size=(180, 180)), text("", 72, color="#ffffffff", outline="#1d5a1dff")),
+               position=(x, y), roomy={**tile, "at": (x, 133 if row == 0 else y)}, children=[
+        obj("Number", rect(size=(180, 180)), text("", 72, color="#ffffffff", outline="#1d5a1dff"), roomy=tile),
         obj("Info", rect(anchor=(0.5, 0), size=(240, 110)), image("menu/map_info", raycast=False),
             position=(0, -64), children=[
             obj("Cup", rect(anchor=(0.5, 1), size=(56, 56)), image("menu/rec_cup_off", raycast=False),
@@ -96,7 +103,7 @@ def map_cell(j):
             obj("Time", rect(anchor=(0.5, 0), size=(140, 44)), text("--:--.--", 26, color="#8a5a2aff"),
                 position=(40, 28)),
         ]),
-        obj("Lock", rect(size=(180, 180)), image("menu/lock_map", raycast=False)),
+        obj("Lock", rect(size=(180, 180)), image("menu/lock_map", raycast=False), roomy=tile),
     ])
 
 
@@ -111,30 +118,51 @@ def board_panel():
     sel = f"{C}/MapSelector"
     ink = "#4a2a10ff"
 
-    def small_button(name, label, operation, x, width, argument=None):
+    def small_button(name, label, operation, x, width, argument=None, roomy_x=None, roomy_width=None):
+        rw = max(roomy_width or width, 132)
         return obj(name, rect(size=(width, 120)), image("menu/button_wide"), button(sel, operation, argument),
-                   position=(x, 226), children=[
-            obj("Label", rect(size=(width - 30, 64)), text(label, 30, color="#fff8e6ff", outline="#6b3d16ff")),
+                   position=(x, 226), roomy={"at": (x if roomy_x is None else roomy_x, 226), "size": (rw, 132)},
+                   children=[
+            obj("Label", rect(size=(width - 30, 64)), text(label, 30, color="#fff8e6ff", outline="#6b3d16ff"),
+                roomy={"size": (rw - 30, 64)}),
         ])
 
     def rows(name, x, top, count):
         return [obj(f"{name}{k}", rect(size=(600, 44)), text("", 28, color=ink, align="left"),
                     position=(x, top - 43 * k)) for k in range(count)]
 
+    def row_list(name, x, top, count, column):
+        # One target over a whole column: a tap selects the row under it
+        # (rows are too thin to be buttons of their own).
+        return obj(name, rect(size=(600, 43 * count)), button(sel, "TapRows", column),
+                   position=(x, top - 43 * (count - 1) / 2))
+
     return obj("Board", rect(size=PANEL), active=False, children=[
         obj("Panel", rect(size=PANEL), image("menu/panel")),
+        # Behind the selected row, or the button the keys' focus rests on.
+        obj("Focus", rect(size=(100, 100)), {"type": "UIImage", "color": "#fff08cbf", "raycastTarget": False}, active=False),
         panel_header("Online board"),
         obj("Close", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"), button(sel, "CloseBoard"),
-            position=CORNER),
-        small_button("Previous", "<", "StepMap", -470, 120, -1),
-        obj("Map", rect(size=(500, 64)), text("", 34, color=ink), position=(-170, 226)),
+            position=CORNER, roomy=R_CORNER),
+        small_button("Previous", "<", "StepMap", -470, 120, -1, roomy_x=-440),
+        obj("Map", rect(size=(500, 64)), text("", 34, color=ink), position=(-170, 226),
+            roomy={"at": (-150, 226), "size": (400, 64)}),
         small_button("Next", ">", "StepMap", 130, 120, 1),
-        small_button("Filter", "All controls", "NextControls", 440, 400),
+        small_button("Filter", "All controls", "NextControls", 440, 400, roomy_width=420),
         obj("TopTitle", rect(size=(600, 50)), text("Best times", 32, color="#8a5a2aff"), position=(-330, 136)),
+        row_list("TopList", -330, 92, BOARD_TOP, 0),
         *rows("Top", -330, 92, BOARD_TOP),
         obj("Rank", rect(size=(600, 50)), text("", 32, color="#8a5a2aff"), position=(330, 136)),
+        row_list("AroundList", 330, 92, BOARD_AROUND, 1),
         *rows("Around", 330, 92, BOARD_AROUND),
-        obj("Status", rect(size=(1200, 40)), text("", 28, color="#8a5a2aff"), position=(0, -335)),
+        # Roomy: lower, clear of the rows, its caption in two lines; the status line moves under the top ten.
+        obj("Race", rect(size=(440, 120)), image("menu/button_wide"), button(sel, "RaceSelected"),
+            position=(330, -255), roomy={"at": (330, -276), "size": (460, 132)}, children=[
+            obj("Label", rect(size=(400, 64)), text("Race this ghost", 30, color="#fff8e6ff", outline="#6b3d16ff"),
+                roomy={"size": (430, 120), "wrap": True}),
+        ]),
+        obj("Status", rect(size=(1200, 40)), text("", 28, color="#8a5a2aff"), position=(0, -335),
+            roomy={"at": (-320, -344), "size": (620, 44)}),
     ])
 
 
@@ -143,7 +171,10 @@ def map_selector():
     board = {"type": "MapBoard", "openButton": f"{C}/MapSelector/Content/BoardButton", "panel": b,
              "mapLabel": f"{b}/Map", "filterLabel": f"{b}/Filter/Label", "rankLabel": f"{b}/Rank",
              "status": f"{b}/Status", "topRows": [f"{b}/Top{k}" for k in range(BOARD_TOP)],
-             "aroundRows": [f"{b}/Around{k}" for k in range(BOARD_AROUND)]}
+             "aroundRows": [f"{b}/Around{k}" for k in range(BOARD_AROUND)],
+             "closeButton": f"{b}/Close", "previousButton": f"{b}/Previous", "nextButton": f"{b}/Next",
+             "filterButton": f"{b}/Filter", "raceButton": f"{b}/Race", "raceLabel": f"{b}/Race/Label",
+             "focusFrame": f"{b}/Focus"}
     return obj("MapSelector", rect(size=(1920, 1080)), active=False,
                components_extra=[{"type": "ShowRecode",
                                   "bestTime": [f"{C}/MapSelector/Content/Map{j}/Info/Time" for j in range(MAPS)]},
@@ -154,13 +185,15 @@ def map_selector():
             panel_header("Choose a map"),
             *[map_cell(j) for j in range(MAPS)],
             obj("BackButton", rect(anchor=(0, 1), size=(150, 150)), image("menu/btn_back"),
-                button(MENU, "BackFromLevelSelector"), position=CORNER),
+                button(MENU, "BackFromLevelSelector"), position=CORNER, roomy=R_CORNER),
             obj("ShopButton", rect(anchor=(1, 1), size=(150, 150)), image("menu/btn_shop"),
-                button(MENU, "Shop", 1), position=(-CORNER[0], CORNER[1])),
+                button(MENU, "Shop", 1), position=(-CORNER[0], CORNER[1]), roomy=R_CORNER_RIGHT),
             # Shown with the online boards on.
             obj("BoardButton", rect(size=(200, 120)), image("menu/button_wide"),
-                button(f"{C}/MapSelector", "OpenBoard"), active=False, position=(400, 302), children=[
-                obj("Label", rect(size=(170, 64)), text("Board", 30, color="#fff8e6ff", outline="#6b3d16ff")),
+                button(f"{C}/MapSelector", "OpenBoard"), active=False, position=(400, 302),
+                roomy={"at": (360, 299), "size": (280, 128)}, children=[
+                obj("Label", rect(size=(170, 64)), text("Board", 30, color="#fff8e6ff", outline="#6b3d16ff"),
+                    roomy={"size": (250, 80)}),
             ]),
             board_panel(),
         ]),
@@ -177,7 +210,7 @@ def corner_widgets():
                 text("0", 56, color="#4a2a10ff", align="center"), position=(-10, 0)),
         ]),
         obj("MusicButton", rect(anchor=(1, 0), pivot=(1, 0), size=(140, 140)), image("menu/btn_music_on"),
-            button(MENU, "AudioOnOffButtonClick", 0), position=(-190, 8)),
+            button(MENU, "AudioOnOffButtonClick", 0), position=(-190, 8), roomy={"at": (-196, 8)}),
         obj("SoundButton", rect(anchor=(1, 0), pivot=(1, 0), size=(140, 140)), image("menu/btn_sound_on"),
             button(MENU, "AudioOnOffButtonClick", 1), position=(-30, 8)),
     ]

@@ -44,11 +44,17 @@ def scene_object(name, components=(), children=(), position=None, rotation=None,
 
 
 def obj(name, *components, children=None, active=True, position=None, scale=None, tag=None, layer=None,
-        components_extra=None, keep=None):
+        components_extra=None, keep=None, roomy=None):
+    """roomy: the object's place in the roomy layout (phones, larger text), a
+    dict of "at" (its position there), "size", "anchor", "pivot" (its rect
+    there), "font" (its text's size there), "wrap" (its text breaks into lines
+    there) and "show" ("roomy": only there, "default": never there)."""
     if position is not None and len(position) != 3:
         position = [position[0], position[1], 0]
     comps = [c for c in components if c]
     comps += [c for c in components_extra or [] if c]
+    if roomy:
+        comps.append(roomy_place(roomy, position, next((c for c in comps if c.get("type") == "UIRect"), None)))
     return scene_object(name, comps, children or (), position=position, scale=scale, tag=tag, layer=layer,
                         active=active, keep=bool(keep))
 
@@ -56,6 +62,40 @@ def obj(name, *components, children=None, active=True, position=None, scale=None
 def rect(anchor=(0.5, 0.5), size=(100, 100), pivot=(0.5, 0.5)):
     return {"type": "UIRect", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
             "size": list(size)}
+
+
+ROOMY_KEYS = {"at", "size", "anchor", "pivot", "font", "show", "wrap"}
+
+
+def roomy_place(spec, position, base_rect):
+    """The UIRoomy component for obj(roomy=...): the roomy rect is the default
+    one with what the spec changes, and its offset is taken from the default
+    position, so a tween that moves the object moves it there too."""
+    unknown = set(spec) - ROOMY_KEYS
+    if unknown:
+        sys.exit(f"roomy: unknown keys {sorted(unknown)}")
+    c = {"type": "UIRoomy"}
+    if any(k in spec for k in ("size", "anchor", "pivot")):
+        if not base_rect:
+            sys.exit("roomy: a rect change needs the object's UIRect")
+        anchor = spec.get("anchor")
+        c.update({"rect": True,
+                  "anchorMin": list(anchor if anchor else base_rect["anchorMin"]),
+                  "anchorMax": list(anchor if anchor else base_rect["anchorMax"]),
+                  "pivot": list(spec.get("pivot", base_rect["pivot"])),
+                  "size": list(spec.get("size", base_rect["size"]))})
+    if "at" in spec:
+        px, py = (position or [0, 0, 0])[:2]
+        c["shift"] = [spec["at"][0] - px, spec["at"][1] - py]
+    if "font" in spec:
+        c["fontSize"] = spec["font"]
+    if spec.get("wrap"):
+        c["wrap"] = True
+    if "show" in spec:
+        if spec["show"] not in ("roomy", "default"):
+            sys.exit(f"roomy: show is \"roomy\" or \"default\", not {spec['show']!r}")
+        c["show"] = spec["show"]
+    return c
 
 
 def bleed():

@@ -21,12 +21,17 @@ def price_tag(amount):
     ])
 
 
+# The roomy layout (phones, larger text; plat::Roomy) keeps every tap target
+# 26 px or more from the next (8 CSS px on a phone held sideways).
+R_GAP = 26
+
+
 def skin_entry(shop, n):
     x = (n - 2) * 262
     # The button is the whole entry's action; the price tag and the status label
     # sit on it, one of them at a time once the skin is owned.
     return obj(f"Skin{n}", rect(size=(240, 400)), button(shop, "BuyBunny", n), position=(x, -40),
-               children=[
+               roomy={"at": ((n - 2) * (240 + R_GAP), -40)}, children=[
         obj("Card", rect(size=(240, 300)), image("shop/skin_card"), position=(0, 50), children=[
             obj("Portrait", rect(size=(210, 210)), image(f"bunny/portrait{n}"), position=(0, 30)),
         ]),
@@ -38,16 +43,28 @@ def skin_entry(shop, n):
     ])
 
 
+# The roomy layout sets the power-up cards two by two, each on its side:
+# the icon and count on the left, the name, what it does (in two lines if it
+# must) and the price on the right.
+R_CARD = (640, 230)
+
+
 def power_up_entry(shop, i):
     icon, name, what, cost = POWER_UPS[i]
     x = (i - 1.5) * 316
+    # Under the tabs, above the frame's lower edge (the container's centre is 90 below the panel's).
+    rx, ry = ((i % 2) - 0.5) * (R_CARD[0] + R_GAP), (0.5 - i // 2) * (R_CARD[1] + R_GAP) - 9
     return obj(f"PowerUp{i}", rect(size=(290, 380)), image("shop/powerup_card"),
-               button(shop, "BuyPowerups", i), position=(x, 30), children=[
-        obj("Icon", rect(size=(150, 150)), image(icon, raycast=False), position=(0, 95)),
-        obj("Name", rect(size=(270, 50)), text(name, 36, color="#4a2a10ff"), position=(0, -12)),
-        obj("What", rect(size=(270, 40)), text(what, 22, color="#6b4a2aff"), position=(0, -58)),
-        obj("Count", rect(size=(200, 56)), text("x0", 44, color="#1d5a91ff"), position=(0, -120)),
-        obj("BuyButton", rect(size=(220, 90)), image("shop/btn_buy"), position=(0, -245), children=[price_tag(cost)]),
+               button(shop, "BuyPowerups", i), position=(x, 30), roomy={"at": (rx, ry), "size": R_CARD}, children=[
+        obj("Icon", rect(size=(150, 150)), image(icon, raycast=False), position=(0, 95), roomy={"at": (-225, 20)}),
+        obj("Name", rect(size=(270, 50)), text(name, 36, color="#4a2a10ff"), position=(0, -12),
+            roomy={"at": (90, 78), "size": (420, 60)}),
+        obj("What", rect(size=(270, 40)), text(what, 22, color="#6b4a2aff"), position=(0, -58),
+            roomy={"at": (90, 12), "size": (420, 84), "wrap": True}),
+        obj("Count", rect(size=(200, 56)), text("x0", 44, color="#1d5a91ff"), position=(0, -120),
+            roomy={"at": (-225, -80), "size": (160, 56)}),
+        obj("BuyButton", rect(size=(220, 90)), image("shop/btn_buy"), position=(0, -245), children=[price_tag(cost)],
+            roomy={"at": (90, -65)}),
     ])
 
 
@@ -58,7 +75,8 @@ def shop_panel(shop, back_target, back_op, panel, corner, extra=()):
     for i, t in enumerate(TABS):
         on = i == 0  # the bunnies show first
         tabs.append(obj(f"Tab{i}", rect(size=(360, 120)), image("shop/tab_on" if on else "shop/tab_off"),
-                        button(shop, "SelectBtn", i), position=((i - 0.5) * 380, 232), children=[
+                        button(shop, "SelectBtn", i), position=((i - 0.5) * 380, 232),
+                        roomy={"at": ((i - 0.5) * (360 + R_GAP), 232), "size": (360, 132)}, children=[
             obj("Label", rect(size=(300, 64)), image(f"shop/tab_{t}_{'on' if on else 'off'}", raycast=False),
                 position=(0, -4)),
         ]))

@@ -92,3 +92,90 @@ test('a run played in the page goes to the boards of its own origin and shows it
   assert.deepEqual(page.problems, []);
   await context.close();
 });
+
+// A tap once the button stopped moving (panels scale in as they open).
+async function tapSettled(page, objectPath) {
+  let p = await game.waitFor(page, objectPath);
+  for (let last = null; !(last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5);) {
+    last = p;
+    await game.waitFrames(page, 20);
+    p = await game.pointOf(page, objectPath);
+  }
+  await page.mouse.click(p.x, p.y);
+  await game.waitFrames(page, 5);
+}
+
+// A player's store made by the game itself, with the boards on and a name.
+function onlineStore(file, name) {
+  const env = { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' };
+  execFileSync(GAME, ['--headless', '--frames', '1', '--prefs', file], { stdio: 'ignore', env });
+  execFileSync('python3', ['-c', `import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT OR REPLACE INTO prefs(k, v) VALUES ('online', 1)")
+db.execute("CREATE TABLE IF NOT EXISTS blobs(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID")
+db.execute("INSERT OR REPLACE INTO blobs(k, v) VALUES ('onlineName', ?)", (sys.argv[2].encode(),))
+db.commit()`, file, name]);
+  return env;
+}
+
+test("the map selector's board in the page: a row picked by a tap, then by the keys, is the ghost raced", { skip: !haveServer }, async () => {
+  // Bea's finish on the desktop puts her on the board of map 1.
+  const bea = path.join(scratch, 'bea.db');
+  const env = onlineStore(bea, 'Bea Web');
+  const out = execFileSync(GAME, ['--headless', '--seed', '3', '--prefs', bea, '--server', base, '--autoplay', '0', '0'],
+                           { encoding: 'utf8', env, stdio: ['ignore', 'pipe', 'ignore'] });
+  assert.match(out, /^boards: #\d+ of \d+$/m);
+  const entries = (await (await fetch(base + 'v1/boards/0/0')).json()).entries;
+  const row = entries.findIndex(e => e.name === 'Bea Web');
+  assert.ok(row >= 0, JSON.stringify(entries));
+  const run = entries[row].run;
+
+  const context = await browser.newContext(phone);
+  const page = await openPage(context, base + '?seed=5');
+  await tap(page, 'Canvas/Title/SettingsButton');
+  await tap(page, 'Settings/Panel/OnlineButton');
+  await tap(page, 'Settings/Panel/Online/Boards/Switch');
+  await tap(page, 'Settings/Panel/Online/Back');
+  await tap(page, 'Settings/Panel/Close');
+  await tapSettled(page, 'Canvas/Title/PlayButton');
+  await tapSettled(page, 'Canvas/LevelSelector/Content/Level0');
+  await tapSettled(page, 'Canvas/MapSelector/Content/BoardButton');
+  const board = 'Canvas/MapSelector/Content/Board/';
+  await page.waitForFunction(p => Module.ccall('md_text_of', 'string', ['string'], [p]).includes('Bea Web'),
+                             board + `Top${row}`, { timeout: 20000 });
+
+  // A tap selects her row, the race button picks it.
+  await tap(page, board + `Top${row}`);
+  await tap(page, board + 'Race');
+  assert.equal(await game.text(page, board + 'Status'), "On this map you race Bea Web's ghost");
+  assert.equal(await game.pref(page, 'onlinePick00'), run);
+  assert.ok((await game.text(page, board + `Top${row}`)).startsWith('\u25b6 '));
+  // The keys, through the browser and the key map (in a run Up jumps and
+  // Right sprints): Enter on the row takes the pick back; up past the top
+  // row to the previous map's arrow, Enter steps the map; right to the next
+  // map's arrow and back; down to her row, Enter picks it again.
+  const press = async key => { await page.keyboard.press(key); await game.waitFrames(page, 3); };
+  await press('Enter');
+  assert.equal(await game.pref(page, 'onlinePick00'), 0);
+  for (let k = 0; k <= row; ++k) await press('ArrowUp');
+  await press('Enter');
+  assert.equal(await game.text(page, board + 'Map'), 'Level 1, map 10');
+  await press('ArrowRight');
+  await press('Enter');
+  assert.equal(await game.text(page, board + 'Map'), 'Level 1, map 1');
+  await page.waitForFunction(p => Module.ccall('md_text_of', 'string', ['string'], [p]).includes('Bea Web'),
+                             board + `Top${row}`, { timeout: 20000 });
+  for (let k = 0; k <= row; ++k) await press('ArrowDown');
+  await press('Enter');
+  assert.equal(await game.pref(page, 'onlinePick00'), run);
+  await page.keyboard.press('Escape');
+  await game.waitFrames(page, 3);
+  assert.equal(await game.pointOf(page, board + 'Panel'), null);
+
+  // The run races her ghost, named over it.
+  await tapSettled(page, 'Canvas/MapSelector/Content/Map0');
+  await page.waitForFunction(() => Module.ccall('md_text_of', 'string', ['string'], ['RecordName/Text']) === 'Bea Web',
+                             null, { timeout: 30000 });
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "game/menu/Menu1.h"
 #include "game/play/GameManager.h"
 #include "game/services/AudioManager.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILayout.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/TestApp.h"
@@ -314,26 +317,68 @@ TEST_F(MenuTest, MenuRestoresTimeScaleAndKeepsSelection) {
 
 namespace {
 
-// 9 mm on a 320 dpi phone held sideways, where one design pixel is one screen pixel.
+// The default layout: 9 mm on a 320 dpi phone held sideways, where one
+// design pixel is one screen pixel.
 constexpr float kMinTouchPixels = 9.0f / 25.4f * 320.0f;
+// The roomy one (phones, larger text) on a phone held sideways, 844x390 CSS
+// px, whose screen is 2340x1080: 44 CSS px is 122 screen pixels, 8 CSS px 22.
+constexpr float kRoomyTouchPixels = 44 / (390.0f / 1080);
+constexpr float kRoomyGapPixels = 8 / (390.0f / 1080);
 
+// Every button of the menu is big enough for a thumb; in the roomy layout on
+// a phone, 44 CSS px or more and 8 CSS px from any other shown with it.
 TEST(MenuLayoutTest, EveryButtonIsAComfortableTouchTarget) {
-  auto app = mdtest::MakeApp(MD_SOURCE_ASSETS);
-  ASSERT_TRUE(app->LoadScene("Mainmenu"));
-  int buttons = 0;
-  app->world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
-    auto* r = b.object()->Get<plat::UIRect>();
-    ASSERT_NE(r, nullptr) << b.object()->Path();
-    plat::Vec3 s = b.object()->localScale();
-    EXPECT_GE(r->size.x * s.x, kMinTouchPixels) << b.object()->Path();
-    EXPECT_GE(r->size.y * s.y, kMinTouchPixels) << b.object()->Path();
-    ++buttons;
-  });
-  EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 4 + 1 + 2 + 2 + 5 + 4 + 1 + 1 + 4 + 3 + 24 + 1 + 1 + 1 + 7 + 1 + 1 + 3)
-      << "play, levels, their back/shop, maps, their back/shop, their online board's button, its back, arrows and "
-         "filter, shop back, audio, shop tabs, skins, power-ups, "
-         "settings: the title's gear, close, volumes, switches, key slots, default keys, "
-         "the assist page's button, its back, its switches, the online page's button, its back, its switches and name";
+  for (const bool roomy : {false, true}) {
+    SCOPED_TRACE(roomy ? "roomy, 2340x1080" : "default, 1920x1080");
+    plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+    o.windowWidth = roomy ? 2340 : 1920;
+    o.windowHeight = 1080;
+    o.sizeGiven = true;
+    o.roomy = roomy;
+    plat::App app(o);
+    ASSERT_TRUE(app.LoadScene("Mainmenu"));
+    // What a player sees at one time: the longest of these its path starts with.
+    std::vector<std::string> layers = {"Canvas/Title", "Canvas/LevelSelector", "Canvas/MapSelector",
+                                       "Canvas/MapSelector/Content/Board", "Canvas/Shop",
+                                       "Canvas/Shop/Content/Bunnies", "Canvas/Shop/Content/PowerUps",
+                                       "Settings/Panel", "Settings/Panel/Assist", "Settings/Panel/Online"};
+    if (roomy) layers.push_back("Settings/Panel/KeyGrid");
+    std::map<std::string, std::vector<std::pair<std::string, plat::Rect>>> shown;
+    int buttons = 0;
+    app.world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
+      if (!plat::ui::InLayout(b.object())) return;
+      const std::string path = b.object()->Path();
+      // Panels wait at scale 0 for their pop-in: measure them as shown.
+      for (plat::SceneObject* up = b.object(); up; up = up->parent())
+        if (up->localScale().x == 0) up->SetLocalScale({1, 1, 1});
+      auto f = plat::ui::FrameOf(b.object(), plat::ui::CurrentScreen());
+      ASSERT_TRUE(f.has_value()) << path;
+      const plat::Rect r = f->ScreenRect();
+      EXPECT_GE(r.w, roomy ? kRoomyTouchPixels : kMinTouchPixels) << path;
+      EXPECT_GE(r.h, roomy ? kRoomyTouchPixels : kMinTouchPixels) << path;
+      std::string layer = "Canvas";
+      for (const std::string& l : layers)
+        if (path.rfind(l + "/", 0) == 0 && l.size() > layer.size()) layer = l;
+      shown[layer].push_back({path, r});
+      ++buttons;
+    });
+    // The roomy layout adds the key grid page's button and its back button.
+    EXPECT_EQ(buttons, 1 + 3 + 2 + 10 + 2 + 1 + 4 + 3 + 1 + 2 + 2 + 5 + 4 + 1 + 1 + 4 + 3 + 24 + 1 + 1 + 1 + 8 + 1 + 1 +
+                           3 + (roomy ? 2 : 0))
+        << "play, levels, their back/shop, maps, their back/shop, their online board's button, its back, arrows and "
+           "filter, its two columns of rows and its race button, shop back, audio, shop tabs, skins, power-ups, "
+           "settings: the title's gear, close, volumes, switches, key slots, default keys, "
+           "the assist page's button, its back, its switches, the online page's button, its back, its switches and name";
+    if (!roomy) continue;
+    for (auto& [layer, list] : shown)
+      for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j) {
+          const plat::Rect &a = list[i].second, &b = list[j].second;
+          const float gap = std::max(std::max(b.x - (a.x + a.w), a.x - (b.x + b.w)),
+                                     std::max(b.y - (a.y + a.h), a.y - (b.y + b.h)));
+          EXPECT_GE(gap, kRoomyGapPixels) << list[i].first << " is too close to " << list[j].first;
+        }
+  }
 }
 
 }  // namespace

@@ -21,11 +21,12 @@ namespace {
 using plat::Rect;
 using plat::SceneObject;
 
-std::unique_ptr<plat::App> OpenGameplay(int w, int h) {
+std::unique_ptr<plat::App> OpenGameplay(int w, int h, bool roomy = false) {
   plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
   o.windowWidth = w;
   o.windowHeight = h;
   o.sizeGiven = true;
+  o.roomy = roomy;
   auto app = std::make_unique<plat::App>(o);
   EXPECT_TRUE(app->LoadScene("Gameplay"));
   app->StepFrames(2);
@@ -129,59 +130,92 @@ TEST(GameplayLayoutTest, ProgressMarkerSpansTheBarFromEndToEnd) {
   }
 }
 
-// 9 mm on a 320 dpi phone held sideways, where one design pixel is one screen pixel.
+// The default layout: 9 mm on a 320 dpi phone held sideways, where one
+// design pixel is one screen pixel.
 constexpr float kMinTouchPixels = 9.0f / 25.4f * 320.0f;
+// The roomy one (phones, larger text) on a phone held sideways, 844x390 CSS
+// px, whose screen is 2340x1080: a screen pixel is 0.361 CSS px, so 44 CSS px
+// is 122 and 8 CSS px 22.
+constexpr float kRoomyTouchPixels = 44 / (390.0f / 1080);
+constexpr float kRoomyGapPixels = 8 / (390.0f / 1080);
+
+// How far apart two rects are: the larger of the gaps along x and along y
+// (negative when they overlap).
+float Gap(const Rect& a, const Rect& b) {
+  const float gx = std::max(b.x - (a.x + a.w), a.x - (b.x + b.w));
+  const float gy = std::max(b.y - (a.y + a.h), a.y - (b.y + b.h));
+  return std::max(gx, gy);
+}
 
 bool Overlap(const Rect& a, const Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 // Buttons shown together (the HUD, each panel, each button group) are big
-// enough for a thumb, lie on the screen and do not cover one another.
+// enough for a thumb, lie on the screen and do not cover one another; in the
+// roomy layout on a phone they are 44 CSS px or more and 8 CSS px apart.
 TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
-  auto app = OpenGameplay(1920, 1080);
-  // The help panel waits below the screen until its enter animation brings it to 0.
-  SceneObject* help = app->world().FindPath("GameManager/Help/Panel");
-  ASSERT_NE(help, nullptr);
-  help->SetLocalPosition({0, 0, 0});
-  // Everything a player can see at one time is under one of these.
-  const char* layers[] = {"GameManager/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
-                          "GameManager/Help", "Canvas/Cups/Settings/Options", "Settings/Panel",
-                          // The settings panel's assist page lies over its first page.
-                          "Settings/Panel/Assist",
-                          // So does its online page.
-                          "Settings/Panel/Online",
-                          // The shop's frame, then each of its two tabs' contents.
-                          "GameManager/Shop", "GameManager/Shop/Content/Bunnies", "GameManager/Shop/Content/PowerUps"};
-  std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
-  int buttons = 0;
-  app->world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
-    SceneObject* o = b.object();
-    std::string path = o->Path(), layer = "HUD";
-    for (const char* l : layers)
-      if (path.rfind(std::string(l) + "/", 0) == 0) layer = l;
-    Rect r = ScreenRectOf(o);
-    EXPECT_GE(r.w, kMinTouchPixels) << path;
-    EXPECT_GE(r.h, kMinTouchPixels) << path;
-    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 1920 && r.y + r.h <= 1080) << path;
-    shown[layer].push_back({path, r});
-    ++buttons;
-  });
-  // HUD: 3 power-ups, pause, settings (+ run controls when present);
-  // pause panel 5; win and lose 3 each; help close; drop-down 4; the
-  // settings panel 34 and its assist page 6 and online page 4; the shop 2 tabs, back, 5 skins, 4 power-ups.
-  EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 34 + 6 + 4 + 12);
-  for (auto& [layer, list] : shown)
-    for (size_t i = 0; i < list.size(); ++i)
-      for (size_t j = i + 1; j < list.size(); ++j)
-        EXPECT_FALSE(Overlap(list[i].second, list[j].second)) << list[i].first << " covers " << list[j].first;
-  // The open drop-down hangs over the running HUD: it must leave its buttons
-  // and the run controls' touch areas free.
-  std::vector<std::pair<std::string, Rect>> hud = shown["HUD"];
-  app->world().ForEach<plat::UIHoldButton>(
-      [&](plat::UIHoldButton& b) { hud.push_back({b.object()->Path(), ScreenRectOf(b.object())}); });
-  for (auto& [path, r] : shown["Canvas/Cups/Settings/Options"])
-    for (auto& [hudPath, hr] : hud) EXPECT_FALSE(Overlap(r, hr)) << path << " covers " << hudPath;
+  struct Layout {
+    bool roomy;
+    int w, h;
+    float least, gap;
+  };
+  for (const Layout& layout : {Layout{false, 1920, 1080, kMinTouchPixels, 0},
+                               Layout{true, 2340, 1080, kRoomyTouchPixels, kRoomyGapPixels}}) {
+    SCOPED_TRACE(layout.roomy ? "roomy, 2340x1080" : "default, 1920x1080");
+    auto app = OpenGameplay(layout.w, layout.h, layout.roomy);
+    // The help panel waits below the screen until its enter animation brings it to 0.
+    SceneObject* help = app->world().FindPath("GameManager/Help/Panel");
+    ASSERT_NE(help, nullptr);
+    help->SetLocalPosition({0, 0, 0});
+    // Everything a player can see at one time is under one of these.
+    std::vector<std::string> layers = {
+        "GameManager/PausePanel", "Canvas/FinishGame/WinButtons", "Canvas/FinishGame/LoseButtons",
+        "GameManager/Help", "Canvas/Cups/Settings/Options", "Settings/Panel",
+        // The settings panel's assist page lies over its first page.
+        "Settings/Panel/Assist",
+        // So does its online page.
+        "Settings/Panel/Online",
+        // The shop's frame, then each of its two tabs' contents.
+        "GameManager/Shop", "GameManager/Shop/Content/Bunnies", "GameManager/Shop/Content/PowerUps"};
+    // The roomy layout gives the key grid a page of its own.
+    if (layout.roomy) layers.push_back("Settings/Panel/KeyGrid");
+    std::map<std::string, std::vector<std::pair<std::string, Rect>>> shown;
+    int buttons = 0;
+    app->world().ForEach<plat::UIButton>([&](plat::UIButton& b) {
+      SceneObject* o = b.object();
+      if (!plat::ui::InLayout(o)) return;
+      std::string path = o->Path(), layer = "HUD";
+      for (const std::string& l : layers)
+        if (path.rfind(l + "/", 0) == 0) layer = l;
+      Rect r = ScreenRectOf(o);
+      EXPECT_GE(r.w, layout.least) << path;
+      EXPECT_GE(r.h, layout.least) << path;
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= layout.w && r.y + r.h <= layout.h) << path;
+      shown[layer].push_back({path, r});
+      ++buttons;
+    });
+    // HUD: 3 power-ups, pause, settings (+ run controls when present);
+    // pause panel 5; win and lose 3 each; help close; drop-down 4; the
+    // settings panel 34 and its assist page 8 and online page 4; the shop 2 tabs, back, 5 skins, 4 power-ups.
+    EXPECT_GE(buttons, 5 + 5 + 3 + 3 + 1 + 4 + 34 + 8 + 4 + 12);
+    auto apart = [&](const std::string& a, const Rect& ra, const std::string& b, const Rect& rb) {
+      if (layout.gap > 0)
+        EXPECT_GE(Gap(ra, rb), layout.gap) << a << " is too close to " << b;
+      else
+        EXPECT_FALSE(Overlap(ra, rb)) << a << " covers " << b;
+    };
+    for (auto& [layer, list] : shown)
+      for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j) apart(list[i].first, list[i].second, list[j].first, list[j].second);
+    // The open drop-down hangs over the running HUD: it must leave its buttons
+    // and the run controls' touch areas free.
+    std::vector<std::pair<std::string, Rect>> hud = shown["HUD"];
+    app->world().ForEach<plat::UIHoldButton>(
+        [&](plat::UIHoldButton& b) { hud.push_back({b.object()->Path(), ScreenRectOf(b.object())}); });
+    for (auto& [path, r] : shown["Canvas/Cups/Settings/Options"])
+      for (auto& [hudPath, hr] : hud) apart(path, r, hudPath, hr);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "game/ui/SettingsPanel.h"
 #include "platform/app/App.h"
 #include "platform/input/InputDevice.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/ui/UIText.h"
 
 // Hints, key caps and the settings' key grid follow the input in hand: keys
@@ -91,17 +94,58 @@ TEST_F(InputWordsTest, KeyBindingsShowOnceAKeyboardIsUsed) {
   settings->CallOperation("Open");
   menu->StepFrames(2);
   EXPECT_TRUE(menu->world().FindPath("Settings/Panel")->activeInHierarchy());
-  for (const char* path : {"Settings/Panel/Keys0", "Settings/Panel/Keys5", "Settings/Panel/ResetKeys", "Settings/Panel/Hint"})
+  for (const char* path : {"Settings/Panel/KeyGrid/Keys0", "Settings/Panel/KeyGrid/Keys5", "Settings/Panel/KeyGrid/ResetKeys", "Settings/Panel/KeyGrid/Hint"})
     EXPECT_FALSE(menu->world().FindPath(path)->activeInHierarchy()) << path;
   EXPECT_TRUE(menu->world().FindPath("Settings/Panel/Music")->activeInHierarchy());
   InputDevice::Used(InputKind::Keys);
   menu->StepFrames(1);
-  for (const char* path : {"Settings/Panel/Keys0", "Settings/Panel/Keys5", "Settings/Panel/ResetKeys", "Settings/Panel/Hint"})
+  for (const char* path : {"Settings/Panel/KeyGrid/Keys0", "Settings/Panel/KeyGrid/Keys5", "Settings/Panel/KeyGrid/ResetKeys", "Settings/Panel/KeyGrid/Hint"})
     EXPECT_TRUE(menu->world().FindPath(path)->activeInHierarchy()) << path;
   // A keyboard once used stays known when the fingers come back.
   InputDevice::Used(InputKind::Touch);
   menu->StepFrames(1);
-  EXPECT_TRUE(menu->world().FindPath("Settings/Panel/Keys0")->activeInHierarchy());
+  EXPECT_TRUE(menu->world().FindPath("Settings/Panel/KeyGrid/Keys0")->activeInHierarchy());
+}
+
+// In the roomy layout (a phone, larger text) the key grid is a page of its
+// own: the first page's "Keys" button opens it once a keyboard was used, the
+// back key and its back button return to the first page, and a layout that
+// changes while the panel is open moves the grid at once.
+TEST_F(InputWordsTest, TheRoomyLayoutGivesTheKeysAPageOfTheirOwn) {
+  InputDevice::Reset(InputKind::Touch);
+  plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+  o.roomy = true;
+  plat::App menu(o);
+  ASSERT_TRUE(menu.LoadScene("Mainmenu"));
+  menu.StepFrames(2);
+  plat::SceneObject* settings = menu.world().FindPath("Settings");
+  plat::SceneObject* grid = menu.world().FindPath("Settings/Panel/KeyGrid");
+  plat::SceneObject* keysButton = menu.world().FindPath("Settings/Panel/KeysButton");
+  ASSERT_TRUE(settings && grid && keysButton);
+  auto shown = [](plat::SceneObject* s) { return s->activeInHierarchy() && plat::ui::InLayout(s); };
+  settings->CallOperation("Open");
+  menu.StepFrames(1);
+  EXPECT_FALSE(shown(grid));
+  EXPECT_FALSE(shown(keysButton)) << "no keyboard yet";
+  InputDevice::Used(InputKind::Keys);
+  menu.StepFrames(1);
+  EXPECT_TRUE(shown(keysButton));
+  EXPECT_FALSE(shown(grid)) << "the grid waits for its page";
+  settings->CallOperation("OpenKeys");
+  menu.StepFrames(1);
+  EXPECT_TRUE(shown(grid));
+  EXPECT_TRUE(shown(menu.world().FindPath("Settings/Panel/KeyGrid/Back")));
+  EXPECT_TRUE(SettingsPanel::BackKey());
+  menu.StepFrames(1);
+  EXPECT_FALSE(shown(grid));
+  EXPECT_TRUE(menu.world().FindPath("Settings/Panel")->activeInHierarchy()) << "back to the first page, not out";
+  // Larger text switched off on a desktop: the default layout has the grid on the first page.
+  plat::Roomy::Lock(0);
+  menu.StepFrames(1);
+  EXPECT_TRUE(shown(grid));
+  EXPECT_FALSE(shown(keysButton));
+  EXPECT_FALSE(shown(menu.world().FindPath("Settings/Panel/KeyGrid/Back")));
+  plat::Roomy::Lock(-1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/text/PoFile.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/UILayout.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/TestApp.h"
 
@@ -30,42 +31,48 @@ using plat::Catalog;
 
 constexpr float kLeast = 0.8f;
 
-// Every text of the menu and the gameplay scene (panels, HUD, settings, the
+// Every text of the two scenes' panels (title, selectors, settings and its
 // assist page, help, the shop), shown or not, in every language, at the
 // design size: a text too big for its box is drawn smaller to fit, and none
-// may need to shrink below 80 % of its size to get there.
+// may need to shrink below 80 % of its size to get there. With larger text
+// on, the texts are drawn at least 1.25 times as large in the roomy layout
+// (the one a phone uses), which makes room for them: the same rule holds.
 TEST(Languages, EveryTextFitsItsBoxInEveryLanguage) {
-  for (const auto& lang : Catalog::Languages()) {
-    for (const char* scene : {"Mainmenu", "Gameplay"}) {
-      SCOPED_TRACE(std::string(lang.code) + " " + scene);
-      plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
-      o.windowWidth = 1920;
-      o.windowHeight = 1080;
-      o.sizeGiven = true;
-      auto app = std::make_unique<plat::App>(o);
-      app->prefs().Write(SaveKeys::kLanguage, int(&lang - &Catalog::Languages()[0]) + 1);
-      ASSERT_TRUE(app->LoadScene(scene));
-      app->StepFrames(2);
-      ASSERT_EQ(Catalog::language(), lang.code);
-      int checked = 0;
-      app->world().ForEach<plat::UIText>([&](plat::UIText& t) {
-        if (t.text.empty()) return;
-        auto frame = plat::ui::FrameOf(t.object(), plat::ui::CurrentScreen());
-        if (!frame) return;
-        const plat::Rect box = frame->ScreenRect();
-        // As drawn: translated, the bound keys filled in.
-        const std::string shown = Controls::Hint(t.Shown());
-        plat::Font* font = t.resolvedFont();
-        ASSERT_NE(font, nullptr);
-        if (box.w <= 0 || box.h <= 0) return;  // sized by its parent's layout when shown
-        ++checked;
-        const float fit = plat::UIText::FitScale(font, shown, t.fontSize, box.w, box.h);
-        EXPECT_GE(fit, kLeast) << t.object()->Path() << ": \"" << shown << "\" needs " << fit << " to fit "
-                               << box.w << " x " << box.h;
-      });
-      EXPECT_GT(checked, 40);
+  for (const bool larger : {false, true})
+    for (const auto& lang : Catalog::Languages()) {
+      for (const char* scene : {"Mainmenu", "Gameplay"}) {
+        SCOPED_TRACE(std::string(lang.code) + " " + scene + (larger ? ", larger text" : ""));
+        plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
+        o.windowWidth = 1920;
+        o.windowHeight = 1080;
+        o.sizeGiven = true;
+        auto app = std::make_unique<plat::App>(o);
+        app->prefs().Write(SaveKeys::kLanguage, int(&lang - &Catalog::Languages()[0]) + 1);
+        if (larger) app->prefs().Write(SaveKeys::kLargerText, 1);
+        ASSERT_TRUE(app->LoadScene(scene));
+        app->StepFrames(2);
+        ASSERT_EQ(Catalog::language(), lang.code);
+        ASSERT_EQ(plat::Roomy::On(), larger);
+        int checked = 0;
+        app->world().ForEach<plat::UIText>([&](plat::UIText& t) {
+          if (t.text.empty() || !plat::ui::InLayout(t.object())) return;
+          auto frame = plat::ui::FrameOf(t.object(), plat::ui::CurrentScreen());
+          if (!frame) return;
+          const plat::Rect box = frame->ScreenRect();
+          if (box.w <= 0 || box.h <= 0) return;  // sized by its parent's layout when shown
+          ++checked;
+          // As drawn: translated, the bound keys filled in, wrapped where the layout wraps.
+          const plat::UIText::Fitted fit = t.FitText(Controls::Hint(t.Shown()), box.w, box.h, frame->pixelScale());
+          const float share = fit.share;
+          EXPECT_GE(share, kLeast) << t.object()->Path() << ": \"" << fit.text << "\" needs " << share << " to fit "
+                                   << box.w << " x " << box.h;
+          // ... and never drawn under 12 CSS px on a phone held sideways (a
+          // reference pixel is 0.361 CSS px there), even where it had to shrink.
+          if (larger) EXPECT_GE(float(fit.fullPx) * share, 12 / (390.0f / 1080)) << t.object()->Path() << ": \"" << fit.text << "\"";
+        });
+        EXPECT_GT(checked, 40);
+      }
     }
-  }
 }
 
 // A toast is one line along the bottom: every one-line text of the game (a
@@ -94,8 +101,11 @@ TEST(Languages, EveryOneLineTextFitsTheToastInEveryLanguage) {
     }
   ASSERT_EQ(pageOnly.size(), pot.messages.size());
   int checked = 0;
+  // The roomy layout (larger text, a phone) draws the toast 1.25 times as large.
+  for (const bool roomy : {false, true})
   for (const auto& lang : Catalog::Languages()) {
-    SCOPED_TRACE(lang.code);
+    SCOPED_TRACE(std::string(lang.code) + (roomy ? ", roomy" : ""));
+    plat::Roomy::Lock(roomy ? 1 : 0);
     ASSERT_TRUE(Catalog::Use(lang.code));
     // Placeholders take key caps, action names and small numbers: the widest key cap
     // stands for them all.
@@ -114,7 +124,8 @@ TEST(Languages, EveryOneLineTextFitsTheToastInEveryLanguage) {
       }
     }
   }
-  EXPECT_GT(checked, 600);
+  EXPECT_GT(checked, 1200);
+  plat::Roomy::Lock(-1);
   // And the one the player is shown is drawn at that size.
   plat::Toast::Show(plat::Message("{0} more carrots needed").Number(12), plat::Toast::kShort);
   EXPECT_EQ(plat::AdsSystem::LayToast(font, plat::Toast::shown(), 1920, 1080).size,

@@ -43,8 +43,9 @@ struct Panel {
   std::vector<const char*> hide;
 };
 
-const std::set<std::string> kOnTheBorder = {"Dim", "BackButton", "ShopButton", "Close", "LoseGame", "WinGame",
-                                            "Header", "Title"};
+// (A page's "Plate" is the panel's art again, over its first page.)
+const std::set<std::string> kOnTheBorder = {"Dim", "BackButton", "ShopButton", "Close", "Back", "LoseGame",
+                                            "WinGame", "Header", "Title", "Plate"};
 
 Rect Inset(Rect r, float d) { return {r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d}; }
 
@@ -58,9 +59,11 @@ bool Inside(const Rect& in, const Rect& frame) {
 Rect TextExtent(const plat::UIText& t, Rect box, float scale) {
   plat::Font* font = t.resolvedFont();
   if (!font || t.text.empty()) return {box.x + box.w / 2, box.y + box.h / 2, 0, 0};
-  const int px = std::max(1, int(std::lround(float(t.fontSize) * scale)));
+  // As drawn: in the language, wrapped where the layout wraps, shrunk to fit its box.
+  const plat::UIText::Fitted fit = t.FitIn(box.w, box.h, scale);
+  const int px = std::max(1, fit.px);
   std::vector<std::string> lines;
-  std::stringstream in(t.text);
+  std::stringstream in(fit.text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   float w = 0;
   for (const std::string& l : lines) w = std::max(w, font->Measure(l, px).x);
@@ -83,6 +86,7 @@ struct ScreenShape {
   const char* name;
   int w, h;
   plat::ScreenInsets insets;
+  bool roomy = false;  // the layout for thumbs and larger text (plat::Roomy)
 };
 const ScreenShape kScreens[] = {
     {"4:3", 1920, 1440, {}},
@@ -90,6 +94,10 @@ const ScreenShape kScreens[] = {
     {"21:9", 2520, 1080, {}},
     // A phone held sideways: the notch on the left, rounded corners right, the home bar below.
     {"21:9 with a notch", 2520, 1080, {132, 0, 96, 56}},
+    // The roomy layout on a tablet, a phone with its notch, and a desktop with larger text.
+    {"4:3, roomy", 1920, 1440, {}, true},
+    {"19.5:9 with a notch, roomy", 2340, 1080, {132, 0, 96, 56}, true},
+    {"16:9, roomy", 1920, 1080, {}, true},
 };
 
 // The screen less its insets, in screen pixels.
@@ -103,6 +111,7 @@ std::unique_ptr<plat::App> Open(const ScreenShape& s, const char* scene) {
   o.windowWidth = s.w;
   o.windowHeight = s.h;
   o.sizeGiven = true;
+  o.roomy = s.roomy;
   auto app = std::make_unique<plat::App>(o);
   plat::Screen::SetSafeInsets(s.insets);
   EXPECT_TRUE(app->LoadScene(scene)) << scene;
@@ -131,7 +140,7 @@ void CheckPanel(plat::App& app, const Panel& p, const Rect& safe) {
   SceneObject* root = world.FindPath(p.show[0]);
   int checked = 0;
   std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
-    if (!o->activeInHierarchy()) return;
+    if (!o->activeInHierarchy() || !plat::ui::InLayout(o)) return;
     const std::string path = o->Path();
     auto f = plat::ui::FrameOf(o, screen);
     // Only what draws: a layout box of its own shows nothing.
@@ -171,6 +180,10 @@ const Panel kPanels[] = {
     {"Mainmenu", "shop, power-ups", "Canvas/Shop/Content/Panel", {"Canvas/Shop", "Canvas/Shop/Content/PowerUps"},
      {"Canvas/Shop/Content/Bunnies"}},
     {"Mainmenu", "settings", "Settings/Panel/Plate", {"Settings/Panel"}, {}},
+    // In the roomy layout the key grid is a page of its own (in the default one, part of the first).
+    {"Mainmenu", "settings, keys", "Settings/Panel/Plate", {"Settings/Panel", "Settings/Panel/KeyGrid"}, {}},
+    {"Mainmenu", "settings, assist", "Settings/Panel/Plate", {"Settings/Panel", "Settings/Panel/Assist"}, {}},
+    {"Mainmenu", "settings, online", "Settings/Panel/Plate", {"Settings/Panel", "Settings/Panel/Online"}, {}},
     {"Gameplay", "pause", "GameManager/PausePanel/Panel", {"GameManager/PausePanel"}, {}},
     {"Gameplay", "help", "GameManager/Help/Panel", {"GameManager/Help"}, {}},
     {"Gameplay", "shop over a run", "GameManager/Shop/Content/Panel",
@@ -213,7 +226,7 @@ bool Overlap(const Rect& a, const Rect& b) {
 std::vector<Rect> DrawnBoxes(SceneObject* group, plat::Vec2 screen) {
   std::vector<Rect> out;
   std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
-    if (!o->activeInHierarchy()) return;
+    if (!o->activeInHierarchy() || !plat::ui::InLayout(o)) return;
     if (auto f = plat::ui::FrameOf(o, screen)) {
       const Rect r = f->ScreenRect();
       auto* img = o->Get<plat::UIImage>();

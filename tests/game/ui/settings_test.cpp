@@ -94,17 +94,17 @@ TEST_F(SettingsTest, TheTitlePanelsGearOpensThePanelAndEscapeClosesIt) {
 TEST_F(SettingsTest, ARebindingIsKeptAcrossARestart) {
   Start();
   panel->Open();
-  Tap("Settings/Panel/Keys0/Slot0");  // jump, first key (A)
+  Tap("Settings/Panel/KeyGrid/Keys0/Slot0");  // jump, first key (A)
   EXPECT_EQ(Text(panel->keyTexts[0]), "...");
   Press(Key::K);
   EXPECT_EQ(Text(panel->keyTexts[0]), "K");
-  Tap("Settings/Panel/Keys1/Slot3");  // sprint, the empty fourth slot
+  Tap("Settings/Panel/KeyGrid/Keys1/Slot3");  // sprint, the empty fourth slot
   Press(Key::Space);
   EXPECT_EQ(Text(panel->keyTexts[Controls::Sprint * Controls::kSlots + 3]), "Space");
   EXPECT_EQ(Text(panel->keyTexts[1]), "-") << "Space left jump";
-  Tap("Settings/Panel/Keys5/Slot1");  // pause's P cleared with Backspace
+  Tap("Settings/Panel/KeyGrid/Keys5/Slot1");  // pause's P cleared with Backspace
   Press(Key::Backspace);
-  Tap("Settings/Panel/Keys0/Slot2");  // Escape stays the back key: W is kept
+  Tap("Settings/Panel/KeyGrid/Keys0/Slot2");  // Escape stays the back key: W is kept
   Press(Key::Escape);
   EXPECT_TRUE(panel->isOpen()) << "the Escape went to the rebinding";
   EXPECT_EQ(Text(panel->keyTexts[2]), "W");
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, AKeyTakenFromAnotherActionSwapsAndSaysSo) {
   auto* hint = title->Get<plat::UIText>();
   EXPECT_EQ(Text(hint), "Tap play, or press D to sprint and A to jump in a run");
   panel->Open();
-  Tap("Settings/Panel/Keys0/Slot0");  // jump's A
+  Tap("Settings/Panel/KeyGrid/Keys0/Slot0");  // jump's A
   Press(Key::D);                      // sprint's first key
   EXPECT_EQ(Text(panel->keyTexts[0]), "D");
   EXPECT_EQ(Text(panel->keyTexts[Controls::Sprint * Controls::kSlots]), "A");
@@ -190,9 +190,9 @@ TEST_F(SettingsTest, AKeyTakenFromAnotherActionSwapsAndSaysSo) {
 
   // Escape may not leave pause: taking pause's Escape slot for J (jump's
   // after a rebinding) empties jump's slot instead.
-  Tap("Settings/Panel/Keys0/Slot1");
+  Tap("Settings/Panel/KeyGrid/Keys0/Slot1");
   Press(Key::J);
-  Tap("Settings/Panel/Keys5/Slot0");
+  Tap("Settings/Panel/KeyGrid/Keys5/Slot0");
   Press(Key::J);
   EXPECT_EQ(Text(panel->keyTexts[1]), "-");
   EXPECT_EQ(Text(panel->hint), "J moved from Jump to Pause");

@@ -11,6 +11,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/UIRoomy.h"
 
 namespace {
 
@@ -113,13 +114,14 @@ TEST(Driver, DrivesBeforeInputIsSampledAndReplaysWithoutDriving) {
 
 namespace {
 
-// A replay lays out on the screen its recording names, notch and all: a run
-// recorded on a phone held sideways replays there, not on the design's 16:9.
-TEST(ReplayScreen, TakesTheRecordedScreenAndInsets) {
+// A replay lays out on the screen its recording names, notch and all, in the
+// layout it names: a run recorded on a phone held sideways replays there, its
+// taps on the UI laid out for thumbs, not on the design's 16:9.
+TEST(ReplayScreen, TakesTheRecordedScreenInsetsAndLayout) {
   const std::string file = testing::TempDir() + "/phone.input";
   {
     plat::InputRecorder r;
-    ASSERT_TRUE(r.Open(file, 3, "", {}, plat::RecordedRun{false, 2340, 1080, {132, 0, 0, 56}, ""}));
+    ASSERT_TRUE(r.Open(file, 3, "", {}, plat::RecordedRun{false, 2340, 1080, {132, 0, 0, 56}, "", true}));
     r.Close(5);
   }
   plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/core");
@@ -129,6 +131,22 @@ TEST(ReplayScreen, TakesTheRecordedScreenAndInsets) {
     EXPECT_EQ(plat::Screen::width(), 2340);
     EXPECT_EQ(plat::Screen::height(), 1080);
     EXPECT_EQ(plat::Screen::safeInsets(), (plat::ScreenInsets{132, 0, 0, 56}));
+    EXPECT_TRUE(plat::Roomy::On());
+    plat::Roomy::SetChosen(false);
+    plat::Roomy::SetDevice(false);
+    EXPECT_TRUE(plat::Roomy::On()) << "nothing of this run turns it off";
+  }
+  {
+    // ... and a run laid out the default way replays so on a phone too.
+    const std::string plain = testing::TempDir() + "/plain.input";
+    plat::InputRecorder r;
+    ASSERT_TRUE(r.Open(plain, 3, "", {}, plat::RecordedRun{false, 1920, 1080, {}, ""}));
+    r.Close(5);
+    plat::AppOptions p = plat::AppOptions::Headless(MD_TEST_DATA "/core");
+    p.replayPath = plain;
+    p.roomy = true;
+    plat::App app(p);
+    EXPECT_FALSE(plat::Roomy::On());
   }
   // Recording there keeps them in the header too.
   const std::string again = testing::TempDir() + "/phone-again.input";
@@ -142,6 +160,22 @@ TEST(ReplayScreen, TakesTheRecordedScreenAndInsets) {
   ASSERT_TRUE(rec) << error;
   EXPECT_EQ(rec->screenWidth, 2340);
   EXPECT_EQ(rec->insets, (std::array<int, 4>{132, 0, 0, 56}));
+  EXPECT_TRUE(rec->roomy);
+}
+
+// A run's take for the boards names its layout, and one whose layout changed
+// under it (larger text switched mid-run) is not sent: its taps pressed two layouts.
+TEST(ReplayScreen, ATakeKeepsItsLayoutOrIsNotSent) {
+  plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/core");
+  o.roomy = true;
+  plat::App app(o);
+  app.BeginTake("Plain");
+  app.StepFrames(2);
+  std::string why;
+  EXPECT_NE(app.TakeText(why).find("\nlayout roomy\n"), std::string::npos) << why;
+  plat::Roomy::SetDevice(false);
+  EXPECT_EQ(app.TakeText(why), "");
+  EXPECT_EQ(why, "the layout changed during the run (larger text)");
 }
 
 }  // namespace

@@ -249,6 +249,39 @@ TEST(AudioDevice, UnusableDriverFallsBackToSilence) {
   EXPECT_FALSE(plat::Audio::deviceOpen());
 }
 
+// --no-audio (the boards' check of a run): no mixer, no device and no file
+// decoded, yet every clip a scene names loads (a missing one is still
+// refused) and sources play and stop as calls that reach nothing.
+TEST(AudioDevice, WithoutAudioClipsLoadSilentAndNothingPlays) {
+  plat::AppOptions o = plat::AppOptions::Headless(MD_TEST_DATA "/audio");
+  o.silent = true;
+  auto app = std::make_unique<plat::App>(o);
+  plat::Log::ClearCapture();
+  ASSERT_TRUE(app->LoadScene("Audio"));
+  EXPECT_FALSE(plat::Audio::deviceOpen());
+  EXPECT_TRUE(plat::Audio::silent());
+  plat::AudioSource* music = app->world().FindPath("Music")->Get<plat::AudioSource>();
+  plat::AudioSource* effects = app->world().FindPath("Effects")->Get<plat::AudioSource>();
+  ASSERT_TRUE(music && effects && music->clip() && effects->clip());
+  // "broken" is not a sound file: nothing read it.
+  for (const char* name : {"sfx/beep", "sfx/broken", "music/tune", "music/broken"}) {
+    plat::AudioClip* c = plat::AssetLibrary::Get().Load<plat::AudioClip>(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->chunk(), nullptr) << name;
+  }
+  EXPECT_EQ(plat::AssetLibrary::Get().Load<plat::AudioClip>("sfx/nothing"), nullptr);
+  EXPECT_FALSE(music->isPlaying()) << "playOnStart reaches no mixer";
+  effects->Play();
+  effects->PlayOneShot(effects->clip());
+  app->Step();
+  EXPECT_TRUE(effects->channels().empty());
+  EXPECT_EQ(plat::Audio::playingChannels(), 0);
+  ASSERT_EQ(plat::Log::Captured().size(), 1u) << "only the missing clip is said";
+  EXPECT_NE(plat::Log::Captured()[0].find("sfx/nothing"), std::string::npos);
+  app.reset();
+  EXPECT_FALSE(plat::Audio::silent()) << "the next application opens the mixer again";
+}
+
 // Samples the disk driver wrote that are not silence.
 size_t LoudSamples(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

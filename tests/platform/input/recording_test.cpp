@@ -41,8 +41,8 @@ TEST(InputRecording, WindowRunHeaderAndPausesReadBack) {
   std::string path = testing::TempDir() + "/window.input";
   {
     plat::InputRecorder r;
-    // A phone's screen: a notch on the left, a home bar below.
-    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 2340, 1080, {132, 0, 0, 56}, ""}));
+    // A phone's screen: a notch on the left, a home bar below; the UI laid out for thumbs.
+    ASSERT_TRUE(r.Open(path, 5, "", {}, plat::RecordedRun{true, 2340, 1080, {132, 0, 0, 56}, "", true}));
     r.Write(2, {{plat::InputEvent::Type::AppPause, plat::Key::Unknown, 0, 0, 0}});
     r.Write(7, {{plat::InputEvent::Type::AppResume, plat::Key::Unknown, 0, 0, 0}});
     r.Close(9);
@@ -55,6 +55,7 @@ TEST(InputRecording, WindowRunHeaderAndPausesReadBack) {
   EXPECT_EQ(rec->screenWidth, 2340);
   EXPECT_EQ(rec->screenHeight, 1080);
   EXPECT_EQ(rec->insets, (std::array<int, 4>{132, 0, 0, 56}));
+  EXPECT_TRUE(rec->roomy);
   EXPECT_EQ(rec->events.at(2).at(0).type, plat::InputEvent::Type::AppPause);
   EXPECT_EQ(rec->events.at(7).at(0).type, plat::InputEvent::Type::AppResume);
   EXPECT_TRUE(rec->CanReplay(error)) << error;
@@ -123,6 +124,7 @@ TEST(InputRecording, BrokenFilesSayWhatIsWrong) {
       {"meadowdash-input 2\nseed 1\nwindow yes\n", "window"},
       {"meadowdash-input 2\nseed 1\ninsets 1 2 3\n", "insets"},
       {"meadowdash-input 2\nseed 1\ninsets 1 2 3 -4\n", "insets"},
+      {"meadowdash-input 2\nseed 1\nlayout wide\n", "layout"},
       // Counts past what the step counters hold ran for ever or wrapped negative.
       {"meadowdash-input 2\nseed 1\nend 2147483648\n", "line 3: the end count 2147483648 does not fit"},
       {"meadowdash-input 2\nseed 1\nend 18446744073709551615\n", "does not fit"},

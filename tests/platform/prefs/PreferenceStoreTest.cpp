@@ -448,6 +448,12 @@ TEST_F(PreferenceStoreTest, ByteStringsBesideTheValuesStayOurs) {
     PreferenceStore store(path_);
     EXPECT_FALSE(store.ReadBytes("ghost00"));
     EXPECT_TRUE(store.WriteWithBytes("bestTime00", 20550, "ghost00", path));
+    // An empty byte string (a name taken back) is one too, not a failed write
+    // that leaves the rest of the run in memory only.
+    EXPECT_TRUE(store.WriteWithBytes("pick00", 3, "pickName00", {'A', 'n', 'n'}));
+    EXPECT_TRUE(store.WriteWithBytes("pick00", 0, "pickName00", {}));
+    EXPECT_TRUE(store.persistent());
+    store.Write("after", 1);
   }
   Log::ClearCapture();
   PreferenceStore again(path_);
@@ -456,6 +462,9 @@ TEST_F(PreferenceStoreTest, ByteStringsBesideTheValuesStayOurs) {
   EXPECT_EQ(again.Read("bestTime00"), 20550);
   EXPECT_EQ(again.ReadBytes("ghost00"), path);
   EXPECT_FALSE(again.ReadBytes("bestTime00"));
+  EXPECT_EQ(again.Read("pick00", -1), 0);
+  EXPECT_EQ(again.ReadBytes("pickName00"), std::vector<uint8_t>{});
+  EXPECT_EQ(again.Read("after"), 1);
 }
 
 TEST_F(PreferenceStoreTest, AnotherProgramsDatabaseIsLeftAsItIs) {

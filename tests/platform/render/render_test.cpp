@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/core/Log.h"
@@ -438,6 +440,30 @@ TEST_F(RenderTest, ADamagedOrCutPngFailsItsLoadByName) {
   EXPECT_NE(plat::Log::Captured()[0].find("badbody.png is damaged: its IDAT chunk at byte 33 fails its checksum"),
             std::string::npos)
       << plat::Log::Captured()[0];
+}
+
+// Checked ahead (a process that forks its runs): a later check of a kept
+// PNG reads nothing, even when the file has changed since; one that failed
+// is not kept and fails where it is opened, with its reason.
+TEST(ImageChecks, PreloadedSizesAnswerWithoutReadingAndFailuresAreCheckedAgain) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("md-prechecked-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sprites");
+  for (const char* name : {"atlas.png", "halves.png", "badbody.png", "broken.png"})
+    fs::copy_file(fs::path(MD_TEST_DATA "/render/sprites") / name, dir / "sprites" / name);
+  int w0 = 0, h0 = 0;
+  std::string error;
+  ASSERT_TRUE(plat::Texture::CheckFile((dir / "sprites/atlas.png").string(), w0, h0, error)) << error;
+  EXPECT_EQ(plat::Texture::PreloadChecks(dir.string()), 2u) << "the two sound ones";
+  std::ofstream((dir / "sprites/atlas.png").string(), std::ios::trunc) << "no longer a PNG";
+  int w = 0, h = 0;
+  EXPECT_TRUE(plat::Texture::CheckFile((dir / "sprites/./atlas.png").string(), w, h, error)) << error;
+  EXPECT_EQ(w, w0);
+  EXPECT_EQ(h, h0);
+  EXPECT_FALSE(plat::Texture::CheckFile((dir / "sprites/badbody.png").string(), w, h, error));
+  EXPECT_NE(error.find("fails its checksum"), std::string::npos) << error;
+  fs::remove_all(dir);
 }
 
 // A PNG whose chunks are all whole and sound but whose compressed pixels do

@@ -17,6 +17,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILayout.h"
 #include "platform/ui/UIRect.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/TestApp.h"
 
@@ -281,6 +282,97 @@ TEST_F(UiTest, ScalingAParentScalesItsContentAboutItsPivot) {
   RecordingPainter painter(1920, 1080);
   plat::ui::DrawCanvases(app->world(), painter, false);
   EXPECT_TRUE(painter.ops.empty()) << "a panel scaled to nothing draws nothing";
+}
+
+// ---- the roomy layout ------------------------------------------------------
+
+// What asks for the roomy layout: the device or the player's choice, unless a
+// replay or a recording locks the layout; each change counts once.
+TEST(Roomy, TheDeviceOrTheChoiceTurnItOnAndALockWins) {
+  using plat::Roomy;
+  Roomy::Reset();
+  EXPECT_FALSE(Roomy::On());
+  const uint64_t before = Roomy::changes();
+  Roomy::SetDevice(true);
+  EXPECT_TRUE(Roomy::On());
+  Roomy::SetChosen(true);  // already on: no change
+  EXPECT_EQ(Roomy::changes(), before + 1);
+  Roomy::SetDevice(false);
+  EXPECT_TRUE(Roomy::On()) << "larger text alone keeps it";
+  Roomy::Lock(0);
+  EXPECT_FALSE(Roomy::On()) << "a replay of a default-layout run";
+  Roomy::SetDevice(true);
+  EXPECT_FALSE(Roomy::On()) << "locked";
+  Roomy::Lock(-1);
+  EXPECT_TRUE(Roomy::On());
+  EXPECT_EQ(Roomy::changes(), before + 3);
+  // Text sizes: 1.25 times, never under the least, or the size the layout gives.
+  EXPECT_EQ(Roomy::TextSize(60), 75);
+  EXPECT_EQ(Roomy::TextSize(20), Roomy::kLeastText);
+  EXPECT_EQ(Roomy::TextSize(20, 48), 48);
+  Roomy::Reset();
+  EXPECT_EQ(Roomy::TextSize(20, 48), 20) << "the default layout keeps every size";
+}
+
+// Lines break at spaces to fit the width; a word wider than it keeps a line
+// of its own, and the lines already given stay.
+TEST(UiTextWrap, BreaksAtSpacesToFitTheWidth) {
+  FixedFont font;  // at 2 px a letter is 1 px wide
+  const struct {
+    const char* text;
+    float width;
+    const char* wrapped;
+  } cases[] = {
+      {"one two three", 7, "one two\nthree"},
+      {"one two three", 13, "one two three"},
+      {"a verylongword b", 5, "a\nverylongword\nb"},
+      {"ab cd\nef gh", 5, "ab cd\nef gh"},
+      {"ab cd\nef gh", 3, "ab\ncd\nef\ngh"},
+      {"", 5, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat::UIText::Wrap(&font, c.text, 2, c.width), c.wrapped) << c.text << " in " << c.width;
+}
+
+// An object with a roomy place takes its rect and offset there, objects of
+// one layout are neither drawn nor hit in the other, and texts grow and wrap.
+TEST_F(UiTest, TheRoomyLayoutMovesSizesHidesAndEnlarges) {
+  Open("Roomy");
+  plat::Font* font = plat::AssetLibrary::Get().Put<plat::Font>("TestFont", std::make_unique<FixedFont>());
+  auto* note = Find("Canvas/RoomyOnly/Note")->Get<plat::UIText>();
+  note->font = font;
+  auto* go = Find("Canvas/Row/Label")->Get<plat::UIText>();
+  const Vec2 screen{1920, 1080};
+  auto drawn = [&] {
+    RecordingPainter painter(1920, 1080);
+    plat::ui::DrawCanvases(app->world(), painter, false);
+    std::vector<std::string> texts;
+    for (auto& op : painter.ops)
+      if (op.kind == "text") texts.push_back(op.text + "@" + std::to_string(op.pixelSize));
+    return texts;
+  };
+  auto top = [&](Vec2 p) {
+    plat::SceneObject* o = plat::ui::TopTargetAt(app->world(), p, screen);
+    return o ? o->name() : std::string("none");
+  };
+
+  ExpectRect(Find("Canvas/Row")->Get<plat::UIRect>()->ScreenRect(), 560, 490, 200, 100, "default row");
+  EXPECT_EQ(top({1260, 540}), "DefaultOnly");
+  EXPECT_EQ(drawn(), std::vector<std::string>{"Go@20"});
+  EXPECT_FALSE(plat::ui::InLayout(note->object()));
+
+  plat::Roomy::Lock(1);
+  // 300x140 about a pivot 200 lower: (660, 740) on the screen, y down.
+  ExpectRect(Find("Canvas/Row")->Get<plat::UIRect>()->ScreenRect(), 510, 670, 300, 140, "roomy row");
+  EXPECT_EQ(top({1260, 540}), "RoomyOnly");
+  EXPECT_EQ(top({660, 740}), "Row");
+  EXPECT_EQ(go->drawnSize(), plat::Roomy::kLeastText);
+  EXPECT_TRUE(plat::ui::InLayout(note->object()));
+  // 40 px letters are 20 wide: the box (200) takes two words a line.
+  EXPECT_EQ(note->FitIn(200, 100, 1).text, "one two\nthree four");
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Go@34", "one two\nthree four@" + std::to_string(note->FitIn(200, 100, 1).px)}));
+  plat::Roomy::Reset();
+  EXPECT_EQ(note->FitIn(200, 100, 1).text, "one two three four") << "wraps only in the roomy layout";
 }
 
 // ---- buttons ---------------------------------------------------------------
