@@ -211,6 +211,9 @@ void MapBoard::Steer() {
     if (focus_ >= Around && focus_ - Around >= around) focus_ = around ? Around + around - 1 : Top;
     if (focus_ >= Top && focus_ < Around && focus_ - Top >= top) focus_ = top ? Top + top - 1 : Around;
   }
+  // A row the focus rests on is the one the race button acts on: the top
+  // row as the board opens, the one the keys moved to, the one tapped.
+  if (focus_ >= Top && RowAt(focus_)) selected_ = focus_;
 
   const bool head = focus_ < Race;
   int to = focus_;

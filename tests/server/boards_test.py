@@ -285,7 +285,9 @@ def group_pick(args, folder, cluster):
                 "click Canvas/LevelSelector/Content/Level0", "seconds 1.5",
                 "click Canvas/MapSelector/Content/BoardButton", "seconds 20",
                 "expect-text %sTop%d:UIText.text %s" % (top, ben, line[ben]),
-                "expect-text %sStatus:UIText.text Choose a row to race that ghost on this map" % top,
+                # The top row is selected as the board opens.
+                "expect-text %sRace/Label:UIText.text Race this ghost" % top,
+                "expect-text %sStatus:UIText.text" % top,
                 # A tap selects Ben's row; the race button picks it.
                 "click %sTop%d" % (top, ben),
                 "expect-object %sFocus active" % top,

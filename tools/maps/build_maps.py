@@ -47,6 +47,22 @@ SPRINT_CUP = (16.2, 10.75)
 # up to 4.9 before a hazard and comes down up to 5.4 past it. A pickup inside that stretch is
 # taken by some presses of the window and not others, and draws the bot's press to an edge.
 ARC = (5.5, 6.0)
+# A low beam over a hazard row or an island: its underside stands this far above the ground. The
+# on-screen jump's head (1.8 up, the body 1.1 tall over its feet) passes 0.35 under it; the A key's
+# higher jump (2.28 up) meets it and comes down with about the on-screen jump's air time, so under
+# a beam the two jumps are alike and the sprinter's long arc has a lid on it.
+ROOF_CLEAR, ROOF_THICK, ROOF_BEVEL = 3.25, 0.5, 0.3
+# Over a hazard row the beam hangs lower, 0.21 over the on-screen jump's head: the A key's jump
+# then comes down a little sooner than the on-screen one (its walking window over a hazard is a
+# couple of frames narrower, its sprinting landings a little earlier). Over gaps it stays at
+# ROOF_CLEAR: lower, the capped walking jump would fall short of them.
+ROOF_CLEAR_ROW = 3.15
+# The beam starts this far before the first obstacle under it: a sprinting A-key jump taking off
+# 4.9 before it has risen to the beam 2.6 on; and it ends this far past the last.
+ROOF_LEAD, ROOF_TAIL = 3.3, 2.0
+# Flat ground before a beam's piece: a jump over the obstacle before it is down again before the
+# beam begins, so no jump meets the beam's front face on its way up.
+ROOF_RUN_IN = 6.0
 
 
 def num(v):
@@ -118,6 +134,7 @@ class MapBuilder:
         self.hazards = []    # (x, h)
         self.fields = []     # (x0, x1, h)
         self.springs = []    # (x, h)
+        self.roofs = []      # (x0, x1, h, clear): low beams, h the ground under them
         self.rows = []       # rows of carrot slots [(x, y), ...]
         self.blocked = []    # x ranges kept free of pickups (jump lines)
         self.open_next = True
@@ -170,8 +187,12 @@ class MapBuilder:
     def f_run(self, length):
         self.flat(length)
 
-    def f_hazard(self, count, spacing):
-        self.flat(4.0)
+    def roof(self, x0, x1, clear=ROOF_CLEAR):
+        self.roofs.append((x0 - ROOF_LEAD, x1 + ROOF_TAIL, self.h, clear))
+
+    def f_hazard(self, count, spacing, roof=False):
+        self.flat(ROOF_RUN_IN if roof else 4.0)
+        first = self.x + 0.5
         for i in range(int(count)):
             hx = self.x + (0.5 if i == 0 else spacing - 0.5)
             self.flat(hx - self.x, slots=False)
@@ -179,7 +200,12 @@ class MapBuilder:
             self.jumps.append(hx - 1.5)
             self.block(hx - ARC[0], hx + ARC[1])
             self.flat(0.5, slots=False)
+        if roof:
+            self.roof(first, self.hazards[-1][0], ROOF_CLEAR_ROW)
         self.flat(3.5)
+
+    def f_roofhazard(self, count, spacing):
+        self.f_hazard(count, spacing, roof=True)
 
     def f_gap(self, width):
         self.flat(4.0)
@@ -237,13 +263,19 @@ class MapBuilder:
         self.block(sx - 3.0, sx + 22.0)
         self.flat(3.0)
 
-    def f_island(self, w1, island, w2):
-        self.flat(4.0)
+    def f_island(self, w1, island, w2, roof=False):
+        self.flat(ROOF_RUN_IN if roof else 4.0)
+        x0 = self.x
         self.block(self.x - ARC[0] + 0.5, self.x + w1 + island + w2 + ARC[1])
         self.gap(w1)
         self.flat(island, slots=False)
         self.gap(w2)
+        if roof:
+            self.roof(x0, self.x)
         self.flat(4.0)
+
+    def f_roofisland(self, w1, island, w2):
+        self.f_island(w1, island, w2, roof=True)
 
     def f_hillhazard(self, height, top):
         self.f_hill(height, top, hazard=True)
@@ -253,7 +285,8 @@ class MapBuilder:
 
     FEATURES = {"run": (f_run, 1), "hazard": (f_hazard, 2), "gap": (f_gap, 1), "bridge": (f_bridge, 1),
                 "hill": (f_hill, 2), "valley": (f_valley, 2), "spring": (f_spring, 1), "island": (f_island, 3),
-                "hillhazard": (f_hillhazard, 2), "bridgehazard": (f_bridgehazard, 1)}
+                "hillhazard": (f_hillhazard, 2), "bridgehazard": (f_bridgehazard, 1),
+                "roofhazard": (f_roofhazard, 2), "roofisland": (f_roofisland, 3)}
 
     def piece(self, text, where):
         words = text.split()
@@ -280,6 +313,8 @@ def make_piece(rng, d, kind, gap=1.0):
         return f"run {rng.randint(round(8 - 4 * d), round(12 - 6 * d))}"
     if kind.startswith("hazardhazard"):
         raise ValueError(kind)
+    if kind.startswith("roofhazard"):  # under a low beam the two jumps fly alike, about 6 sprinting
+        return f"roofhazard {kind[10:]} {round(roof_spacing(d, int(kind[10:])) + 0.4 * rng.random(), 1)}"
     if kind.startswith("hazard"):  # "hazardK": K hazards in a row
         # Spaced for a walking rhythm: from about a third of the range on, a sprinting jump comes
         # down with less and less time to take off again, so a sprinter has to thread the row.
@@ -300,6 +335,10 @@ def make_piece(rng, d, kind, gap=1.0):
     if kind == "island":
         # Shorter islands as d rises: a walker lands with room to spare, a sprinter near the far edge.
         return f"island {gap} {round(6 + 2 * rng.random() - 1.25 * max(0.0, d - 0.5) / 0.5, 1)} {gap}"
+    if kind == "roofisland":
+        # Under a beam the sprinting jump flies about 6: an island of 4 has the sprinter take off
+        # again the moment it lands; a walker (3 a jump) lands with a couple of units to spare.
+        return f"roofisland {gap} {round(max(3.6, 6 + 1.5 * rng.random() - 3.2 * (d - 0.4) / 0.6), 1)} {gap}"
     if kind == "hillhazard":
         return f"hillhazard {round(1 + rng.random(), 1)} {rng.randint(8, 10)}"
     if kind == "bridgehazard":
@@ -317,6 +356,23 @@ def hazard_spacing(d, row):
     if row == 2:
         return max(5.8, 6.3 - 1.6 * (d - 0.34))
     return max(6.7, 6.8 - 0.35 * (d - 0.69))
+
+
+def roof_spacing(d, row):
+    """Hazards under a beam stand this far apart (and up to 0.4 more): a capped sprinting jump
+    flies about 6, so the sprinter lands with little time before the next take-off, and walking
+    (3 a jump) keeps its rhythm."""
+    if row == 2:
+        return max(5.2, 5.6 - 1.3 * (d - 0.34))
+    return max(5.8, 6.0 - 0.6 * (d - 0.67))
+
+
+def roof_share(d):
+    """The share of hazard rows and islands under a low beam: none in the first level, from half
+    of them in the second to all in the third."""
+    if d < 0.34:
+        return 0.0
+    return min(1.0, 0.5 + (d - 0.34) * 1.5)
 
 
 # How a map asks for precision: the walking window (frames) of its gaps with the on-screen jump,
@@ -383,13 +439,22 @@ def quota_pieces(d, q):
         kinds += ["hillhazard"] * n
         hazards -= n
     row = 1 + min(2, int(3 * d))
+    rows = []
     while hazards > 0:
         k = min(row, hazards)
-        kinds.append(f"hazard{k}")
+        rows.append(k)
         hazards -= k
+    share = roof_share(d)
+    # Rows of two or more go under beams first, in order, until the share is met.
+    roofed = 0
+    for k in rows:
+        under = k > 1 and roofed < share * len(rows) - 1e-9
+        roofed += under
+        kinds.append(f"{'roof' if under else ''}hazard{k}")
     if d > 0.3:
         n = gaps // 2 if d > 0.5 else gaps // 4
-        kinds += ["island"] * n
+        nr = round(share * n)
+        kinds += ["roofisland"] * nr + ["island"] * (n - nr)
         gaps -= 2 * n
     kinds += ["gap"] * gaps
     return kinds
@@ -514,6 +579,20 @@ def bridge_object(i, b, level):
              P.node("PostR", [P.sprite(f"levels/bridge_post{level}", P.ORDER_BRIDGE)], position=(ln - 0.15, 0))]
     return P.node(f"Bridge{i}", [P.box((ln, 0.3), (ln / 2, -0.15), friction=1.0)], kids,
                   position=(x0 - 0.3, h), layer=P.LAYER_BRIDGE)
+
+
+def roof_object(i, rf, level):
+    """A low beam: one solid on the default layer (not ground: nothing stands on it or is carried
+    by it), its lower corners cut so a head that meets an end slides under it; posts behind the path."""
+    x0, x1, h, clear = rf
+    ln, b = x1 - x0, ROOF_BEVEL
+    n = max(1, math.ceil(ln / 2 - 0.05))
+    kids = [P.node(f"Beam{t}", [P.sprite(f"levels/roof{level}", P.ORDER_BRIDGE)],
+                   position=(t * ln / n - 0.01, 0), scale=((ln / n + 0.02) / 2, 1)) for t in range(n)]
+    kids += [P.node(f"Post{side}", [P.sprite(f"levels/roof_post{level}", P.ORDER_DECO)], position=(x, -clear),
+                    scale=(1, clear / ROOF_CLEAR)) for side, x in (("L", 0.35), ("R", ln - 0.35))]
+    shape = [(0, b), (b, 0), (ln - b, 0), (ln, b), (ln, ROOF_THICK), (0, ROOF_THICK)]
+    return P.node(f"Roof{i}", [P.polygon(shape, friction=0.0)], kids, position=(x0, h + clear))
 
 
 def hazard_row(name, x0, x1, y, level, collider_height, pit=False):
@@ -673,7 +752,7 @@ def build_map(level, mapno, design, sk, where, floor=None):
     mb.ground[-1][4] = True
     cups, carrots = place_pickups(mb, sk, where)
     if not design["stretches"]:
-        have = {p.split()[0] for st in stretches for p in st}
+        have = {p.split()[0].removeprefix("roof") for st in stretches for p in st}
         missing = {"spring", "bridge", "hazard"} - have
         if missing:
             sys.exit(f"{where}: no room for {', '.join(sorted(missing))}; change the seed or the skeleton")
@@ -683,6 +762,7 @@ def build_map(level, mapno, design, sk, where, floor=None):
         "Ground": [ground_object(i, g, level, rng) for i, g in enumerate(mb.ground)],
         "Slopes": [slope_object(i, s, level) for i, s in enumerate(mb.slopes)],
         "Bridges": [bridge_object(i, b, level) for i, b in enumerate(mb.bridges)],
+        "Roofs": [roof_object(i, rf, level) for i, rf in enumerate(mb.roofs)],
         "Hazards": [P.hazard(level, f"dead{i}", (x, h)) for i, (x, h) in enumerate(mb.hazards)]
         + [hazard_row(f"Pit{i}", a - 0.05, b + 0.05, h + P.PIT_FLOOR, level, 0.6, pit=True) for i, (a, b, h) in enumerate(mb.pits)]
         + [hazard_row(f"Field{i}", a, b, h, level, 0.55) for i, (a, b, h) in enumerate(mb.fields)],

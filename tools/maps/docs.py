@@ -277,7 +277,7 @@ def write(root, stats):
              "\"checkPointLocalPos\"[k-1] (its world position, on the ground) and restarts at \"checkPointReallPos\"[k-1] "
              "(0.73 above the ground, like the start). \"endPointPos\" x is the finish line's world x.")
     L.append("- Stretches between fixed points are either written out in `maps.txt` as pieces (`run`, `hazard`, `gap`, "
-             "`bridge`, `hill`, `valley`, `spring`, `island`, `hillhazard`, `bridgehazard`; see the file's header) or "
+             "`bridge`, `hill`, `valley`, `spring`, `island`, `hillhazard`, `bridgehazard`, `roofhazard`, `roofisland`; see the file's header) or "
              "generated from the map's seed and difficulty d, which rises from map 00 (0) to map 29 (1) as "
              "(10 level + map) / 29. The difficulty sets how many hazards, gaps, spring fields and bridges a generated "
              "map holds (a density per unit of room, `DENSITY` in `build_maps.py`, times the map's room), and the "
@@ -297,6 +297,19 @@ def write(root, stats):
              "(8 to 16 units, longer than a sprinting jump flies) carry a hazard from d 0.6; hilltops carry hazards from "
              "d 0.4; spring fields widen from 4.5 to 7 units, so from about d 0.5 only the spring clears them (a walking bounce "
              "comes down about 9 units past the pad, so 7 is the widest a walker still clears).")
+    L.append("- Low beams: from level 1 on, hazard rows and islands go under a beam (half of them at the start of "
+             "level 1, all of them in level 2; `roof_share` in `build_maps.py`). Its underside stands 3.15 over the "
+             "ground over a row and 3.25 over an island (`ROOF_CLEAR_ROW`, `ROOF_CLEAR`): the on-screen jump's head "
+             "passes 0.35 (0.45) under it, and the A key's higher jump meets it and is down after about the on-screen "
+             "jump's air time (two frames less under 3.15, a frame more under 3.25; the test "
+             "`Movement.ALowBeamCapsTheKeyJumpAndLeavesTheOnScreenJumpAlone` holds it). So under a beam the two "
+             "controls fly alike, and so do their sprints (about 6 units): rows under beams stand 5.2 to 6.0 apart "
+             "(`roof_spacing`) and islands under beams shorten to 3.6 units by map 29, so a sprinter lands with little "
+             "time before the next take-off whichever jump it has. A beam begins 3.3 before its first obstacle (a "
+             "sprinting jump that takes off early has risen to it inside), its lower corners are cut so a head that "
+             "meets an end slides under, and 6 units of flat ground lead to it, so a jump over the obstacle before is "
+             "down before the beam starts. Beams are solid on the default layer: nothing stands on them and the "
+             "ground test never sees them.")
     L.append("- Precision comes from the gaps: their width sets the walking window of the map's gaps with the "
              "on-screen jump, the weaker of the two (`GAP_WINDOW` in `build_maps.py`), from 16 frames on map 01 to "
              "9.5 on map 09, 13.5 to 10.5 in level 1 and 10.5 to 8.5 in level 2 (gaps 1.9 to 2.55 units; a walking "
@@ -316,6 +329,7 @@ def write(root, stats):
     for row in (("ground", "Untagged", "Ground", "solid box, 8 deep"), ("slope surface", "docxuong / docngang", "Ground", "solid polygon"),
                 ("slope start", "dongxuongbegin / doclenbegin", "Default", "trigger polygon over the slope"),
                 ("slope end", "hetdoc", "Default", "trigger box"), ("bridge", "Untagged", "caugo", "solid box"),
+                ("low beam", "Untagged", "Default", "solid polygon, lower corners cut"),
                 ("hazard, gap floor, spring field", "dead", "Props", "solid box, at most 0.7 high"),
                 ("carrot, cup", "carrot, cup", "Props", "trigger circle"), ("spring", "Spring", "Props", "trigger box"),
                 ("check point, finish", "checkPoint, finish", "Props", "trigger box 8 high")):
@@ -323,7 +337,7 @@ def write(root, stats):
     L.append("")
     L.append("Props stand on their origin (spring, check point, hazard, finish) or float around it (carrot, cup), so "
              "`spawn props/dead 3 -0.73` in a script puts a hazard on flat ground 3 units ahead of the bunny. Draw order in "
-             "the map: ground body 0, scenery 1, ground surface 2, bridges and the finish 3, props 4-5.\n")
+             "the map: ground body 0, scenery and beam posts 1, ground surface 2, bridges, beams and the finish 3, props 4-5.\n")
     L.append("## World art\n")
     L.append("Props are SVGs in `tools/art/props/`; the level pieces are drawn once with three palettes by "
              "`tools/art/levels/make_level_svgs.py` (spring meadow, autumn forest, sunset hills). "
@@ -344,6 +358,8 @@ def write(root, stats):
                 ("levels/ground_fill<L>, ground_edge<L>, rocks<L>", "64x864, 40x864, 140x80", "ground body, cliff lip at a gap, buried stones"),
                 ("levels/slope<L>, slope_band<L>", "406x256, 216x72", "28-degree wedge body; grass laid along it"),
                 ("levels/bridge<L>, bridge_post<L>", "216x90, 50x180", "plank bridge tile and its posts"),
+                ("levels/roof<L>, roof_post<L>", "216x76, 50x381", "low beam tile (its underside 4 px above the "
+                 "foot) and the posts behind the path at its ends"),
                 ("levels/deco<L>a, deco<L>b", "120x84, 216x224 (pine 216x324)", "scenery: flowers, mushrooms, lavender; trees")):
         L.append("| " + " | ".join(row) + " |")
     L.append("")

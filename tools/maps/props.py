@@ -157,6 +157,8 @@ for _lvl in range(3):
         f"levels/slope_band{_lvl}": (0.0, (72 - 20) / 72),
         f"levels/bridge{_lvl}": (0.0, (90 - 2) / 90),
         f"levels/bridge_post{_lvl}": (0.5, 140 / 180),
+        f"levels/roof{_lvl}": (0.0, 4 / 76),
+        f"levels/roof_post{_lvl}": (0.5, 12 / 381),
         f"levels/deco{_lvl}a": (0.5, 0.04),
         f"levels/deco{_lvl}b": (0.5, 0.03),
     })

@@ -3,7 +3,7 @@ game steps it (1/60 s, gravity 40, the keyboard jump's 13.5 up, the body a chamf
 wide from 0.6 below its origin to 0.5 above) at walking (5) or sprinting (10) speed. Where the
 run would die, each press time before it is tried with the earlier presses where they were;
 the window is the stretch of press frames that get past (land, and die nowhere before the next
-obstacle). The run then presses in its middle and goes on.
+obstacle). A low beam stops the head on the way up. The run then presses in its middle and goes on.
 
 windows(geometry, speed, start_x) -> [Jump(x, first, last, ...)] in the builder's map-local units;
 run as a script it checks the maps (see main)."""
@@ -67,6 +67,7 @@ class Course:
         self.hx = [h[0] for h in self.hazards]
         self.springs = sorted(geo["springs"])     # boxes
         self.pit_floor = -2.2                     # below the surface: the hazard strip in a gap
+        self.roofs = sorted(geo.get("roofs", []))  # (x0, x1, underside): low beams
         self.finish = geo["finish"]
 
     def surface(self, x):
@@ -112,6 +113,14 @@ class Course:
                 return n
         return None
 
+    def ceiling(self, x):
+        """The underside of a beam over the body at x, else None."""
+        low = None
+        for x0, x1, under in self.roofs:
+            if x0 < x + HALF_W and x - HALF_W < x1:
+                low = under if low is None else min(low, under)
+        return low
+
     def gap_at(self, x):
         """Where the gap around x begins (what a fall there dies in)."""
         i = bisect.bisect_right(self.starts, x)
@@ -143,6 +152,10 @@ class Course:
                 if vy <= 0 and s > NO_GROUND and ny <= s:
                     ny, vy, grounded = s, 0.0, True
                     landed.append(k)
+                elif vy > 0 and self.roofs:
+                    roof = self.ceiling(x)
+                    if roof is not None and ny + TOP > roof:
+                        ny, vy = roof - TOP, 0.0  # the head meets a beam
                 y = ny
             x += speed * FRAME
             s = self.support(x, y, STEP_UP if grounded else 0.05)
@@ -176,8 +189,9 @@ def geometry(mb, length):
     for a, b, gh in mb.fields:
         hz.append((a, gh, b, gh + 0.55))
     springs = [(x - 0.5, gh + 0.1, x + 0.5, gh + 0.7) for x, gh in mb.springs]
+    roofs = [(x0, x1, gh + clear) for x0, x1, gh, clear in mb.roofs]
     return {"ground": mb.ground, "slopes": mb.slopes, "bridges": mb.bridges, "hazards": hz,
-            "springs": springs, "finish": length}
+            "springs": springs, "finish": length, "roofs": roofs}
 
 
 def windows(geo, speed, start_x, dependent=False):

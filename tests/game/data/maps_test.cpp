@@ -54,7 +54,7 @@ const std::set<std::tuple<std::string, std::string, bool>> kKnownColliders = {
     {"Untagged", "caugo", false},  {"dead", "Props", false},          {"dongxuongbegin", "Default", true},
     {"doclenbegin", "Default", true}, {"hetdoc", "Default", true},    {"carrot", "Props", true},
     {"cup", "Props", true},        {"checkPoint", "Props", true},     {"finish", "Props", true},
-    {"Spring", "Props", true},
+    {"Spring", "Props", true},     {"Untagged", "Default", false},  // a low beam over the path
 };
 
 bool IsWalkable(const plat::Collider* c, const plat::ProjectSettings& s) {

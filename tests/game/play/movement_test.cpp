@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Toast.h"
@@ -148,6 +150,57 @@ TEST_F(Movement, KeyboardJumpAndOnScreenJumpDifferInReachAndStrength) {
     const std::string state = pc->_anim->currentState();
     EXPECT_EQ(state, "jump" + std::to_string(std::stoi(Field("jumpType")) + 1));
     EXPECT_FALSE(pc->_anim->GetBool("Slide")) << "every jump clears Slide";
+  }
+}
+
+// The maps hang low beams over hazard rows and islands (tools/maps/build_maps.py, ROOF_CLEAR*):
+// the on-screen jump passes under them untouched, the A key's higher jump meets the beam and comes
+// down after about the on-screen jump's air time, so under a beam the two controls fly alike.
+TEST_F(Movement, ALowBeamCapsTheKeyJumpAndLeavesTheOnScreenJumpAlone) {
+  Boot();
+  plat::SceneObject* beam = app->world().CreateObject("Beam");
+  auto* box = beam->Add<plat::BoxCollider>();
+  box->size = {6, 0.5f};
+  box->offset = {0, 0.25f};  // the object's origin is the beam's underside
+  beam->SetPosition({-6, 100, 0});
+  struct Flight {
+    int frames = 0;
+    float top = -1e9f;  // highest head, above the ground
+  };
+  float ground = 0;
+  auto fly = [&](bool keyboard, float clear) {
+    Put({-6, -0.5f, 0}, false);
+    Seconds(0.3f);
+    ground = bunny->position().y - 0.6f;  // the bunny's box reaches 0.6 below its origin
+    beam->SetPosition({-6, clear > 0 ? ground + clear : 100, 0});
+    app->Step();
+    if (keyboard) {
+      Key(Key::A, true);
+      Key(Key::A, false);
+    } else {
+      pc->Jump();
+    }
+    Flight f;
+    for (int k = 0; k < 120; ++k) {
+      f.top = std::max(f.top, bunny->position().y + 0.5f - ground);
+      if (k > 3 && pc->isGround && std::fabs(pc->_body->velocity().y) < 0.5f) break;
+      app->Step();
+      ++f.frames;
+    }
+    return f;
+  };
+  const Flight keyFree = fly(true, 0), touchFree = fly(false, 0);
+  EXPECT_GE(keyFree.frames, touchFree.frames + 3) << "without a beam the A key's jump is the longer";
+  EXPECT_GT(keyFree.top, 3.2f);
+  EXPECT_LT(touchFree.top, 2.95f);
+  for (float clear : {3.15f, 3.25f}) {
+    SCOPED_TRACE("beam " + std::to_string(clear) + " above the ground");
+    const Flight key = fly(true, clear), touch = fly(false, clear);
+    EXPECT_EQ(touch.frames, touchFree.frames) << "the on-screen jump passes under the beam";
+    EXPECT_LE(key.top, clear + 0.02f) << "the head stops at the beam";
+    EXPECT_LT(key.frames, keyFree.frames - 1) << "the beam shortens the A key's jump";
+    EXPECT_LE(key.frames, touch.frames + 1) << "capped, it lasts about the on-screen jump's time";
+    EXPECT_GE(key.frames, touch.frames - 6) << "and still clears a gap the on-screen jump clears";
   }
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the level pieces' SVG sources (ground, slope, bridge, scenery) for the
+"""Writes the level pieces' SVG sources (ground, slope, bridge, low beam, scenery) for the
 three levels from one drawing and three palettes: level 0 spring meadow,
 level 1 deep autumn forest, level 2 sunset hills. Edit a palette or a drawing
 here, run this, then tools/art/build_world.sh."""
@@ -118,6 +118,39 @@ def bridge_post(p):
     return svg(50, 180, body, "Bridge post at each end of a bridge, planted in the ground.")
 
 
+# The low beam over a stretch of path: its underside is the line the bunny's head stops at, so it is
+# drawn flat there; leaves (meadow, forest) or grass (hills) grow on its top.
+BEAM_H, BEAM_TOP = 54, 18  # px: the timber, and the growth above it
+
+
+def roof(p):
+    under = BEAM_TOP + BEAM_H
+    body = (f'  <rect x="0" y="{BEAM_TOP}" width="216" height="{BEAM_H}" fill="{p["wood"]}"/>\n'
+            f'  <path d="M0 {BEAM_TOP + 2} H216 M0 {under - 2} H216" stroke="{p["wood_line"]}" stroke-width="5"/>\n'
+            f'  <path d="M0 {under - 10} H216" stroke="{p["wood_line"]}" stroke-width="2" opacity="0.35"/>\n'
+            f'  <g fill="none" stroke="{p["wood_line"]}" stroke-width="3" stroke-linecap="round" opacity="0.55">'
+            + "".join(f'<path d="M{x} {BEAM_TOP + 16 + (i % 2) * 10} Q{x + 24} {BEAM_TOP + 10 + (i % 2) * 10} {x + 50} '
+                      f'{BEAM_TOP + 18 + (i % 2) * 10}"/>' for i, x in enumerate((10, 80, 150)))
+            + "</g>\n"
+            + f'  <g fill="{p["wood_line"]}" opacity="0.8">' + "".join(
+                f'<circle cx="{x}" cy="{BEAM_TOP + BEAM_H // 2}" r="3"/>' for x in (54, 162)) + "</g>\n"
+            + f'  <g fill="{p["grass"]}" stroke="{p["grass_line"]}" stroke-width="3" stroke-linejoin="round">\n'
+            + tufts(p, BEAM_TOP + 2, (20, 74, 128, 182)) + "  </g>\n"
+            + f'  <g fill="{p["tuft"]}" stroke="{p["grass_line"]}" stroke-width="2">' + "".join(
+                f'<ellipse cx="{x}" cy="{BEAM_TOP - 2}" rx="7" ry="4"/>' for x in (48, 150)) + "</g>\n")
+    return svg(216, under + 4, body, f"Low beam over the path, 2 units a tile; its underside is at y={under}.")
+
+
+def roof_post(p):
+    # 3.25 units from the ground to the beam's underside, and a little into the beam.
+    h = 351 + 30
+    body = (f'  <rect x="10" y="4" width="30" height="{h - 8}" rx="8" fill="{p["wood"]}" stroke="{p["wood_line"]}" '
+            f'stroke-width="5"/>\n'
+            f'  <path d="M12 {h - 60} H38 M12 {h - 46} H38" stroke="{p["rope"]}" stroke-width="6"/>\n'
+            f'  <path d="M25 30 V{h - 80}" stroke="{p["wood_line"]}" stroke-width="2" opacity="0.4"/>\n')
+    return svg(50, h, body, "Post under each end of a low beam, behind the path; the ground line is 12 px above its foot.")
+
+
 def deco_a(level, p):
     if level == 0:  # a clump of daisies and a pink bloom
         body = ""
@@ -181,6 +214,7 @@ def main():
             f"ground_top{level}": ground_top(p), f"ground_fill{level}": ground_fill(p),
             f"ground_edge{level}": ground_edge(p), f"slope{level}": slope(p), f"slope_band{level}": slope_band(p), f"bridge{level}": bridge(p),
             f"bridge_post{level}": bridge_post(p), f"rocks{level}": rocks(p), f"deco{level}a": deco_a(level, p), f"deco{level}b": deco_b(level, p),
+            f"roof{level}": roof(p), f"roof_post{level}": roof_post(p),
         }
         for name, text in files.items():
             with open(os.path.join(HERE, name + ".svg"), "w") as f:
