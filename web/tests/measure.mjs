@@ -1,12 +1,12 @@
 // Measures the web build as docs/web.md reports it: the bytes a browser
-// transfers on a first visit (served as tools/web/serve.py serves them, gzip
-// copies where the build laid them), and the time from navigation until the
+// transfers on a first visit until its title takes a tap (served as
+// tools/web/serve.py serves them, gzip copies where the build laid them), and the time from navigation until the
 // title accepts a tap, on a fresh profile, over a phone's link (9 Mbit/s,
 // 60 ms round trips) with the CPU slowed four times, and without either.
 // Then the way to a run, as a player takes it: play, level 1, map 1 (each
 // tapped once it stands still), and the time from the map's tap until the
-// run's "hold to run" prompt is on screen; the bytes of the asset packs
-// fetched after the title are counted apart.
+// run's "hold to run" prompt is on screen; the asset packs fetched after the
+// title (by the page or its service worker) are counted apart.
 // Not a test: the machine is shared, so the figures are for reading.
 //   node measure.mjs [loads]
 import fs from 'node:fs';
@@ -34,8 +34,11 @@ async function load(slow) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
-  let bytes = 0;
-  cdp.on('Network.loadingFinished', e => { bytes += e.encodedDataLength; });
+  // The page's requests made before its title takes a tap, with their bytes on the wire.
+  const sentAt = new Map(), wire = new Map();
+  cdp.on('Network.requestWillBeSent', e => sentAt.set(e.requestId, Date.now()));
+  cdp.on('Network.loadingFinished', e => wire.set(e.requestId, e.encodedDataLength));
+  const requestsBefore = server.requests.length;
   if (slow) {
     await cdp.send('Network.emulateNetworkConditions', PHONE_LINK);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
@@ -46,8 +49,10 @@ async function load(slow) {
   await page.waitForFunction(() => window.mdStarted && Module.ccall('md_point_of', 'string', ['string'], ['Canvas/Title/PlayButton']) !== '',
                              null, { timeout: 120000, polling: 50 });
   const ms = Date.now() - start;
-  const titleBytes = bytes;
   await game.waitFrames(page, 1);
+  await page.waitForTimeout(300);  // the last network events come in after the frame
+  let titleBytes = 0;
+  for (const [id, at] of sentAt) if (at <= start + ms) titleBytes += wire.get(id) || 0;
   const touch = await Touch.on(page);
   const settled = async objectPath => {
     await game.waitFor(page, objectPath, 60000);
@@ -66,7 +71,11 @@ async function load(slow) {
                              null, { timeout: 120000, polling: 20 });
   const runMs = Date.now() - tapped;
   await context.close();
-  return { ms, bytes: titleBytes, runMs, packBytes: bytes - titleBytes };
+  // The packs as the server sent them (the worker's download and the page's own, once each).
+  const packs = new Set(server.requests.slice(requestsBefore).map(r => r.split('?')[0]).filter(r => /^\/pack-/.test(r)));
+  let packBytes = 0;
+  for (const f of packs) packBytes += fs.statSync(path.join(SITE, f + (fs.existsSync(path.join(SITE, f + '.gz')) ? '.gz' : ''))).size;
+  return { ms, bytes: titleBytes, runMs, packBytes };
 }
 
 const median = a => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
