@@ -62,8 +62,8 @@ double ReplayCpuMs(const std::string& game, const std::string& assets, const std
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string l = std::to_string(level), m = std::to_string(map);
-    execl(game.c_str(), game.c_str(), "--headless", "--assets", assets.c_str(), "--replay", file.c_str(), "--verify",
-          l.c_str(), m.c_str(), (char*)nullptr);
+    execl(game.c_str(), game.c_str(), "--headless", "--no-audio", "--assets", assets.c_str(), "--replay", file.c_str(),
+          "--verify", l.c_str(), m.c_str(), (char*)nullptr);
     _exit(127);
   }
   int st = 0;
@@ -94,7 +94,8 @@ std::vector<double> WarmReplayCpuMs(const std::string& game, const std::string& 
     close(back[0]);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(game.c_str(), game.c_str(), "--serve-runs", "--headless", "--assets", assets.c_str(), (char*)nullptr);
+    // The verifier's own options.
+    execl(game.c_str(), game.c_str(), "--serve-runs", "--headless", "--no-audio", "--assets", assets.c_str(), (char*)nullptr);
     _exit(127);
   }
   close(in[0]);
@@ -105,7 +106,8 @@ std::vector<double> WarmReplayCpuMs(const std::string& game, const std::string& 
   if (fgets(line, sizeof line, from) && std::string(line).rfind("ready", 0) == 0) {
     const std::string l = std::to_string(level), m = std::to_string(map);
     for (int k = 0; k < n; ++k) {
-      std::fprintf(to, "run\t30\t120\t%s\t--replay\t%s\t--verify\t%s\t%s\n", dir, file.c_str(), l.c_str(), m.c_str());
+      std::fprintf(to, "run\t30\t120\t%s\t--prefs\t:memory:\t--replay\t%s\t--verify\t%s\t%s\n", dir, file.c_str(),
+                   l.c_str(), m.c_str());
       std::fflush(to);
       if (!fgets(line, sizeof line, from)) break;
       int exited = 0, code = 0, sig = 0;

@@ -13,7 +13,9 @@ several --game binaries (say a build before and after a change) their runs
 alternate, A B A B ..., each binary in a started game of its own, so the
 machine's drift falls on all alike; the result lines must be the same. The
 words after a binary are its options for every run (default: the verifier's,
-"--headless --no-audio"; a build from before --no-audio needs "--headless"). Also
+"--headless --no-audio"; a build from before --no-audio needs "--headless",
+and one older than the assets its own "--assets DIR"). The recordings are made
+by the last binary. Also
 times a game started for one replay (`--replay F --verify 2 9`, process start
 included). Not part of the suite: figures depend on the machine.
 """
@@ -54,13 +56,18 @@ def recordings(game, assets, folder):
     return {"take": take, "from the start": full}
 
 
+def Options(game, assets):
+    """A binary's own options, with the assets unless it names its own."""
+    return game[1:] + ([] if "--assets" in game else ["--assets", assets])
+
+
 class Warm:
     """One started game taking runs, as the verifier keeps one per worker."""
 
     def __init__(self, game, assets, folder, extra):
         self.dir = tempfile.mkdtemp(dir=folder)
         self.extra = extra
-        self.p = subprocess.Popen([game[0], "--serve-runs"] + game[1:] + ["--assets", assets], stdin=subprocess.PIPE,
+        self.p = subprocess.Popen([game[0], "--serve-runs"] + Options(game, assets), stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=ENV)
         ready = self.p.stdout.readline()
         if not ready.startswith("ready"):
@@ -84,7 +91,7 @@ class Warm:
 
 def cold_ms(game, assets, recording):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run(game + ["--assets", assets, "--prefs", ":memory:", "--replay", recording, "--verify",
+    subprocess.run(game[:1] + Options(game, assets) + ["--prefs", ":memory:", "--replay", recording, "--verify",
                     LEVEL, MAP], env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1000
@@ -103,7 +110,7 @@ def main():
         words = g.split()
         games.append([os.path.abspath(words[0])] + (words[1:] or ["--headless", "--no-audio"]))
     with tempfile.TemporaryDirectory() as folder:
-        recs = recordings(games[0][0], a.assets, folder)
+        recs = recordings(games[-1][0], a.assets, folder)
         print("machine: %d cores, load average %.1f" % (os.cpu_count(), os.getloadavg()[0]))
         for name, rec in recs.items():
             warm = [Warm(g, a.assets, folder, a.extra.split()) for g in games]

@@ -5,9 +5,11 @@
 #include "platform/render/GlyphFont.h"
 #include "platform/render/Gui.h"
 #include "platform/scene/World.h"
+#include "platform/ui/UIRoomy.h"
 
 void TitleCredits::Reflect(plat::ClassBuilder<TitleCredits>& c) {
   c.Field("font", &TitleCredits::font)
+      .Field("roomyFont", &TitleCredits::roomyFont)
       .Field("text", &TitleCredits::text)
       .Field("baseline", &TitleCredits::baseline)
       .Field("color", &TitleCredits::color)
@@ -17,13 +19,14 @@ void TitleCredits::Reflect(plat::ClassBuilder<TitleCredits>& c) {
 void TitleCredits::OnGui() {
   // The GUI pass draws over every canvas: leave the settings panel clear.
   if (SettingsPanel* s = plat::FindFirst<SettingsPanel>(); s && s->isOpen()) return;
+  plat::GlyphFont* f = plat::Roomy::On() && roomyFont ? roomyFont : font;
   const plat::Color before = plat::Gui::color();
   if (shadow.a > 0) {
     plat::Gui::SetColor(shadow);
-    TexturedGUILabel(plat::Rect{baseline.x + 3, baseline.y + 3, 0, 0}, text, font);
+    TexturedGUILabel(plat::Rect{baseline.x + 3, baseline.y + 3, 0, 0}, text, f);
   }
   plat::Gui::SetColor(color);
-  TexturedGUILabel(plat::Rect{baseline.x, baseline.y, 0, 0}, text, font);
+  TexturedGUILabel(plat::Rect{baseline.x, baseline.y, 0, 0}, text, f);
   plat::Gui::SetColor(before);
 }
 

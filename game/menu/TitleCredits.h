@@ -14,6 +14,7 @@ class GlyphFont;
 class TitleCredits : public plat::Behaviour {
  public:
   plat::GlyphFont* font = nullptr;
+  plat::GlyphFont* roomyFont = nullptr;  // in the roomy layout (plat::Roomy): a larger drawing of the line
   std::string text;
   plat::Vec2 baseline{40, 1050};  // the pen's start, GUI pixels from the top left
   plat::Color color{1, 1, 1, 1};

@@ -39,8 +39,16 @@ HouseAds& House() {
 }
 
 // The banner strip's rect on a screen of that size.
+// In the roomy layout (a phone) the strip is at least a phone's banner, 50 CSS
+// px where a reference pixel is 0.36 of one, so its words are 12 CSS px and more.
+constexpr float kRoomyBanner = 138;
+
 Rect BannerRect(const BannerView& b, int screenW, int screenH) {
-  const float h = std::round(BannerView::SmartHeightPixels(screenH, ads_detail::CurrentScreen().dpi));
+  float h = std::round(BannerView::SmartHeightPixels(screenH, ads_detail::CurrentScreen().dpi));
+  if (Roomy::On()) {
+    const float design = std::min(float(screenW) / 1920.0f, float(screenH) / 1080.0f);
+    h = std::max(h, std::round(kRoomyBanner * design));
+  }
   return {0, b.position() == BannerPosition::Top ? 0.0f : float(screenH) - h, float(screenW), h};
 }
 
@@ -112,7 +120,7 @@ void DrawHouseInterstitial(Painter& p, const HouseAd& ad, int screenW, int scree
   Text(p, ad.detail, std::max(14, title / 2), {panel.x, panel.y + panel.h * 0.6f, panel.w, float(title)}, kLeaf);
   const Rect badge{panel.x + panel.w - h * 0.11f - edge * 3, panel.y + edge * 3, h * 0.11f, h * 0.055f};
   FillRounded(p, badge, badge.h * 0.3f, kWood);
-  Text(p, "Ad", std::max(10, int(h * 0.03f)), badge, kCream);
+  Text(p, "Ad", std::max(10, int(h * 0.03f * (Roomy::On() ? Roomy::kTextScale : 1.0f))), badge, kCream);
   const Rect close = AdsSystem::CloseButtonRect(screenW, screenH);
   FillRounded(p, close, close.h * 0.2f, {0.85f, 0.2f, 0.2f, 1});
   Text(p, "Close", std::max(16, int(close.h * 0.45f)), close, {1, 1, 1, 1});

@@ -22,6 +22,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputDevice.h"
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Screen.h"
@@ -110,6 +111,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   Motion::SetReduced(false);
   Roomy::Reset();
   Roomy::SetDevice(options_.roomy);
+  if (options_.touch) InputDevice::Reset(InputKind::Touch);
   Input::Reset();
   Scheduler::Get().Clear();
   Tweens::Get().Clear();

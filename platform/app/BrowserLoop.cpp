@@ -8,13 +8,15 @@
 
 #include "platform/app/Driver.h"
 #include "platform/input/InputDevice.h"
-#include "platform/ui/UIRoomy.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIRoomy.h"
 #include "platform/ui/UIText.h"
 
 namespace plat {
@@ -167,6 +169,36 @@ EMSCRIPTEN_KEEPALIVE int md_input_kind() { return int(plat::InputDevice::Last())
 
 // The page wrote an asset pack's files.
 EMSCRIPTEN_KEEPALIVE void md_pack_arrived(const char* pack) { plat::AssetPacks::MarkArrived(pack ? pack : ""); }
+
+// 1 while the UI is laid out for thumbs (plat::Roomy), else 0.
+EMSCRIPTEN_KEEPALIVE int md_roomy() { return plat::Roomy::On() ? 1 : 0; }
+
+// What the player sees of the UI now, one line each, in screen pixels:
+// "B path x y w h" for a button, "T path px" for a text (the size it is drawn
+// at, after any shrink to fit its box). The page's tests measure these in
+// CSS pixels.
+EMSCRIPTEN_KEEPALIVE const char* md_shown_ui() {
+  static std::string out;
+  out.clear();
+  plat::App* app = plat::App::Current();
+  if (!app) return out.c_str();
+  const plat::Vec2 screen = plat::ui::CurrentScreen();
+  for (bool worldSpace : {true, false})
+    for (plat::Canvas* c : plat::ui::CanvasesInOrder(app->world(), worldSpace)) {
+      auto root = plat::ui::CanvasFrame(*c, screen);
+      if (!root) continue;
+      plat::ui::Walk(*root, false, [&](const plat::ui::Frame& f) {
+        const plat::Rect r = f.ScreenRect();
+        if (r.w <= 0 || r.h <= 0) return;  // scaled to nothing: not shown
+        if (auto* b = f.object->Get<plat::UIButton>(); b && b->enabled())
+          out += "B " + f.object->Path() + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
+                 std::to_string(r.w) + " " + std::to_string(r.h) + "\n";
+        if (auto* t = f.object->Get<plat::UIText>(); t && t->enabled() && !t->text.empty() && t->color.a > 0)
+          out += "T " + f.object->Path() + " " + std::to_string(t->FitIn(r.w, r.h, f.pixelScale()).px) + "\n";
+      });
+    }
+  return out.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE int md_frame() { return int(plat::Time::frameCount()); }
 // Unscaled seconds since the run started: frames of a page vary, time does not.

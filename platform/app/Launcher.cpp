@@ -45,6 +45,7 @@ std::string HelpText() {
          "  --size WxH           window size (default 1280x720)\n"
          "  --fullscreen         start in a full-screen window\n"
          "  --roomy              lay the UI out for thumbs, as on a phone (bigger text and targets)\n"
+         "  --touch              start with touch in hand, as a phone does (its words, no key caps)\n"
          "  --max-fps N          draw at most N window frames a second (default: the display's rate, else 60)\n"
          "  --record FILE        write every step's input events to FILE\n"
          "  --replay FILE        play a recording back to its end (or --frames N); its seed and driver\n"
@@ -75,6 +76,7 @@ ParsedArgs ParseArgs(int argc, const char* const* argv) {
     else if (a == "--no-audio") o.silent = true;
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--roomy") o.roomy = true;
+    else if (a == "--touch") o.touch = true;
     else if (a == "--frames" || a == "--seed" || a == "--prefs" || a == "--log" || a == "--script" ||
              a == "--screenshot" || a == "--scene" || a == "--assets" || a == "--size" || a == "--record" ||
              a == "--replay" || a == "--max-fps" || a == "--server") {

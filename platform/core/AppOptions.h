@@ -25,6 +25,7 @@ struct AppOptions {
   bool sizeGiven = false;   // --size was given (headless: the offscreen size)
   bool fullscreen = false;
   bool roomy = false;       // the UI laid out for thumbs (plat::Roomy), as on a phone
+  bool touch = false;       // touch in hand from the start (plat::InputDevice), as on a phone
   int maxFps = 0;           // window frames a second at most (0: the display's rate, else 60)
   std::string recordPath;   // write every step's input events
   std::string replayPath;   // play recorded input events back

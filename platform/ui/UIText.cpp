@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneObject.h"
@@ -60,36 +61,56 @@ std::string UIText::Shown() const {
   return Catalog::Shown(text);
 }
 
+namespace {
+// One line broken greedily at spaces to fit `w`.
+std::vector<std::string> Greedy(Font* font, const std::string& given, int px, float w) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  bool first = true;
+  while (at <= given.size()) {
+    size_t sp = given.find(' ', at);
+    if (sp == std::string::npos) sp = given.size();
+    const std::string word = given.substr(at, sp - at);
+    const std::string longer = first ? word : line + " " + word;
+    if (!first && font->Measure(longer, px).x > w) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    first = false;
+    at = sp + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+}  // namespace
+
 std::string UIText::Wrap(Font* font, const std::string& text, int pixelSize, float w) {
   if (!font || pixelSize <= 0) return text;
-  std::string out, line;
-  auto flush = [&] {
-    if (!out.empty()) out += '\n';
-    out += line;
-    line.clear();
-  };
+  std::string out;
   size_t start = 0;
   while (start <= text.size()) {
     size_t nl = text.find('\n', start);
     if (nl == std::string::npos) nl = text.size();
     const std::string given = text.substr(start, nl - start);
-    size_t at = 0;
-    bool first = true;
-    while (at <= given.size()) {
-      size_t sp = given.find(' ', at);
-      if (sp == std::string::npos) sp = given.size();
-      const std::string word = given.substr(at, sp - at);
-      const std::string longer = first ? word : line + " " + word;
-      if (!first && font->Measure(longer, pixelSize).x > w) {
-        flush();
-        line = word;
-      } else {
-        line = longer;
+    std::vector<std::string> lines = Greedy(font, given, pixelSize, w);
+    // As many lines, as even as they come: the narrowest width that still
+    // takes no more lines (a lone short word on the last line looks lost).
+    if (lines.size() > 1) {
+      float lo = 0, hi = w;
+      for (int k = 0; k < 12 && hi - lo > 1; ++k) {
+        const float mid = (lo + hi) / 2;
+        if (Greedy(font, given, pixelSize, mid).size() <= lines.size()) hi = mid;
+        else lo = mid;
       }
-      first = false;
-      at = sp + 1;
+      lines = Greedy(font, given, pixelSize, hi);
     }
-    flush();
+    for (const std::string& l : lines) {
+      if (!out.empty() || start > 0) out += '\n';
+      out += l;
+    }
     start = nl + 1;
   }
   return out;

@@ -428,11 +428,12 @@ def flourish(o):
 
 
 def record(name, sprite, caption, x):
-    # Roomy: higher and further apart, its caption in two lines if it must, clear of the buttons below.
+    # Roomy: smaller icons further apart, the caption in two lines if it must,
+    # between the time above and the buttons below.
     return ui(name, (0.5, 0.5), (120, 120), (x, -75), (0.5, 0.5), image(G + sprite, raycast=False),
-              roomy={"at": (x * 1.3, -45)}, children=[
+              roomy={"at": (x * 1.3, -70), "size": (90, 90)}, children=[
         obj("Label", rect(anchor=(0.5, 0), size=(260, 44)), text(caption, 28, color=BROWN), position=(0, -26),
-            roomy={"at": (0, -44), "size": (284, 84), "wrap": True}),
+            roomy={"at": (0, -40), "size": (284, 80), "wrap": True}),
     ])
 
 
@@ -508,23 +509,28 @@ def finish_panel():
         win,
         obj("Score", rect(size=(1100, 820)), position=(0, -40), children=[
             # The online boards' word on the run (GhostRun.boardText): shown while they say something.
-            inactive(label("Board", "", 30, box=(960, 44), position=(0, 228), color="#2f6b1fff")),
-            label("Label", "Score", 40, box=(360, 60), position=(-230, 170)),
-            counting(label("Value", "0", 96, box=(360, 120), position=(-230, 80))),
+            inactive(label("Board", "", 30, box=(960, 44), position=(0, 228), color="#2f6b1fff",
+                           roomy={"at": (0, 226), "size": (1000, 80), "wrap": True})),
+            # Roomy: the figures a little lower, under the board's line in two lines.
+            label("Label", "Score", 40, box=(360, 60), position=(-230, 170), roomy={"at": (-230, 160), "size": (360, 52)}),
+            counting(label("Value", "0", 96, box=(360, 120), position=(-230, 80),
+                           roomy={"at": (-230, 76), "size": (360, 120)})),
             # The run's time, with a note when it is the map's fastest finish.
-            label("TimeLabel", "Time", 36, box=(200, 50), position=(-370, 0), align="right"),
-            counting(label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0))),
+            label("TimeLabel", "Time", 36, box=(200, 50), position=(-370, 0), align="right",
+                  roomy={"at": (-416, 0), "size": (220, 56)}),
+            counting(label("Time", "00:00.00", 40, box=(220, 56), position=(-150, 0),
+                           roomy={"at": (-175, 0), "size": (240, 60)})),
             flourish(label("NewBest", "New best time!", 34, box=(300, 50), position=(170, 0), color="#d2531dff",
-                           roomy={"size": (390, 56)})),
+                           roomy={"at": (200, 0), "size": (390, 56)})),
             # In NewBest's place: an assisted run sets no best time.
             obj("AssistBadge", rect(size=(200, 50)), {"type": "UIImage", "color": "#4a2a10b0", "raycastTarget": False},
-                position=(170, 0), active=False, children=[
-                    obj("Label", rect(size=(200, 50)), text("Assist", 32, color=CREAM)),
+                position=(170, 0), active=False, roomy={"at": (200, 0), "size": (240, 56)}, children=[
+                    obj("Label", rect(size=(200, 50)), text("Assist", 32, color=CREAM), roomy={"size": (230, 56)}),
                 ]),
         ]),
         obj("Achivement", rect(size=(1100, 820)), position=(0, -40), children=[
-            label("Label", "Best", 40, box=(360, 60), position=(230, 170)),
-            label("Value", "0", 96, box=(360, 120), position=(230, 80)),
+            label("Label", "Best", 40, box=(360, 60), position=(230, 170), roomy={"at": (230, 160), "size": (360, 52)}),
+            label("Value", "0", 96, box=(360, 120), position=(230, 80), roomy={"at": (230, 76), "size": (360, 120)}),
             record("FullCup", "rec_cup_off", "All 4 cups", -230),
             record("NoSlam", "rec_life_off", "No life lost", 0),
             record("HightScore", "rec_best_on", "High score", 230),

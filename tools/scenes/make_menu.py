@@ -40,14 +40,18 @@ CREDITS = f"Meadow Dash {VERSION}  ·  made by the Meadow Dash team  ·  DejaVu 
 def title_panel():
     # The credits line is drawn glyph by glyph in the GUI pass, along the
     # bottom edge, while the title panel is shown.
-    credits = {"type": "TitleCredits", "font": "Credits", "text": CREDITS, "baseline": [32, 1056],
+    # Roomy (phones, larger text): the line drawn at 36 px instead of 24.
+    credits = {"type": "TitleCredits", "font": "Credits", "roomyFont": "CreditsLarge", "text": CREDITS,
+               "baseline": [32, 1056],
                "color": "#fffbeeff", "shadow": "#2f4a1cb0"}
     return obj("Title", rect(size=(1920, 1080)), components_extra=[credits], children=[
         obj("Logo", rect(anchor=(0.5, 1), size=(1100, 360)), image("menu/title_logo"), position=(0, -250)),
         obj("PlayButton", rect(anchor=(0.5, 0.5), size=(300, 300)), image("menu/btn_play"),
             button(MENU, "StartGame"), position=(0, -170)),
-        obj("Hint", rect(anchor=(0.5, 0), size=(1200, 60)),
+        # Roomy: the larger words in two lines if they must.
+        obj("Hint", rect(anchor=(0.5, 0), size=(1500, 60)),
             text("", 34, color="#2f4a1cff", outline="#ffffffb0"), position=(0, 100),
+            roomy={"at": (0, 140), "size": (1500, 110), "wrap": True},
             components_extra=[{"type": "KeyHint", "label": ".", "text": "Tap play, or press {Sprint} to sprint and {Jump} to jump in a run",
                                  "touchText": "Tap play, then hold the green button to run and tap the blue one to jump"}]),
         settings_kit.open_button("SettingsButton", "gameplay/btn_settings", (-40, -40), (150, 150),

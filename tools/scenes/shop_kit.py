@@ -53,7 +53,7 @@ def power_up_entry(shop, i):
     icon, name, what, cost = POWER_UPS[i]
     x = (i - 1.5) * 316
     # Under the tabs, above the frame's lower edge (the container's centre is 90 below the panel's).
-    rx, ry = ((i % 2) - 0.5) * (R_CARD[0] + R_GAP), (0.5 - i // 2) * (R_CARD[1] + R_GAP) - 9
+    rx, ry = ((i % 2) - 0.5) * (R_CARD[0] + R_GAP), (0.5 - i // 2) * (R_CARD[1] + R_GAP) - 13
     return obj(f"PowerUp{i}", rect(size=(290, 380)), image("shop/powerup_card"),
                button(shop, "BuyPowerups", i), position=(x, 30), roomy={"at": (rx, ry), "size": R_CARD}, children=[
         obj("Icon", rect(size=(150, 150)), image(icon, raycast=False), position=(0, 95), roomy={"at": (-225, 20)}),

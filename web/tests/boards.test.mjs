@@ -62,7 +62,7 @@ async function tap(page, objectPath) {
 
 test('a run played in the page goes to the boards of its own origin and shows its rank', { skip: !haveServer }, async () => {
   const recording = path.join(scratch, 'run.input');
-  execFileSync(GAME, ['--headless', '--autoplay', '0', '0', '--seed', '11', '--size', '2340x1080', '--record', recording],
+  execFileSync(GAME, ['--headless', '--autoplay', '0', '0', '--seed', '11', '--size', '2340x1080', '--roomy', '--record', recording],
                { stdio: 'ignore', env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
   const plan = fs.readFileSync(recording, 'utf8').split('\n').filter(l => /^\d+ [0-3] /.test(l)).map(l => l.split(' ').map(Number));
 

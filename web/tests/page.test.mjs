@@ -463,8 +463,9 @@ function desktop(args) {
 // The bot's run of level 1, map 1, recorded once on the desktop.
 let recorded = null;
 function botRecording() {
-  // On the phone's screen (844x390 is 2340x1080): its menu taps land where the page shows the buttons.
-  recorded ??= desktop(['--autoplay', '0', '0', '--seed', '11', '--size', '2340x1080', '--record', recording]);
+  // On the phone's screen (844x390 is 2340x1080) and its layout for thumbs: its menu taps land where
+  // the page shows the buttons.
+  recorded ??= desktop(['--autoplay', '0', '0', '--seed', '11', '--size', '2340x1080', '--roomy', '--record', recording]);
   assert.match(recorded, /^result: finished /);
   return fs.readFileSync(recording, 'utf8');
 }

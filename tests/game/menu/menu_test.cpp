@@ -378,6 +378,14 @@ TEST(MenuLayoutTest, EveryButtonIsAComfortableTouchTarget) {
                                      std::max(b.y - (a.y + a.h), a.y - (b.y + b.h)));
           EXPECT_GE(gap, kRoomyGapPixels) << list[i].first << " is too close to " << list[j].first;
         }
+    // Each shop tab's contents stand with the shop's tabs and back button.
+    for (const char* tab : {"Canvas/Shop/Content/Bunnies", "Canvas/Shop/Content/PowerUps"})
+      for (auto& [a, ra] : shown[tab])
+        for (auto& [b, rb] : shown["Canvas/Shop"]) {
+          const float gap = std::max(std::max(rb.x - (ra.x + ra.w), ra.x - (rb.x + rb.w)),
+                                     std::max(rb.y - (ra.y + ra.h), ra.y - (rb.y + rb.h)));
+          EXPECT_GE(gap, kRoomyGapPixels) << a << " is too close to " << b;
+        }
   }
 }
 

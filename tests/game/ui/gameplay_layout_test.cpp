@@ -208,6 +208,10 @@ TEST(GameplayLayoutTest, ButtonsShownTogetherAreComfortableAndApart) {
     for (auto& [layer, list] : shown)
       for (size_t i = 0; i < list.size(); ++i)
         for (size_t j = i + 1; j < list.size(); ++j) apart(list[i].first, list[i].second, list[j].first, list[j].second);
+    // Each shop tab's contents stand with the shop's tabs and back button.
+    for (const char* tab : {"GameManager/Shop/Content/Bunnies", "GameManager/Shop/Content/PowerUps"})
+      for (auto& [a, ra] : shown[tab])
+        for (auto& [b, rb] : shown["GameManager/Shop"]) apart(a, ra, b, rb);
     // The open drop-down hangs over the running HUD: it must leave its buttons
     // and the run controls' touch areas free.
     std::vector<std::pair<std::string, Rect>> hud = shown["HUD"];

@@ -12,6 +12,7 @@
 #include "game/services/Controls.h"
 #include "platform/ads/AdsSystem.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputDevice.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Painter.h"
 #include "platform/scene/SceneObject.h"
@@ -37,11 +38,14 @@ constexpr float kLeast = 0.8f;
 // may need to shrink below 80 % of its size to get there. With larger text
 // on, the texts are drawn at least 1.25 times as large in the roomy layout
 // (the one a phone uses), which makes room for them: the same rule holds.
+// Touch in hand, the hints speak of the on-screen buttons: those words fit too.
 TEST(Languages, EveryTextFitsItsBoxInEveryLanguage) {
+  for (const bool touch : {false, true})
   for (const bool larger : {false, true})
     for (const auto& lang : Catalog::Languages()) {
       for (const char* scene : {"Mainmenu", "Gameplay"}) {
-        SCOPED_TRACE(std::string(lang.code) + " " + scene + (larger ? ", larger text" : ""));
+        SCOPED_TRACE(std::string(lang.code) + " " + scene + (larger ? ", larger text" : "") + (touch ? ", touch" : ""));
+        plat::InputDevice::Reset(touch ? plat::InputKind::Touch : plat::InputKind::Keys);
         plat::AppOptions o = plat::AppOptions::Headless(MD_SOURCE_ASSETS);
         o.windowWidth = 1920;
         o.windowHeight = 1080;
@@ -73,6 +77,7 @@ TEST(Languages, EveryTextFitsItsBoxInEveryLanguage) {
         EXPECT_GT(checked, 40);
       }
     }
+  plat::InputDevice::Reset(plat::InputKind::Keys);
 }
 
 // A toast is one line along the bottom: every one-line text of the game (a

@@ -314,8 +314,9 @@ TEST(Roomy, TheDeviceOrTheChoiceTurnItOnAndALockWins) {
   EXPECT_EQ(Roomy::TextSize(20, 48), 20) << "the default layout keeps every size";
 }
 
-// Lines break at spaces to fit the width; a word wider than it keeps a line
-// of its own, and the lines already given stay.
+// Lines break at spaces to fit the width, no more of them than it needs and
+// as even as they come; a word wider than it keeps a line of its own, and the
+// lines already given stay.
 TEST(UiTextWrap, BreaksAtSpacesToFitTheWidth) {
   FixedFont font;  // at 2 px a letter is 1 px wide
   const struct {
@@ -325,6 +326,8 @@ TEST(UiTextWrap, BreaksAtSpacesToFitTheWidth) {
   } cases[] = {
       {"one two three", 7, "one two\nthree"},
       {"one two three", 13, "one two three"},
+      // As many lines as the width needs, as even as they come.
+      {"aa bb cc dd", 9, "aa bb\ncc dd"},
       {"a verylongword b", 5, "a\nverylongword\nb"},
       {"ab cd\nef gh", 5, "ab cd\nef gh"},
       {"ab cd\nef gh", 3, "ab\ncd\nef\ngh"},
