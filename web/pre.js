@@ -143,6 +143,9 @@
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    // Asset packs fetched before the file system was there go in now.
+    Module.mdFsReady = true;
+    if (Module.mdMountPacks) Module.mdMountPacks();
     IDBFS.reconcile = reconcile;
     IDBFS.loadRemoteEntry = loadRemoteEntry;
     IDBFS.storeRemoteEntry = storeRemoteEntry;

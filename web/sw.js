@@ -1,5 +1,7 @@
 // The page's service worker: it keeps one whole version of the site so the
-// game starts and plays without a network. Every file but the page itself is
+// game starts and plays without a network, the asset packs the page fetches
+// after its title included (registered once the title shows, its install is
+// their background download). Every file but the page itself is
 // asked for with its version (`?v=`), so a page only ever gets files of its
 // own version: from this cache when the versions match, from the network
 // otherwise. The page is asked of the network first, so a new version is
@@ -14,6 +16,12 @@ self.addEventListener('install', event => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
     await cache.addAll(FILES.map(f => f + '?v=' + VERSION));
+    // The asset packs name their version inside: one of another is not kept.
+    for (const f of FILES.filter(f => f.startsWith('pack-'))) {
+      const head = new Uint8Array(await (await cache.match(f + '?v=' + VERSION)).arrayBuffer(), 0, 64);
+      if (!new TextDecoder().decode(head).includes('"version":"' + VERSION + '"'))
+        throw new Error(f + ' on the server is not of version ' + VERSION);
+    }
     // The page the server sends now must be this version's, or a newer one
     // would be kept under this version's name.
     const page = await fetch('./', { cache: 'no-cache' });

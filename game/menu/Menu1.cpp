@@ -8,6 +8,7 @@
 #include "game/services/AudioManager.h"
 #include "game/services/Boards.h"
 #include "game/ui/Shake.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -177,6 +178,12 @@ void Menu1::LevelSelect(int currentLevel) {
   Show(menu3, true);
   if (menu21) menu21->SetLocalScale({0, 0, 0});
   ShowMapLocks(currentLevel);
+  // A page fetches the run's scene and this level's music first, so a map's
+  // tap finds them in.
+  plat::Scenes::Prefetch("Gameplay");
+  AudioManager* audio = AudioManager::audioManager;
+  if (audio && size_t(currentLevel) < audio->gameBg.size() && audio->gameBg[size_t(currentLevel)])
+    audio->gameBg[size_t(currentLevel)]->Prefetch();
 }
 
 void Menu1::MapSelect(int currentMap) {

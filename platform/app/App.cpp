@@ -26,6 +26,7 @@
 #include "platform/input/InputRecording.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/Motion.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Routine.h"
@@ -367,7 +368,10 @@ void App::FixedStep() {
   if (w.loadPending()) {
     std::string from = w.activeSceneName();
     std::string to = w.pendingLoadName();
-    if (!w.PerformPendingLoad()) SceneLoadFailed(to, from);
+    // A scene whose files a page is still fetching loads once they are in;
+    // the scene on screen runs on meanwhile.
+    if (std::string pack = AssetPacks::Awaited("scenes/" + to + ".json"); !pack.empty()) AssetPacks::WaitFor(pack);
+    else if (!w.PerformPendingLoad()) SceneLoadFailed(to, from);
   }
   // Writes kept while another program holds the store are retried here.
   prefs_->Tick();

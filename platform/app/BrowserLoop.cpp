@@ -10,6 +10,7 @@
 #include "platform/input/InputDevice.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/time/Time.h"
@@ -165,6 +166,9 @@ EMSCRIPTEN_KEEPALIVE const char* md_screen() {
 
 // The input in hand: 0 keys, 1 touch, 2 a controller (plat::InputKind).
 EMSCRIPTEN_KEEPALIVE int md_input_kind() { return int(plat::InputDevice::Last()); }
+
+// The page wrote an asset pack's files.
+EMSCRIPTEN_KEEPALIVE void md_pack_arrived(const char* pack) { plat::AssetPacks::MarkArrived(pack ? pack : ""); }
 
 // 1 while the UI is laid out for thumbs (plat::Roomy), else 0.
 EMSCRIPTEN_KEEPALIVE int md_roomy() { return plat::Roomy::On() ? 1 : 0; }

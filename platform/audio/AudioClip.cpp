@@ -25,8 +25,16 @@ AudioClip::~AudioClip() {
   }
 }
 
+std::unique_ptr<AudioClip> AudioClip::Awaiting(std::string path, std::string pack) {
+  auto clip = std::make_unique<AudioClip>(std::move(path), nullptr, 0.0f);
+  clip->pack_ = std::move(pack);
+  return clip;
+}
+
+bool AudioClip::waiting() const { return !pack_.empty() && !AssetPacks::Arrived(pack_); }
+
 Mix_Music* AudioClip::music() const {
-  if (!music_ && streamed() && !reopenFailed_ && Audio::deviceOpen()) {
+  if (!music_ && streamed() && !reopenFailed_ && Audio::deviceOpen() && !waiting()) {
     music_ = Mix_LoadMUS(path_.c_str());
     reopenFailed_ = !music_;
     if (!music_) Log::Write("Cannot open the music stream " + path_ + ": " + Mix_GetError());
@@ -75,6 +83,10 @@ std::unique_ptr<Asset> LoadDecoded(const std::string& path, std::string& error) 
 const bool kAudioClipLoader = AssetLibrary::RegisterLoader<AudioClip>(
     [](AssetLibrary& lib, const std::string& name, std::string& error) -> std::unique_ptr<Asset> {
       std::string path = lib.FindFile("audio/" + name, {".ogg", ".wav"});
+      // A page fetches the level music after its title: the clip opens when it is in.
+      if (std::string later = lib.AwaitedFile("audio/" + name, {".ogg", ".wav"});
+          path.empty() && !later.empty() && AudioClip::IsMusicName(name) && Audio::deviceOpen())
+        return AudioClip::Awaiting(lib.PathOf(later), AssetPacks::Awaited(later));
       if (path.empty()) {
         error = "no audio file audio/" + name + ".ogg or .wav";
         return nullptr;

@@ -33,13 +33,16 @@ void AudioSource::OnDestroy() { Stop(); }
 void AudioSource::Play() {
   if (channel_ >= 0 && Audio::Owns(channel_, owner_)) Audio::Halt(channel_);
   channel_ = -1;
+  playWhenIn_ = false;
   if (!clip_ || !CanPlay()) return;
   channel_ = Audio::Start(*clip_, loop_, EffectiveVolume(), owner_);
+  playWhenIn_ = channel_ < 0 && clip_->waiting();
 }
 
 void AudioSource::Stop() {
   if (channel_ >= 0 && Audio::Owns(channel_, owner_)) Audio::Halt(channel_);
   channel_ = -1;
+  playWhenIn_ = false;
   for (int ch : oneShots_)
     if (Audio::Owns(ch, owner_)) Audio::Halt(ch);
   oneShots_.clear();
@@ -75,6 +78,7 @@ void AudioSource::SetClip(AudioClip* c) {
   if (c == clip_) return;
   if (channel_ >= 0 && Audio::Owns(channel_, owner_)) Audio::Halt(channel_);
   channel_ = -1;
+  playWhenIn_ = false;
   clip_ = c;
 }
 
@@ -89,6 +93,7 @@ void AudioSource::SetVolume(float v) {
 }
 
 void AudioSource::Sync() {
+  if (playWhenIn_ && clip_ && !clip_->waiting()) Play();
   // Channels take the volume they start with; only a change needs the mixer
   // (every call to it locks the mixing thread out).
   const float v = EffectiveVolume();

@@ -68,6 +68,9 @@ class AudioSource : public Component {
 
   uint64_t owner_ = Audio::NewOwner();
   int channel_ = -1;
+  // Play was asked of music whose file is still on its way (a page's asset
+  // pack): it starts when the file is in.
+  bool playWhenIn_ = false;
   std::vector<int> oneShots_;
   float syncedVolume_ = -1;  // the volume the playing channels were last given
 };

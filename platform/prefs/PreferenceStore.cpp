@@ -34,9 +34,12 @@ namespace {
 // the browser's storage after each commit. A write-ahead log would need a
 // shared-memory index the in-memory file system lacks, and the copy must find
 // every commit in the database file itself: so a rollback journal, which is
-// gone again when the commit returns.
-constexpr const char* kJournalMode = "delete";
-constexpr const char* kSynchronous = "PRAGMA synchronous=FULL;";
+// empty again when the commit returns. No other program can reach the page's
+// files, so the connection keeps its lock: each read then skips the journal
+// and change checks, which in a page are slow calls out to the file system's
+// script.
+constexpr const char* kJournalMode = "truncate";
+constexpr const char* kSynchronous = "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL;";
 void AfterCommit() {
   EM_ASM(if (Module.mdStoreCommitted) Module.mdStoreCommitted(););
 }

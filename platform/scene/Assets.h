@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 
@@ -35,6 +36,9 @@ class AssetLibrary {
   std::string PathOf(const std::string& relative) const;
   // First of root/base + each extension that exists, or empty.
   std::string FindFile(const std::string& base, std::initializer_list<const char*> extensions) const;
+  // For a file not there yet: the first base + extension a pack still to
+  // arrive brings (relative), or empty.
+  std::string AwaitedFile(const std::string& base, std::initializer_list<const char*> extensions) const;
 
   // A JSON asset file: root/base + extension, parsed. On failure `error` says
   // which file is missing or what is wrong in it.
@@ -52,6 +56,8 @@ class AssetLibrary {
     return static_cast<T*>(Put(typeid(T), name, std::move(asset)));
   }
   void Clear();
+  // Loads that failed are tried again at their next use (their files came).
+  void ForgetFailures() { failed_.clear(); }
 
   static void RegisterLoader(std::type_index type, Loader loader);
   template <class T> static bool RegisterLoader(Loader loader) {
@@ -63,6 +69,30 @@ class AssetLibrary {
   std::string root_;
   std::map<std::pair<std::type_index, std::string>, std::unique_ptr<Asset>> cache_;
   std::map<std::pair<std::type_index, std::string>, bool> failed_;
+};
+
+// Parts of the assets that arrive after the start. A page fetches them
+// ("packs") once its title shows, so the first download holds only what the
+// title needs; `packs.json` in the assets folder names each pack's files.
+// Without it (a desktop, the tests) every file is in place from the start.
+class AssetPacks {
+ public:
+  // Reads `packs.json` under the assets folder ({"pack": ["file", ...]});
+  // what was known before is forgotten. AssetLibrary::SetRoot calls it.
+  static void Load(const std::string& assetsRoot);
+  // The packs as a test gives them: file (relative to the assets folder) to pack.
+  static void Set(std::map<std::string, std::string> fileToPack);
+  // The pack a file comes with while that pack has not arrived; empty when
+  // the file is in place or comes with none.
+  static std::string Awaited(const std::string& relative);
+  static bool Arrived(const std::string& pack);
+  // The player is heading for it: fetched before the others.
+  static void Want(const std::string& pack);
+  // The game waits for it: the page shows how far it is.
+  static void WaitFor(const std::string& pack);
+  // Its files are in place (the page, when it has written them). Loads that
+  // failed for want of them are tried again.
+  static void MarkArrived(const std::string& pack);
 };
 
 // A text resource ("DataMap"): assets/resources/<name>.json or .txt.

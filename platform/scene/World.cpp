@@ -462,6 +462,7 @@ SceneObject* Instantiate(const ObjectTemplate& tpl, Vec3 position, SceneObject* 
 void Scenes::Load(const std::string& name) {
   if (World::Current()) World::Current()->RequestLoad(name);
 }
+void Scenes::Prefetch(const std::string& name) { AssetPacks::Want(AssetPacks::Awaited("scenes/" + name + ".json")); }
 void Scenes::Load(int buildIndex) {
   if (World::Current()) World::Current()->RequestLoad(buildIndex);
 }

@@ -200,6 +200,8 @@ class Scenes {
  public:
   static void Load(const std::string& name);
   static void Load(int buildIndex);
+  // The player is heading for this scene: a page fetches its files first.
+  static void Prefetch(const std::string& name);
   static int ActiveIndex();
   static std::string ActiveName();
 };

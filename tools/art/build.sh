@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rasterises the menu art: tools/art/menu/<name>.svg -> assets/sprites/menu/<name>.png,
 # the gameplay art: tools/art/gameplay/<name>.svg -> assets/sprites/gameplay/<name>.png,
-# tools/art/icon.svg -> assets/sprites/icon.png, then redraws the contact sheets
+# tools/art/icon.svg -> assets/sprites/icon.png (and, with icon_maskable.svg, the page's
+# icons in web/icons/), then redraws the contact sheets
 # docs/art-sheet.png and docs/art-sheet-gameplay.png. Run from anywhere; needs rsvg-convert (installed when missing)
 # and ImageMagick's montage for the sheet (skipped with a note when missing).
 set -euo pipefail
@@ -95,6 +96,21 @@ render_set "$src" "$out" size
 python3 "$root/tools/art/gameplay/make_skin_faces.py"
 render_set "$root/tools/art/gameplay" "$gout" gsize
 render "$root/tools/art/icon.svg" "$root/assets/sprites/icon.png" 256x256 || status=1
+# The page's home-screen icons (web/icons/): the head alone, and the
+# maskable one on its meadow for launchers that crop (also the opaque
+# apple-touch icon).
+mkdir -p "$root/web/icons"
+for px in 192 512; do
+  rsvg-convert --format=png --width=$px --height=$px "$root/tools/art/icon.svg" --output="$root/web/icons/icon-$px.png"
+  rsvg-convert --format=png --width=$px --height=$px "$root/tools/art/icon_maskable.svg" \
+    --output="$root/web/icons/icon-maskable-$px.png"
+done
+rsvg-convert --format=png --width=180 --height=180 "$root/tools/art/icon_maskable.svg" \
+  --output="$root/web/icons/apple-touch-icon.png"
+# A browser fetches one of them with the page: made light as the page's sprites are.
+if command -v pngquant >/dev/null 2>&1; then
+  pngquant --quality=70-95 --speed=1 --strip --force --ext .png "$root"/web/icons/*.png || true
+fi
 [ "$status" -eq 0 ] || exit "$status"
 echo "rendered $(( ${#size[@]} + ${#gsize[@]} + 1 )) sprites"
 

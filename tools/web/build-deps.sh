@@ -133,7 +133,7 @@ fi
 # simdjson: the source package's own amalgamation (one .cpp and its header),
 # compiled as one file. A page is 32-bit, so simdjson picks its portable
 # kernel there (it says so at compile time; the message is silenced).
-SIMDJSON_FLAGS="-O2 -std=c++17 -fexceptions"
+SIMDJSON_FLAGS="-O2 -std=c++17 -fwasm-exceptions"
 fetch simdjson
 if fresh simdjson $SIMDJSON_FLAGS; then
   echo "== building simdjson ($VERSION) for the web"

@@ -346,20 +346,30 @@ function nextVersion(from, version, next) {
   const dir = fs.mkdtempSync(path.join(scratch, 'next-'));
   for (const f of fs.readdirSync(from)) {
     if (f.endsWith('.gz')) continue;
-    if (/\.(html|js)$/.test(f)) fs.writeFileSync(path.join(dir, f), fs.readFileSync(path.join(from, f), 'utf8').replaceAll(version, next));
-    else fs.copyFileSync(path.join(from, f), path.join(dir, f));
+    if (/\.(html|js|webmanifest)$/.test(f)) fs.writeFileSync(path.join(dir, f), fs.readFileSync(path.join(from, f), 'utf8').replaceAll(version, next));
+    else if (/^pack-/.test(f)) {
+      // An asset pack names its version in its header (same length, so the offsets hold).
+      const body = fs.readFileSync(path.join(from, f)), at = body.indexOf('"version":"' + version + '"');
+      assert.ok(at > 0 && at < 64, f + ' names its version');
+      body.write(next, at + 11, 'latin1');
+      fs.writeFileSync(path.join(dir, f), body);
+    } else fs.copyFileSync(path.join(from, f), path.join(dir, f));
   }
   return dir;
 }
 const keptVersions = page => page.evaluate(async () => (await caches.keys()).filter(k => k.startsWith('meadowdash-')));
-// Until the site's copy of `version` is whole (the page and its files) and the only one kept.
+const PACKS = fs.readdirSync(SITE).filter(f => /^pack-.*\.data$/.test(f));
+// Until the site's copy of `version` is whole (the page, its files and the
+// asset packs fetched after the title) and the only one kept.
 async function untilKept(page, version) {
   for (const start = Date.now(); Date.now() - start < 60000; await page.waitForTimeout(250)) {
-    const kept = await page.evaluate(async v => {
+    const kept = await page.evaluate(async ([v, packs]) => {
       const names = (await caches.keys()).filter(k => k.startsWith('meadowdash-'));
-      return names.length === 1 && names[0] === 'meadowdash-' + v && !!navigator.serviceWorker.controller &&
-             !!(await (await caches.open(names[0])).match('index.html?v=' + v));
-    }, version);
+      if (names.length !== 1 || names[0] !== 'meadowdash-' + v || !navigator.serviceWorker.controller) return false;
+      const cache = await caches.open(names[0]);
+      for (const f of ['index.html', ...packs]) if (!(await cache.match(f + '?v=' + v))) return false;
+      return true;
+    }, [version, PACKS]);
     if (kept) return;
   }
   assert.fail('the site copy of version ' + version + ' was never kept');
@@ -374,12 +384,16 @@ test('after one visit the game starts with the network gone; a new version repla
   await untilKept(page, version);
   await page.close();
 
+  // Offline a run starts: its art and music come from the kept packs.
   site.offline = true;
   page = await openPage(context, site.url);
   const touch = await Touch.on(page);
   await tapWhenSettled(page, touch, 'Canvas/Title/PlayButton');
-  await game.waitFor(page, 'Canvas/LevelSelector/Content/Level0');
+  await tapWhenSettled(page, touch, 'Canvas/LevelSelector/Content/Level0');
+  await tapWhenSettled(page, touch, 'Canvas/MapSelector/Content/Map0');
+  await game.waitFor(page, 'Canvas/SprintButton/Prompt');
   assert.deepEqual(page.problems, []);
+  assert.deepEqual(page.lines.filter(l => /Could not load asset/.test(l)), []);
   await page.close();
 
   // The next version on the server: the first visit plays it, every file of it.
@@ -389,16 +403,53 @@ test('after one visit the game starts with the network gone; a new version repla
   site.requests.length = 0;
   page = await openPage(context, site.url);
   assert.equal(await page.evaluate(() => window.mdVersion), next);
-  const versioned = site.requests.filter(r => r.includes('?v='));
+  let versioned = site.requests.filter(r => r.includes('?v='));
   assert.ok(versioned.some(r => r.startsWith('/index.data')), 'the data came from the server');
-  assert.deepEqual(versioned.filter(r => !r.endsWith('?v=' + next)), [], 'no file of the old version');
   await untilKept(page, next);
+  versioned = site.requests.filter(r => r.includes('?v='));
+  assert.deepEqual(versioned.filter(r => !r.endsWith('?v=' + next)), [], 'no file of the old version');
+  assert.ok(PACKS.every(f => versioned.includes('/' + f + '?v=' + next)), 'every pack of the new version');
   await page.close();
   site.offline = true;
   page = await openPage(context, site.url);
   assert.equal(await page.evaluate(() => window.mdVersion), next, 'offline, the new version starts');
   assert.deepEqual(await keptVersions(page), ['meadowdash-' + next]);
   assert.deepEqual(page.problems, []);
+  await context.close();
+  await site.close();
+});
+
+test('the manifest names icons of every size a launcher asks for, maskable ones among them, all of this version', () => {
+  const version = fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8').match(/const VERSION = '([0-9a-f]{12})'/)[1];
+  const worker = fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8');
+  const manifest = JSON.parse(fs.readFileSync(path.join(SITE, 'manifest.webmanifest'), 'utf8'));
+  const have = new Set();
+  for (const icon of manifest.icons) {
+    const [file, v] = icon.src.split('?v=');
+    assert.equal(v, version, icon.src);
+    assert.ok(worker.includes('"' + file + '"'), file + ' is kept for offline use');
+    const png = fs.readFileSync(path.join(SITE, file));
+    assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, file);
+    have.add(icon.purpose + ' ' + icon.sizes);
+  }
+  for (const want of ['any 192x192', 'any 512x512', 'maskable 192x192', 'maskable 512x512']) assert.ok(have.has(want), want);
+  // A maskable icon is cropped to a circle or a rounded square: its corners must be art, not transparency.
+  const maskable = decodePng(fs.readFileSync(path.join(SITE, 'icon-maskable-192.png')));
+  for (const [x, y] of [[0, 0], [191, 0], [0, 191], [191, 191]]) assert.equal(maskable.data[(y * 192 + x) * 4 + 3], 255);
+});
+
+test('a page does not take asset packs of another version: it asks for a reload', async () => {
+  // The server moved on while the page was open: the old page's packs are the new version's files.
+  const version = fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8').match(/const VERSION = '([0-9a-f]{12})'/)[1];
+  const next = nextVersion(SITE, version, 'feedc0ffee01');
+  const extra = Object.fromEntries(PACKS.map(f => ['/' + f, path.join(next, f)]));
+  const site = await serve(SITE, extra);
+  const context = await browser.newContext({ ...phone, serviceWorkers: 'block' });
+  const page = await openPage(context, site.url);
+  const text = page.locator('#error-text');
+  await text.waitFor({ state: 'visible', timeout: 30000 });
+  assert.match(await text.textContent(), new RegExp('asset pack \\w+ is of version feedc0ffee01, this page of ' + version));
+  assert.match(await text.textContent(), /reload the page/);
   await context.close();
   await site.close();
 });

@@ -56,6 +56,8 @@ export async function openPage(context, url) {
     page.lines.push(m.text());
     if (m.type() === 'warning') page.warnings.push(m.text());
     if (m.type() === 'error') page.problems.push('console error: ' + m.text());
+    // A file the title's download or a later asset pack should have brought.
+    if (/^Could not load asset /.test(m.text())) page.problems.push(m.text());
   });
   page.on('pageerror', e => page.problems.push('page error: ' + e.message));
   page.startedAt = Date.now();
@@ -120,9 +122,10 @@ export class Touch {
   }
 }
 
-// RGBA pixels of a PNG (8-bit RGB or RGBA, as the browser writes them).
+// RGBA pixels of a PNG (8-bit RGB or RGBA, as the browser writes them, or
+// 8-bit palette, as the build's sprites and icons are).
 export function decodePng(buf) {
-  let pos = 8, width = 0, height = 0, channels = 4;
+  let pos = 8, width = 0, height = 0, channels = 4, palette = null, alpha = null;
   const idat = [];
   while (pos < buf.length) {
     const len = buf.readUInt32BE(pos), type = buf.toString('ascii', pos + 4, pos + 8);
@@ -130,8 +133,11 @@ export function decodePng(buf) {
     if (type === 'IHDR') {
       width = data.readUInt32BE(0); height = data.readUInt32BE(4);
       if (data[8] !== 8 || data[12] !== 0) throw new Error('unsupported PNG');
-      channels = { 2: 3, 6: 4 }[data[9]];
-    } else if (type === 'IDAT') idat.push(data);
+      channels = { 2: 3, 3: 1, 6: 4 }[data[9]];
+      if (!channels) throw new Error('unsupported PNG');
+    } else if (type === 'PLTE') palette = data;
+    else if (type === 'tRNS') alpha = data;
+    else if (type === 'IDAT') idat.push(data);
     pos += 12 + len;
   }
   const raw = zlib.inflateSync(Buffer.concat(idat));
@@ -146,7 +152,11 @@ export function decodePng(buf) {
       line[i] = (src[i] + pred) & 255;
     }
     for (let x = 0; x < width; ++x)
-      for (let k = 0; k < 4; ++k) out[(y * width + x) * 4 + k] = k < channels ? line[x * channels + k] : 255;
+      for (let k = 0; k < 4; ++k) {
+        const i = line[x * channels];
+        out[(y * width + x) * 4 + k] = palette ? (k < 3 ? palette[i * 3 + k] : alpha && i < alpha.length ? alpha[i] : 255)
+                                               : k < channels ? line[x * channels + k] : 255;
+      }
     [prev, line] = [line, prev];
   }
   return { width, height, data: out };
