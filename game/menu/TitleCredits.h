@@ -16,7 +16,7 @@ class TitleCredits : public plat::Behaviour {
   plat::GlyphFont* font = nullptr;
   plat::GlyphFont* roomyFont = nullptr;  // in the roomy layout (plat::Roomy): a larger drawing of the line
   std::string text;
-  plat::Vec2 baseline{40, 1050};  // the pen's start, GUI pixels from the top left
+  plat::Vec2 baseline{40, 30};  // the pen's start, GUI pixels in from the safe area's bottom left
   plat::Color color{1, 1, 1, 1};
   plat::Color shadow{0, 0, 0, 0};  // drawn 3 px down and right first; clear: none
 

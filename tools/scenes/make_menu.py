@@ -42,9 +42,11 @@ def title_panel():
     # bottom edge, while the title panel is shown.
     # Roomy (phones, larger text): the line drawn at 36 px instead of 24.
     credits = {"type": "TitleCredits", "font": "Credits", "roomyFont": "CreditsLarge", "text": CREDITS,
-               "baseline": [32, 1056],
+               "baseline": [32, 24],
                "color": "#fffbeeff", "shadow": "#2f4a1cb0"}
-    return obj("Title", rect(size=(1920, 1080)), components_extra=[credits], children=[
+    # The whole screen: on a 4:3 screen the hint keeps to the bottom and the
+    # gear to its corner.
+    return obj("Title", rect(anchor=(0, 0), size=(0, 0)) | {"anchorMax": [1, 1]}, components_extra=[credits], children=[
         obj("Logo", rect(anchor=(0.5, 1), size=(1100, 360)), image("menu/title_logo"), position=(0, -250)),
         obj("PlayButton", rect(anchor=(0.5, 0.5), size=(300, 300)), image("menu/btn_play"),
             button(MENU, "StartGame"), position=(0, -170)),
