@@ -49,7 +49,7 @@ R_GAP = 26
 R_COLUMNS = (-450, 450)
 # Where each of a column's three rows has its caption and its control.
 R_ROWS = [(310, 205), (80, -25), (-150, -255)]
-R_BOTTOM = -430  # the first page's bottom row of buttons
+R_BOTTOM = -410  # the key page's bottom row (inside the plate's inner frame)
 R_CAPTION = (820, 64)
 
 
@@ -84,7 +84,7 @@ def _toggle_row(name, caption, op, y, column, row):
 
 # The key grid on its own page in the roomy layout: two columns of three
 # actions, each caption above its four slots.
-R_SLOT = (200, R_BTN)
+R_SLOT = (194, R_BTN)
 
 
 def _key_row(a, label, y):
@@ -268,10 +268,10 @@ def settings_panel(on_screen_controls=(), sprint_control=None):
             _button("AssistButton", "OpenAssist", None, (690, 440), (380, BTN), "Assist & comfort",
                     caption_size=34, roomy={"at": (650, 430), "size": (460, R_BTN)}),
             _button("OnlineButton", "OpenOnline", None, (-110, -400), (300, BTN), "Online", caption_size=36,
-                    roomy={"at": (R_COLUMNS[1] - 220, R_ROWS[2][1]), "size": (400, R_BTN)}),
-            # The roomy layout's way to the key grid's page.
+                    roomy={"at": (R_COLUMNS[1] - 215, R_ROWS[2][1]), "size": (400, R_BTN)}),
+            # The roomy layout's way to the key grid's page, beside Online.
             obj("KeysButton", rect(size=(400, R_BTN)), image("menu/button_wide"), button(ROOT, "OpenKeys"),
-                position=(0, 0), roomy={"at": (R_COLUMNS[1] - 220, R_BOTTOM), "show": "roomy"}, children=[
+                position=(0, 0), roomy={"at": (R_COLUMNS[1] + 215, R_ROWS[2][1]), "show": "roomy"}, children=[
                 obj("Label", rect(size=(400, R_BTN)), text("Keys", 36, color=CREAM, outline=WOOD)),
             ]),
             key_grid(),
