@@ -127,6 +127,10 @@ test('the page says what keeps the game from starting', async () => {
     // [what, page options, taken from the browser, message]
     ['no WebAssembly', '', () => { delete window.WebAssembly; }, /needs WebAssembly/],
     ['no WebGL', '', () => { HTMLCanvasElement.prototype.getContext = () => null; }, /needs WebGL/],
+    // An older browser's WebAssembly, without the exceptions the code uses.
+    ['no WebAssembly exceptions', '', () => {
+      WebAssembly.compileStreaming = () => Promise.reject(new WebAssembly.CompileError('unknown opcode'));
+    }, /needs WebAssembly/],
     ['a recording that is not there', '?replay=test/missing.input', null, /could not start with these page options/],
   ];
   for (const [what, options, takeAway, message] of cases) {
