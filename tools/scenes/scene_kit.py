@@ -67,34 +67,34 @@ def rect(anchor=(0.5, 0.5), size=(100, 100), pivot=(0.5, 0.5)):
 ROOMY_KEYS = {"at", "size", "anchor", "pivot", "font", "show", "wrap"}
 
 
-def roomy_place(spec, position, base_rect):
+def roomy_place(place, position, base_rect):
     """The UIRoomy component for obj(roomy=...): the roomy rect is the default
-    one with what the spec changes, and its offset is taken from the default
+    one with what the place changes, and its offset is taken from the default
     position, so a tween that moves the object moves it there too."""
-    unknown = set(spec) - ROOMY_KEYS
+    unknown = set(place) - ROOMY_KEYS
     if unknown:
         sys.exit(f"roomy: unknown keys {sorted(unknown)}")
     c = {"type": "UIRoomy"}
-    if any(k in spec for k in ("size", "anchor", "pivot")):
+    if any(k in place for k in ("size", "anchor", "pivot")):
         if not base_rect:
             sys.exit("roomy: a rect change needs the object's UIRect")
-        anchor = spec.get("anchor")
+        anchor = place.get("anchor")
         c.update({"rect": True,
                   "anchorMin": list(anchor if anchor else base_rect["anchorMin"]),
                   "anchorMax": list(anchor if anchor else base_rect["anchorMax"]),
-                  "pivot": list(spec.get("pivot", base_rect["pivot"])),
-                  "size": list(spec.get("size", base_rect["size"]))})
-    if "at" in spec:
+                  "pivot": list(place.get("pivot", base_rect["pivot"])),
+                  "size": list(place.get("size", base_rect["size"]))})
+    if "at" in place:
         px, py = (position or [0, 0, 0])[:2]
-        c["shift"] = [spec["at"][0] - px, spec["at"][1] - py]
-    if "font" in spec:
-        c["fontSize"] = spec["font"]
-    if spec.get("wrap"):
+        c["shift"] = [place["at"][0] - px, place["at"][1] - py]
+    if "font" in place:
+        c["fontSize"] = place["font"]
+    if place.get("wrap"):
         c["wrap"] = True
-    if "show" in spec:
-        if spec["show"] not in ("roomy", "default"):
-            sys.exit(f"roomy: show is \"roomy\" or \"default\", not {spec['show']!r}")
-        c["show"] = spec["show"]
+    if "show" in place:
+        if place["show"] not in ("roomy", "default"):
+            sys.exit(f"roomy: show is \"roomy\" or \"default\", not {place['show']!r}")
+        c["show"] = place["show"]
     return c
 
 

@@ -93,14 +93,9 @@ test('a run played in the page goes to the boards of its own origin and shows it
   await context.close();
 });
 
-// A tap once the button stopped moving (panels scale in as they open).
+// A click once the button stopped moving.
 async function tapSettled(page, objectPath) {
-  let p = await game.waitFor(page, objectPath);
-  for (let last = null; !(last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5);) {
-    last = p;
-    await game.waitFrames(page, 20);
-    p = await game.pointOf(page, objectPath);
-  }
+  const p = await game.settled(page, objectPath);
   await page.mouse.click(p.x, p.y);
   await game.waitFrames(page, 5);
 }

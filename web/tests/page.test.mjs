@@ -174,16 +174,9 @@ test('the page speaks the browser\'s language, or the one the game spoke last', 
   await context.close();
 });
 
-// Waits until the object is on screen and has stood still (the menus slide in), then taps it.
+// Taps the object once it has stood still (the menus slide in).
 async function tapWhenSettled(page, touch, objectPath) {
-  await game.waitFor(page, objectPath);
-  let p = null;
-  for (let last = null; ; last = p) {
-    await game.waitFrames(page, 20);
-    p = await game.pointOf(page, objectPath);
-    if (last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5) break;
-  }
-  await touch.tap(1, p, page);
+  await touch.tap(1, await game.settled(page, objectPath), page);
 }
 
 // The page's visibility as the browser reports it when the player switches tabs.

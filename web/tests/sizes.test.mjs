@@ -75,27 +75,12 @@ async function checkSizes(page, what, least = 44, apart = 8, text = 12) {
   }
 }
 
-// A tap once the button stopped moving (panels scale in as they open).
+// A tap once the button stopped moving.
 async function tapSettled(page, touch, objectPath) {
-  await game.waitFor(page, objectPath);
-  let p = null;
-  for (let last = null; ; last = p) {
-    await game.waitFrames(page, 20);
-    p = await game.pointOf(page, objectPath);
-    if (last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5) break;
-  }
-  await touch.tap(1, p, page);
+  await touch.tap(1, await game.settled(page, objectPath), page);
 }
 
-// What is on screen once `objectPath` has come and stopped moving.
-async function settle(page, objectPath) {
-  await game.waitFor(page, objectPath);
-  for (let last = null, p = null; ; last = p) {
-    await game.waitFrames(page, 20);
-    p = await game.pointOf(page, objectPath);
-    if (last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5) return;
-  }
-}
+const settle = (page, objectPath) => game.settled(page, objectPath);
 
 for (const [name, viewport] of [['phone', { width: 844, height: 390 }], ['tablet', { width: 1024, height: 768 }]]) {
   test(`${name} ${viewport.width}x${viewport.height} by touch: buttons of 44 CSS px 8 apart, no text under 12 CSS px`,

@@ -97,6 +97,17 @@ export const game = {
     await page.waitForFunction(p => Module.ccall('md_point_of', 'string', ['string'], [p]) !== '', objectPath, { timeout });
     return game.pointOf(page, objectPath);
   },
+  // Where the object is once it is on screen and has stood still (panels
+  // slide and scale in as they open).
+  async settled(page, objectPath) {
+    let p = await game.waitFor(page, objectPath);
+    for (let last = null; !(last && p && Math.abs(p.x - last.x) < 0.5 && Math.abs(p.y - last.y) < 0.5);) {
+      last = p;
+      await game.waitFrames(page, 20);
+      p = await game.pointOf(page, objectPath);
+    }
+    return p;
+  },
 };
 
 // Fingers on the touch screen, each by its own id, as a phone sends them.
