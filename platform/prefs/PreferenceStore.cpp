@@ -257,6 +257,7 @@ struct PreferenceStore::Impl {
   std::unordered_map<std::string, std::vector<uint8_t>> pendingBytes;
   int ticks = 0;
   bool busyLogged = false;
+  int lastExtended = SQLITE_OK;  // of the last failed open step
 
   ~Impl() {
     if (!pending.empty() && db) {
@@ -438,6 +439,7 @@ struct PreferenceStore::Impl {
 
   OpenResult Fail(int rc, std::string& why) {
     why = Error(rc);
+    lastExtended = db ? sqlite3_extended_errcode(db) : rc;
     Close();
     if (IsCorruption(rc)) return OpenResult::Unreadable;
     return IsUnwritable(rc) ? OpenResult::Unwritable : OpenResult::Failed;
@@ -452,13 +454,16 @@ struct PreferenceStore::Impl {
     if (!(FileIdentity::Of(path) == unreadable)) return Aside::AlreadyMoved;
     aside = AsideName(path);
     std::error_code ec;
+    // Its log and index go first: once the file itself is gone, a start that
+    // does not wait for this lock may make the fresh store there at once, with
+    // a log and index of its own that must stay where they are.
+    for (const char* side : {"-wal", "-shm"}) {
+      if (fs::exists(path + side, ec)) fs::rename(path + side, aside + side, ec);
+    }
     fs::rename(path, aside, ec);
     if (ec) {
       why = ec.message();
       return Aside::Failed;
-    }
-    for (const char* side : {"-wal", "-shm"}) {
-      if (fs::exists(path + side, ec)) fs::rename(path + side, aside + side, ec);
     }
     return Aside::Moved;
   }
@@ -828,6 +833,14 @@ PreferenceStore::PreferenceStore(const std::string& path) : impl_(std::make_uniq
     }
     if (moved == Impl::Aside::Moved) Log::Write("Preference store " + used + " was not readable; moved aside to " + aside);
     found = FileIdentity::Of(used);
+    r = impl_->Open(why);
+  }
+  // A start that finds the journal of a store another start is making
+  // removed under it (both came to a fresh file at once) fails with this
+  // error; it is over as soon as the other start's first write is.
+  for (int attempt = 0; r == OpenResult::Unwritable && impl_->lastExtended == SQLITE_IOERR_DELETE_NOENT && attempt < 5;
+       ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     r = impl_->Open(why);
   }
   if (r == OpenResult::Unwritable && fs::exists(used, ec)) {
